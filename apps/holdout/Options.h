@@ -1,0 +1,30 @@
+#pragma once
+// The game binary's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  std::optional<long long> frames;
+  std::optional<double> seconds;
+  double dt = 1.0 / 60.0;
+  uint64_t seed = 1;
+  int scene = 0;
+  int wave = 0;
+  std::string dataDir;
+  bool help = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  ///< empty when the line was understood
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string HelpText();
+
+}  // namespace app

@@ -1,0 +1,28 @@
+// Scene 0: the manager and its services, kept for the whole run.
+#include "app/InicializaManager.h"
+#include "app/Manager.h"
+#include "content/scenes/Scenes.h"
+#include "services/AdsController.h"
+#include "services/AnalyticsManager.h"
+#include "services/ManagerServices.h"
+
+namespace content {
+
+using namespace holdout;
+
+Object* BuildManagerObject(eng::World& world) {
+  Object* root = world.CreateObject("Manager");
+  Manager* manager = root->Add<Manager>();
+  manager->platform = Manager::Platform::Android;
+  manager->managerServices = world.CreateObject("ManagerServices", root)->Add<ManagerServices>();
+  manager->analyticsManager = world.CreateObject("AnalyticsManager", root)->Add<AnalyticsManager>();
+  manager->ads = world.CreateObject("AdsController", root)->Add<AdsController>();
+  return root;
+}
+
+void BuildLoadingScene(eng::World& world) {
+  Object* root = BuildManagerObject(world);
+  root->Add<InicializaManager>();
+}
+
+}  // namespace content

@@ -1,0 +1,190 @@
+#pragma once
+// The world: the loaded scene's objects, the clock, timed calls and
+// routines, the random source, input, the persisted store and the frame
+// modules (physics, animation, audio, rendering). One frame runs in this order:
+//   1. a scene load requested in the previous frame takes effect
+//   2. input is sampled
+//   3. the clock advances
+//   4. physics steps: behaviours' physics hooks, the module step, triggers
+//   5. behaviours not yet begun begin; every running behaviour's frame hook
+//   6. due timed calls run; waiting routines resume
+//   7. pose animation advances; after-frame hooks
+//   8. rendering, then the immediate-mode picture pass
+//   9. objects marked for destruction are disabled and destroyed
+//  10. the store commits this frame's writes
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Object.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scheduler.h"
+#include "engine/input/Input.h"
+#include "engine/storage/KeyValueStore.h"
+
+namespace eng {
+
+class World;
+
+/// A subsystem hooked into the frame. Modules are owned by the world.
+class FrameModule {
+ public:
+  virtual ~FrameModule() = default;
+  /// Step 4, once per physics step of `h` game seconds (after behaviours' hooks).
+  virtual void PhysicsStep(World& world, float h) { (void)world, (void)h; }
+  /// Step 7, before after-frame hooks.
+  virtual void AnimationStep(World& world, float dt) { (void)world, (void)dt; }
+  /// Step 8.
+  virtual void Render(World& world) { (void)world; }
+  /// After step 10.
+  virtual void EndFrame(World& world) { (void)world; }
+};
+
+using SceneBuilder = std::function<void(World&)>;
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  /// The world the game runs in. Set by MakeCurrent (the newest world by default).
+  static World& Get();
+  static World* CurrentOrNull();
+  void MakeCurrent();
+
+  Clock& GetClock() { return clock_; }
+  const Clock& GetClock() const { return clock_; }
+  Random& GetRandom() { return random_; }
+  Input& GetInput() { return input_; }
+  Screen& GetScreen() { return screen_; }
+  Scheduler& GetScheduler() { return scheduler_; }
+  /// The persisted store. A memory store until SetStore gives another.
+  KeyValueStore& Store() { return *store_; }
+  void SetStore(std::unique_ptr<KeyValueStore> store);
+
+  // Modules.
+  template <class T>
+  T* GetModule() const {
+    auto it = modules_.find(std::type_index(typeid(T)));
+    return it == modules_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  template <class T>
+  T& AddModule(std::unique_ptr<T> module) {
+    T& ref = *module;
+    moduleOrder_.push_back(module.get());
+    modules_[std::type_index(typeid(T))] = std::move(module);
+    return ref;
+  }
+
+  // Objects.
+  /// A new live object at the origin (under `parent` if given).
+  Object* CreateObject(std::string name, Object* parent = nullptr);
+  /// A new template root: never live, never found; copy it with Spawn.
+  Object* CreateTemplate(std::string name);
+  /// Copies `source` (a template or a live object) with its whole hierarchy
+  /// and behaviours at a world pose; references inside the copied hierarchy
+  /// point into the copy. With a parent, the copy keeps that world pose.
+  Object* Spawn(const Object& source, Vec3 position, Quat rotation, Object* parent = nullptr);
+  /// Destroys the object and its children at the end of the frame, or after
+  /// `delay` game seconds. Nothing if already destroyed.
+  void Destroy(Object* object, float delay = 0);
+  /// The object (and its children) survive scene loads.
+  void KeepAcrossLoads(Object* object);
+
+  // Look-ups over the live scene's active objects, in creation order.
+  Object* FindByName(std::string_view name) const;
+  Object* FindByTag(std::string_view tag) const;
+  std::vector<Object*> FindAllByTag(std::string_view tag) const;
+  template <class T>
+  T* FindFirst() const {
+    for (auto& o : objects_)
+      if (Searchable(*o))
+        if (T* t = o->Get<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindAll() const {
+    std::vector<T*> out;
+    for (auto& o : objects_)
+      if (Searchable(*o))
+        for (auto& b : o->behaviours_)
+          if (!b->destroyed_)
+            if (T* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+    return out;
+  }
+  /// Every live object (including inactive ones), in creation order.
+  std::vector<Object*> LiveObjects() const;
+  size_t ObjectCount() const { return objects_.size(); }
+
+  // Scenes.
+  void RegisterScene(int buildIndex, SceneBuilder builder);
+  bool HasScene(int buildIndex) const { return scenes_.count(buildIndex) != 0; }
+  /// Replaces the scene at the start of the next frame. Unknown indices are logged and ignored.
+  void LoadScene(int buildIndex);
+  /// Builds a scene now (the first scene of a run, or a test's scene).
+  void LoadSceneNow(int buildIndex);
+  /// Builds objects through `build` as one scene: every new behaviour is
+  /// created and enabled when it returns, then all of them begin.
+  void BuildNow(const std::function<void()>& build);
+  int CurrentScene() const { return currentScene_; }
+
+  // The frame.
+  /// Runs one frame of `realDelta` wall seconds.
+  void Frame(float realDelta);
+  /// Sets the time scale (negative values become 0).
+  void SetTimeScale(float scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
+  float TimeScale() const { return clock_.timeScale; }
+  void RequestQuit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+  /// Wall microseconds the last frame took (steps 1 to 10).
+  double LastFrameMicros() const { return lastFrameMicros_; }
+
+ private:
+  friend class Object;
+  friend class Behaviour;
+
+  bool Searchable(const Object& o) const { return !o.dead_ && !o.IsTemplate() && o.ActiveInHierarchy(); }
+  void Refresh(Behaviour& b);
+  void RefreshTree(Object& o);
+  void StartQueued();
+  void DestroyMarked();
+  void DestroyNow(Object& o);
+  void DisableTree(Object& o);
+  void UnloadScene();
+  void RemoveFromUpdateList(Behaviour& b);
+  Object* CloneTree(const Object& source, Object* parent, CloneMap& map,
+                    std::vector<std::pair<const Behaviour*, HandleId>>& reserved, std::vector<Object*>& created);
+
+  Clock clock_;
+  Random random_;
+  Input input_;
+  Screen screen_;
+  Scheduler scheduler_;
+  std::unique_ptr<KeyValueStore> store_;
+  std::map<std::type_index, std::unique_ptr<FrameModule>> modules_;
+  std::vector<FrameModule*> moduleOrder_;
+
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Behaviour*> updateList_;
+  bool updateListHoles_ = false;
+  std::vector<HandleId> startQueue_;
+  std::vector<HandleId> destroyQueue_;
+  int building_ = 0;                   // > 0 while a scene build defers hooks
+  std::vector<Object*> builtObjects_;  // objects made during the build
+
+  std::map<int, SceneBuilder> scenes_;
+  int currentScene_ = -1;
+  int pendingScene_ = -1;
+  double physicsAccumulator_ = 0;
+  bool quitRequested_ = false;
+  double lastFrameMicros_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,68 @@
+#include "engine/input/Input.h"
+
+#include <algorithm>
+
+namespace eng {
+
+Input::Pointer* Input::Find(int id) {
+  for (auto& p : pointers_)
+    if (p.id == id && (p.down || p.began)) return &p;
+  return nullptr;
+}
+
+void Input::PointerDown(int id, Vec2 position) {
+  if (Pointer* p = Find(id)) {
+    p->position = position;
+    p->moved = true;
+    return;
+  }
+  pointers_.push_back({id, position, true, true, false, false, false});
+}
+
+void Input::PointerMove(int id, Vec2 position) {
+  if (Pointer* p = Find(id)) {
+    if (p->position != position) p->moved = true;
+    p->position = position;
+  }
+}
+
+void Input::PointerUp(int id, Vec2 position) {
+  if (Pointer* p = Find(id)) {
+    p->position = position;
+    p->down = false;
+    p->ended = true;
+  }
+}
+
+void Input::PointerCancel(int id) {
+  if (Pointer* p = Find(id)) {
+    p->down = false;
+    p->cancelled = true;
+  }
+}
+
+void Input::Sample() {
+  touches_.clear();
+  for (auto& p : pointers_) {
+    TouchPhase phase = p.began       ? TouchPhase::Began
+                       : p.cancelled ? TouchPhase::Cancelled
+                       : p.ended     ? TouchPhase::Ended
+                       : p.moved     ? TouchPhase::Moved
+                                     : TouchPhase::Stationary;
+    touches_.push_back({p.id, p.position, phase});
+    // A touch that began and lifted before one sample shows as began this
+    // frame and ended the next.
+    if (p.began && !p.down) {
+      p.began = false;
+      p.moved = false;
+      continue;
+    }
+    p.began = p.moved = false;
+    if (!p.down) p.id = -1;  // reported its end: retire it
+  }
+  std::erase_if(pointers_, [](const Pointer& p) { return p.id == -1; });
+  back_ = backNext_;
+  backNext_ = false;
+}
+
+}  // namespace eng

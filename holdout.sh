@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Holdout's one entry point: set up, build, then play, test or benchmark.
+#   ./holdout.sh play [ARGS...]   build and start the game (ARGS go to the game binary)
+#   ./holdout.sh test             build and run every test through ctest
+#   ./holdout.sh bench            build and run the benchmarks
+# Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
+# undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+PACKAGES=(
+  g++ cmake make pkg-config
+  libsdl2-dev libsdl2-ttf-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
+  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core xvfb xauth libgl1-mesa-dri libglx-mesa0
+)
+
+log() { printf '[holdout] %s\n' "$*" >&2; }
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing missing packages: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+PRESET=${HOLDOUT_PRESET:-release}
+BUILD_DIR=build/$PRESET
+JOBS=${HOLDOUT_JOBS:-$(nproc)}
+
+build() {
+  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    log "configuring ($PRESET)"
+    cmake --preset "$PRESET" >&2
+  fi
+  cmake --build "$BUILD_DIR" -j "$JOBS" "$@" >&2
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  play)
+    install_missing
+    build --target holdout
+    exec "$BUILD_DIR/apps/holdout/holdout" "$@"
+    ;;
+  test)
+    install_missing
+    build
+    cd "$BUILD_DIR"
+    exec ctest --output-on-failure -j "$JOBS" "$@"
+    ;;
+  bench)
+    install_missing
+    build --target holdout_benchmarks holdout
+    exec "$BUILD_DIR/bench/holdout_benchmarks" "$@"
+    ;;
+  *)
+    echo "usage: ./holdout.sh play [ARGS...] | test | bench" >&2
+    exit 2
+    ;;
+esac

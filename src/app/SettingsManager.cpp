@@ -1,0 +1,33 @@
+#include "app/SettingsManager.h"
+
+#include "app/Manager.h"
+#include "platform/engine.h"
+
+namespace holdout {
+
+int SettingsManager::GetMaxScore() { return Store().GetInt(KEY_BEST_SCORE, 0); }
+
+void SettingsManager::SaveMaxScore(int newScore) {
+  if (Manager* m = Manager::Instance()) m->bestScore = newScore;
+  Store().SetInt(KEY_BEST_SCORE, newScore);
+}
+
+int SettingsManager::GetRateCounter() { return Store().GetInt(KEY_RATE_COUNTER, 0); }
+
+void SettingsManager::SetRateCounter() { Store().SetInt(KEY_RATE_COUNTER, Store().GetInt(KEY_RATE_COUNTER, 0) + 1); }
+
+bool SettingsManager::GetRatePressedOneTime() { return GetBool(KEY_RATE_PRESSED_ONE_TIME, false); }
+
+void SettingsManager::SetRatePressedOneTime(bool firstTimeValue) { SetBool(KEY_RATE_PRESSED_ONE_TIME, firstTimeValue); }
+
+bool SettingsManager::GetBool(const std::string& key, bool defaultValue) {
+  int value = Store().GetInt(key, defaultValue ? 1 : 0);
+  if (value == 0) return false;
+  if (value == 1) return true;
+  Log::Error("Error retrieving bool " + key + " from the persisted store");
+  return defaultValue;
+}
+
+void SettingsManager::SetBool(const std::string& key, bool value) { Store().SetInt(key, value ? 1 : 0); }
+
+}  // namespace holdout

@@ -1,0 +1,30 @@
+#pragma once
+// Static access to the persisted settings: the best score, the rate-prompt
+// counters and booleans (stored as the integers 1 and 0).
+#include <string>
+
+namespace holdout {
+
+class SettingsManager {
+ public:
+  static constexpr const char* KEY_RATE_COUNTER = "keyRateCounter";
+  static constexpr const char* KEY_RATE_PRESSED_ONE_TIME = "keyRatePressedOneTime";
+
+  /// "BEST_SCORE", 0 when absent.
+  static int GetMaxScore();
+  /// Sets Manager's bestScore, then stores the value (no comparison).
+  static void SaveMaxScore(int newScore);
+  static int GetRateCounter();
+  /// Stores the counter plus one (1 when absent).
+  static void SetRateCounter();
+  static bool GetRatePressedOneTime();
+  static void SetRatePressedOneTime(bool firstTimeValue);
+  /// 0 is false, 1 is true; anything else logs an error and gives defaultValue.
+  static bool GetBool(const std::string& key, bool defaultValue);
+  static void SetBool(const std::string& key, bool value);
+
+ private:
+  static constexpr const char* KEY_BEST_SCORE = "BEST_SCORE";
+};
+
+}  // namespace holdout

@@ -1,0 +1,9 @@
+#pragma once
+// Design-event analytics.
+#include "platform/engine.h"
+
+namespace holdout {
+
+class AnalyticsManager : public Component<AnalyticsManager> {};
+
+}  // namespace holdout
