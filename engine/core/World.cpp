@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/core/Log.h"
+#include "engine/ui/Pictures.h"
 
 namespace eng {
 namespace {
@@ -375,6 +376,7 @@ void World::Frame(float realDelta) {
 
   // 8. Render, then the picture pass.
   for (FrameModule* m : moduleOrder_) m->Render(*this);
+  Pictures::BeginFrame();
   for (size_t i = 0, n = updateList_.size(); i < n; ++i)
     if (Behaviour* b = updateList_[i]; b && b->started_) b->OnDrawPictures();
 

@@ -41,7 +41,7 @@ class FrameModule {
   virtual void AnimationStep(World& world, float dt) { (void)world, (void)dt; }
   /// Step 8.
   virtual void Render(World& world) { (void)world; }
-  /// After step 10.
+  /// After step 10: a renderer draws the picture queue and presents here.
   virtual void EndFrame(World& world) { (void)world; }
 };
 
