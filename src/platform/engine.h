@@ -12,6 +12,7 @@
 //  - physics, cameras, audio, animation and pictures through the headers
 //    included below as they land.
 #include "engine/animation/Animator.h"
+#include "engine/animation/PoseAnimation.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -25,6 +26,7 @@
 namespace holdout {
 
 using eng::Animator;
+using eng::PoseAnimation;
 using eng::Behaviour;
 using eng::Component;
 using eng::LogLevel;
