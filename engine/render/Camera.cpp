@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -10,7 +11,7 @@ namespace eng {
 
 float Camera::Aspect() const {
   const Screen& s = Owner().GetWorld().GetScreen();
-  return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
+  return s.width > 0 && s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
 }
 
 Vec3 Camera::ScreenToWorld(Vec3 screen) const {
@@ -36,7 +37,11 @@ Vec3 Camera::WorldToScreen(Vec3 world) const {
 
 Mat4 Camera::Projection() const {
   // Our axes are x right, y up, z forward (left-handed); GL looks down -z.
-  return glm::perspective(glm::radians(fieldOfView), Aspect(), nearClip, farClip);
+  // Unusable clip settings are pulled back into range so the matrix stays finite.
+  float fov = std::isfinite(fieldOfView) ? std::clamp(fieldOfView, 1.0f, 179.0f) : 60.0f;
+  float nearZ = std::isfinite(nearClip) && nearClip > 1e-4f ? nearClip : 1e-4f;
+  float farZ = std::isfinite(farClip) && farClip > nearZ * 1.001f ? farClip : nearZ * 1000.0f;
+  return glm::perspective(glm::radians(fov), Aspect(), nearZ, farZ);
 }
 
 Mat4 Camera::View() const {

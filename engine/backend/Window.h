@@ -1,0 +1,107 @@
+#pragma once
+// The desktop backend: an SDL2 window with an OpenGL context, the renderer
+// installed on it, and the loop that feeds input and runs the world's frames.
+//
+// Input: the left mouse button is touch 0 (down, move while held, up) and
+// each finger on a touch screen is a further touch, all in drawable pixels
+// with the origin bottom-left. Escape presses the back key. F11 and
+// Alt+Enter toggle fullscreen; F12 writes a screenshot into
+// WindowOptions::screenshotFolder. Every other key, button, wheel and pointer
+// move also goes, as a raw InputEvent, to WindowHooks::onInput.
+// Losing focus cancels held touches, releases held keys, mutes (onMute) and
+// drops to about 10 frames per second; regaining focus undoes that.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/backend/InputEvent.h"
+#include "engine/core/World.h"
+
+struct SDL_Window;
+
+namespace eng {
+
+enum class GlApi {
+  Auto,       ///< OpenGL 3.3 core, else OpenGL ES 3.0
+  Desktop33,  ///< OpenGL 3.3 core only
+  Es30,       ///< OpenGL ES 3.0 only
+};
+
+struct WindowOptions {
+  int width = 1280;  ///< window size in screen points (drawable pixels may be more on high-DPI screens)
+  int height = 720;  ///< see width
+  bool fullscreen = false;  ///< desktop-resolution fullscreen at start
+  bool hidden = false;      ///< never shown (tests); rendering still works
+  bool vsync = true;        ///< synchronise with the display where the driver can
+  GlApi api = GlApi::Auto;  ///< which kind of context to make
+  std::string title = "Holdout";  ///< window title
+  /// When set, a PNG of the first frame whose game time >= screenshotAt is
+  /// written here and its path logged; the run goes on.
+  std::string screenshotPath;
+  double screenshotAt = -1;  ///< game seconds; below 0 means the first frame
+  /// Where F12 screenshots go (created when needed); empty: the current folder.
+  std::filesystem::path screenshotFolder;
+  /// When > 0: after this many frames, print one JSON line of frame times to
+  /// standard output and return 0. Vsync and pacing are off for the measurement.
+  long long benchFrames = 0;
+  /// End the run (returning 0) once game time reaches this many seconds.
+  std::optional<double> stopAfterSeconds;
+};
+
+/// The game's hooks into the loop. All are optional and run on the loop's thread.
+struct WindowHooks {
+  /// Every raw key, mouse button, wheel and pointer-move event, in order.
+  std::function<void(const InputEvent&)> onInput;
+  /// true when the window loses focus (silence audio), false when it regains it.
+  std::function<void(bool muted)> onMute;
+  /// Each frame after the events were fed and before World::Frame runs.
+  std::function<void(World&)> beforeFrame;
+};
+
+/// Opens the window, installs the renderer into `world` and runs frames until
+/// the window is closed, the world requests quit, or a stop condition of
+/// `options` is met. Returns 0 then; 1 (logged) when no window or GL
+/// context can be made or the renderer does not start. Call from the main thread.
+int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& hooks = {});
+
+/// True when SDL video can start here (a display is reachable). Tests use it to skip.
+bool VideoAvailable();
+
+/// A window with a GL context made current on the calling thread; the part of
+/// RunWindowed that tests and tools can use on their own. Check Ok().
+class GlWindow {
+ public:
+  /// Logs and leaves Ok() false when SDL video, the window or the context fails.
+  explicit GlWindow(const WindowOptions& options);
+  /// Deletes the context and the window; free GL objects (Renderer::ReleaseGpu) before.
+  ~GlWindow();
+  GlWindow(const GlWindow&) = delete;
+  GlWindow& operator=(const GlWindow&) = delete;
+
+  /// True when the window and its context exist.
+  bool Ok() const { return context_ != nullptr; }
+  /// True when the context is OpenGL ES.
+  bool IsEs() const { return es_; }
+  /// Drawable size in pixels.
+  void DrawableSize(int& width, int& height) const;
+  /// Dots per inch of the window's display (96 when SDL cannot tell).
+  float Dpi() const;
+  /// Shows the back buffer.
+  void Swap();
+  /// Switches desktop-resolution fullscreen on or off (logs when refused).
+  void SetFullscreen(bool on);
+  bool Fullscreen() const;  ///< true while fullscreen
+  /// Sets world.GetScreen() to the drawable size and dpi.
+  void UpdateScreen(World& world) const;
+  /// The SDL window (null when not Ok); for the backend's own use.
+  SDL_Window* Handle() const { return window_; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool es_ = false;
+  bool videoStarted_ = false;
+};
+
+}  // namespace eng

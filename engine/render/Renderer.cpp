@@ -1,0 +1,686 @@
+#include "engine/render/Renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shaders.h"
+
+namespace eng {
+namespace {
+
+struct Vertex {
+  float position[3];
+  float normal[3];
+  uint8_t color[4];
+};
+
+struct Instance {
+  float model[16];
+  float color[4];
+};
+
+struct PictureVertex {
+  float position[2];
+  float uv[2];
+  float color[4];
+};
+
+constexpr GLuint kInstanceAttrib = 3;  // model columns 3..6, colour 7
+
+GLuint Compile(GLenum type, const char* body, bool es, const char* what) {
+  std::string source = std::string(es ? "#version 300 es\n" : "#version 330 core\n") + body;
+  GLuint s = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::Error(std::string("renderer: ") + what + " shader does not compile: " + log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vertex, const char* fragment, bool es, const char* what) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, es, what);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, es, what);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    Log::Error(std::string("renderer: ") + what + " program does not link: " + log);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+Vec3 Sane(Vec3 v, Vec3 fallback) {
+  if (!IsFinite(v)) return fallback;
+  return glm::clamp(v, Vec3(0), Vec3(1));
+}
+
+bool FiniteMatrix(const Mat4& m) {
+  float sum = 0;  // any NaN or inf poisons the sum
+  for (int c = 0; c < 4; ++c) sum += m[c][0] + m[c][1] + m[c][2] + m[c][3];
+  return std::isfinite(sum);
+}
+
+}  // namespace
+
+struct Renderer::Gpu {
+  bool es = false;
+  GLuint meshProgram = 0, skyProgram = 0, pictureProgram = 0;
+  GLuint emptyVao = 0;
+  GLuint instanceBuffer = 0;
+  GLuint pictureVao = 0, pictureBuffer = 0;
+  GLuint whiteTexture = 0;
+  GLint maxTexture = 2048;
+  struct {
+    GLint viewProjection, cameraPosition, toLight, lightColor, ambientSky, ambientGround, rimColor, rimStrength,
+        fogDensity, fogColor, sunColor, sunGlow;
+  } mesh{};
+  struct {
+    GLint forward, right, up, zenith, horizon, ground, toLight, sunColor, sunGlow;
+  } sky{};
+  GLint pictureScreen = -1, pictureTexture = -1;
+
+  struct GpuMesh {
+    std::weak_ptr<const Mesh> source;
+    GLuint vao = 0, vertices = 0, indices = 0;
+    GLsizei indexCount = 0;
+    Vec3 centre{0};
+    float radius = 0;
+    bool usable = false;
+  };
+  std::unordered_map<uint64_t, GpuMesh> meshes;
+  struct Texture {
+    std::weak_ptr<const Picture> source;
+    GLuint id = 0;
+  };
+  std::unordered_map<const Picture*, Texture> textures;
+  uint64_t frames = 0;
+
+  // Per-frame scratch, kept to avoid reallocating.
+  struct Item {
+    Mat4 model;
+    Vec4 color;
+    GpuMesh* mesh;
+    uint32_t layerBit;
+    Vec3 centre;
+    float radius;
+    bool mirrored;
+    bool transparent;
+  };
+  std::vector<Item> items;
+  struct Visible {
+    uint64_t key;
+    float distance;
+    const Item* item;
+  };
+  std::vector<Visible> visible;
+  std::vector<Instance> instances;
+  std::vector<PictureVertex> pictureVertices;
+  std::unordered_set<std::string> warned;
+
+  void WarnOnce(const std::string& text) {
+    if (warned.insert(text).second) Log::Warning("renderer: " + text);
+  }
+
+  GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+  GLuint TextureFor(const std::shared_ptr<const Picture>& picture);
+  void Sweep();
+  void Release();
+};
+
+Renderer::Gpu::GpuMesh* Renderer::Gpu::Upload(const std::shared_ptr<const Mesh>& mesh) {
+  auto it = meshes.find(mesh->id.Value());
+  if (it != meshes.end()) return it->second.usable ? &it->second : nullptr;
+  GpuMesh& g = meshes[mesh->id.Value()];
+  g.source = mesh;
+  if (!mesh->IsValid() || mesh->indices.empty()) {
+    WarnOnce("mesh '" + mesh->name + "' has mismatched arrays or no triangles; not drawn");
+    return nullptr;
+  }
+  std::vector<Vertex> vs(mesh->positions.size());
+  bool finite = true;
+  for (size_t i = 0; i < vs.size(); ++i) {
+    Vec3 p = mesh->positions[i], n = mesh->normals[i];
+    Vec4 c = mesh->colors[i];
+    finite = finite && IsFinite(p);
+    if (!IsFinite(n)) n = Vec3(0, 1, 0);
+    for (int k = 0; k < 3; ++k) vs[i].position[k] = p[k], vs[i].normal[k] = n[k];
+    for (int k = 0; k < 4; ++k)
+      vs[i].color[k] = static_cast<uint8_t>(std::lround(std::clamp(std::isfinite(c[k]) ? c[k] : 1.0f, 0.0f, 1.0f) * 255));
+  }
+  if (!finite) {
+    WarnOnce("mesh '" + mesh->name + "' has non-finite positions; not drawn");
+    return nullptr;
+  }
+  Vec3 lo, hi;
+  mesh->Bounds(lo, hi);
+  g.centre = (lo + hi) * 0.5f;
+  g.radius = glm::length(hi - lo) * 0.5f;
+
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vertices);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vs.size() * sizeof(Vertex)), vs.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+  for (GLuint a = kInstanceAttrib; a < kInstanceAttrib + 5; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glGenBuffers(1, &g.indices);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
+               mesh->indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  g.indexCount = static_cast<GLsizei>(mesh->indices.size());
+  g.usable = true;
+  return &g;
+}
+
+GLuint Renderer::Gpu::TextureFor(const std::shared_ptr<const Picture>& picture) {
+  if (!picture) return whiteTexture;
+  auto it = textures.find(picture.get());
+  // A dead entry at a reused address belongs to a picture that is gone.
+  if (it != textures.end() && it->second.source.lock() == picture) return it->second.id;
+  if (it != textures.end()) {
+    glDeleteTextures(1, &it->second.id);
+    textures.erase(it);
+  }
+  const Picture& p = *picture;
+  if (p.width <= 0 || p.height <= 0) return 0;
+  if (p.width > maxTexture || p.height > maxTexture ||
+      p.rgba.size() < static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4) {
+    WarnOnce("picture '" + p.name + "' has a bad size or too few pixels; not drawn");
+    return 0;
+  }
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  textures[picture.get()] = {picture, id};
+  return id;
+}
+
+void Renderer::Gpu::Sweep() {
+  for (auto it = meshes.begin(); it != meshes.end();) {
+    if (!it->second.source.expired()) {
+      ++it;
+      continue;
+    }
+    GpuMesh& g = it->second;
+    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    if (g.vertices) glDeleteBuffers(1, &g.vertices);
+    if (g.indices) glDeleteBuffers(1, &g.indices);
+    it = meshes.erase(it);
+  }
+  for (auto it = textures.begin(); it != textures.end();) {
+    if (!it->second.source.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second.id);
+    it = textures.erase(it);
+  }
+}
+
+void Renderer::Gpu::Release() {
+  for (auto& [id, g] : meshes) {
+    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    if (g.vertices) glDeleteBuffers(1, &g.vertices);
+    if (g.indices) glDeleteBuffers(1, &g.indices);
+  }
+  meshes.clear();
+  for (auto& [p, t] : textures) glDeleteTextures(1, &t.id);
+  textures.clear();
+  for (GLuint p : {meshProgram, skyProgram, pictureProgram})
+    if (p) glDeleteProgram(p);
+  for (GLuint v : {emptyVao, pictureVao})
+    if (v) glDeleteVertexArrays(1, &v);
+  for (GLuint b : {instanceBuffer, pictureBuffer})
+    if (b) glDeleteBuffers(1, &b);
+  if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+}
+
+Renderer::Renderer() = default;
+// Without a current context GL objects cannot be freed here; ReleaseGpu does that.
+Renderer::~Renderer() = default;
+
+Renderer* Renderer::Install(World& world, PresentFunction present) {
+  Renderer* r = world.GetModule<Renderer>();
+  // A failed attach leaves the module in place, drawing nothing: the world
+  // has no way to remove a module, and its frame list must never dangle.
+  if (!r) r = &world.AddModule(std::make_unique<Renderer>());
+  return r->Attach(std::move(present)) ? r : nullptr;
+}
+
+bool Renderer::Attach(PresentFunction present) {
+  ReleaseGpu();
+  present_ = std::move(present);
+  int version = epoxy_gl_version();
+  bool es = !epoxy_is_desktop_gl();
+  if (version < 30 || (!es && version < 33)) {
+    present_ = {};
+    Log::Error("renderer: needs an OpenGL 3.3 or OpenGL ES 3.0 context; found version " + std::to_string(version));
+    return false;
+  }
+  auto g = std::make_unique<Gpu>();
+  g->es = es;
+  g->meshProgram = Link(shaders::kMeshVertex, shaders::kMeshFragment, es, "mesh");
+  g->skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment, es, "sky");
+  g->pictureProgram = Link(shaders::kPictureVertex, shaders::kPictureFragment, es, "picture");
+  if (!g->meshProgram || !g->skyProgram || !g->pictureProgram) {
+    g->Release();
+    present_ = {};
+    return false;
+  }
+  auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+  GLuint m = g->meshProgram;
+  g->mesh = {loc(m, "uViewProjection"), loc(m, "uCameraPosition"), loc(m, "uToLight"),     loc(m, "uLightColor"),
+             loc(m, "uAmbientSky"),     loc(m, "uAmbientGround"),  loc(m, "uRimColor"),    loc(m, "uRimStrength"),
+             loc(m, "uFogDensity"),     loc(m, "uFogColor"),       loc(m, "uSunColor"),    loc(m, "uSunGlow")};
+  GLuint s = g->skyProgram;
+  g->sky = {loc(s, "uForward"), loc(s, "uRight"),    loc(s, "uUp"),       loc(s, "uZenith"), loc(s, "uHorizon"),
+            loc(s, "uGround"),  loc(s, "uToLight"), loc(s, "uSunColor"), loc(s, "uSunGlow")};
+  g->pictureScreen = loc(g->pictureProgram, "uScreen");
+  g->pictureTexture = loc(g->pictureProgram, "uTexture");
+
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g->maxTexture);
+  glGenVertexArrays(1, &g->emptyVao);
+  glGenBuffers(1, &g->instanceBuffer);
+
+  glGenVertexArrays(1, &g->pictureVao);
+  glBindVertexArray(g->pictureVao);
+  glGenBuffers(1, &g->pictureBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, g->pictureBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PictureVertex), reinterpret_cast<void*>(offsetof(PictureVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(PictureVertex), reinterpret_cast<void*>(offsetof(PictureVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(PictureVertex), reinterpret_cast<void*>(offsetof(PictureVertex, color)));
+  glBindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &g->whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, g->whiteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  Log::Info(std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", GL " +
+            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  gpu_ = std::move(g);
+  return true;
+}
+
+void Renderer::ReleaseGpu() {
+  present_ = {};  // it usually refers to the window being closed
+  if (!gpu_) return;
+  gpu_->Release();
+  gpu_.reset();
+}
+
+bool Renderer::IsEs() const { return gpu_ && gpu_->es; }
+
+Vec3 Renderer::FogColor() const {
+  const RenderSettings d;
+  return settings_.fogMatchesHorizon ? Sane(settings_.skyHorizon, d.skyHorizon) : Sane(settings_.fogColor, d.fogColor);
+}
+
+Vec3 Renderer::SkyColor(Vec3 direction) const {
+  const RenderSettings def;
+  const RenderSettings& s = settings_;
+  Vec3 d = SafeNormalize(direction);
+  if (d == Vec3(0)) return FogColor();
+  Vec3 zenith = Sane(s.skyZenith, def.skyZenith), horizon = Sane(s.skyHorizon, def.skyHorizon);
+  Vec3 ground = Sane(s.skyGround, def.skyGround);
+  Vec3 c = d.y >= 0 ? glm::mix(horizon, zenith, std::sqrt(d.y)) : glm::mix(horizon, ground, std::min(-d.y * 4, 1.0f));
+  Vec3 toLight = -SafeNormalize(s.lightDirection);
+  float sun = std::max(glm::dot(d, toLight), 0.0f);
+  float s8 = std::pow(sun, 8.0f);
+  float glow = std::isfinite(s.sunGlow) ? std::clamp(s.sunGlow, 0.0f, 4.0f) : def.sunGlow;
+  c += Sane(s.sunColor, def.sunColor) * (s8 * 0.35f + std::pow(s8, 4.0f) * 0.65f) * glow;
+  return glm::min(c, Vec3(1));
+}
+
+void Renderer::Render(World& world) {
+  if (!gpu_) return;
+  Gpu& g = *gpu_;
+  const Screen& screen = world.GetScreen();
+  int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
+  glViewport(0, 0, w, h);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+
+  std::vector<Camera*> cameras;
+  for (Camera* c : world.FindAll<Camera>())
+    if (c->IsActiveAndEnabled()) cameras.push_back(c);
+  std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  if (cameras.empty()) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+
+  // Gather what could be drawn once; each camera then culls its own view.
+  g.items.clear();
+  for (MeshRenderer* r : world.FindAll<MeshRenderer>()) {
+    if (!r->IsActiveAndEnabled() || !r->visible || !r->mesh) continue;
+    Gpu::GpuMesh* gm = g.Upload(r->mesh);
+    if (!gm) continue;
+    Mat4 model = r->Owner().WorldMatrix();
+    if (!FiniteMatrix(model)) {
+      g.WarnOnce("object '" + r->Owner().Name() + "' has a non-finite pose; not drawn");
+      continue;
+    }
+    Vec4 color = r->color;
+    for (int k = 0; k < 4; ++k) color[k] = std::isfinite(color[k]) ? std::max(color[k], 0.0f) : 1.0f;
+    color.a = std::min(color.a, 1.0f);
+    if (color.a <= 0) continue;
+    glm::mat3 m3(model);
+    float scale = std::sqrt(std::max({glm::dot(m3[0], m3[0]), glm::dot(m3[1], m3[1]), glm::dot(m3[2], m3[2])}));
+    g.items.push_back({model, color, gm, 1u << r->Owner().Layer(), Vec3(model * Vec4(gm->centre, 1)),
+                       gm->radius * scale, glm::determinant(m3) < 0, color.a < 0.999f});
+  }
+
+  const RenderSettings def;
+  const RenderSettings& st = settings_;
+  Vec3 toLight = -SafeNormalize(st.lightDirection);
+  if (toLight == Vec3(0)) toLight = -glm::normalize(def.lightDirection);
+  Vec3 fog = FogColor();
+  float fogDensity = std::isfinite(st.fogDensity) ? std::clamp(st.fogDensity, 0.0f, 10.0f) : def.fogDensity;
+  float rim = std::isfinite(st.rimStrength) ? std::clamp(st.rimStrength, 0.0f, 4.0f) : def.rimStrength;
+  float glow = std::isfinite(st.sunGlow) ? std::clamp(st.sunGlow, 0.0f, 4.0f) : def.sunGlow;
+
+  for (Camera* cam : cameras) {
+    Object& eye = cam->Owner();
+    Vec3 eyePos = eye.Position();
+    Quat eyeRot = eye.Rotation();
+    Mat4 vp = cam->Projection() * cam->View();
+    if (!IsFinite(eyePos) || !IsFinite(eyeRot) || !FiniteMatrix(vp)) {
+      g.WarnOnce("camera on '" + eye.Name() + "' has a non-finite pose or projection; skipped");
+      continue;
+    }
+    if (cam->clear == CameraClear::SkyAndDepth) {
+      glClearColor(fog.r, fog.g, fog.b, 1);
+      glDepthMask(GL_TRUE);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam->clear == CameraClear::DepthOnly) {
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Frustum planes (Gribb-Hartmann) from the rows of the view-projection.
+    Vec4 planes[6];
+    Vec4 row[4];
+    for (int i = 0; i < 4; ++i) row[i] = Vec4(vp[0][i], vp[1][i], vp[2][i], vp[3][i]);
+    for (int i = 0; i < 3; ++i) {
+      planes[i * 2] = row[3] + row[i];
+      planes[i * 2 + 1] = row[3] - row[i];
+    }
+    for (Vec4& p : planes) p /= std::max(glm::length(Vec3(p)), 1e-12f);
+
+    g.visible.clear();
+    for (const Gpu::Item& it : g.items) {
+      if (!(cam->cullingMask & it.layerBit)) continue;
+      bool inside = true;
+      for (const Vec4& p : planes)
+        if (glm::dot(Vec3(p), it.centre) + p.w < -it.radius) {
+          inside = false;
+          break;
+        }
+      if (!inside) continue;
+      float dist = glm::length(it.centre - eyePos);
+      // Opaque instances group by mesh and facing; see-through ones sort alone, far to near.
+      uint64_t key = it.transparent ? ~0ull : (reinterpret_cast<uintptr_t>(it.mesh) << 1) | (it.mirrored ? 1 : 0);
+      g.visible.push_back({key, dist, &it});
+    }
+    std::sort(g.visible.begin(), g.visible.end(), [](const Gpu::Visible& a, const Gpu::Visible& b) {
+      if (a.key != b.key) return a.key < b.key;
+      return a.key == ~0ull ? a.distance > b.distance : a.distance < b.distance;
+    });
+
+    struct Group {
+      size_t first, count;
+      float nearest;
+      const Gpu::Item* item;
+    };
+    std::vector<Group> opaque, transparent;
+    g.instances.resize(g.visible.size());
+    for (size_t i = 0; i < g.visible.size(); ++i) {
+      const Gpu::Item& it = *g.visible[i].item;
+      std::memcpy(g.instances[i].model, &it.model[0][0], sizeof(float) * 16);
+      std::memcpy(g.instances[i].color, &it.color[0], sizeof(float) * 4);
+      if (it.transparent) {
+        transparent.push_back({i, 1, g.visible[i].distance, &it});
+      } else if (opaque.empty() || g.visible[opaque.back().first].key != g.visible[i].key) {
+        opaque.push_back({i, 1, g.visible[i].distance, &it});
+      } else {
+        ++opaque.back().count;
+      }
+    }
+    // Near groups first, so the depth test rejects what they hide.
+    std::sort(opaque.begin(), opaque.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+
+    glUseProgram(g.meshProgram);
+    glUniformMatrix4fv(g.mesh.viewProjection, 1, GL_FALSE, &vp[0][0]);
+    glUniform3fv(g.mesh.cameraPosition, 1, &eyePos[0]);
+    glUniform3fv(g.mesh.toLight, 1, &toLight[0]);
+    Vec3 lightColor = Sane(st.lightColor, def.lightColor), ambSky = Sane(st.ambientSky, def.ambientSky);
+    Vec3 ambGround = Sane(st.ambientGround, def.ambientGround), rimColor = Sane(st.rimColor, def.rimColor);
+    Vec3 sunColor = Sane(st.sunColor, def.sunColor);
+    glUniform3fv(g.mesh.lightColor, 1, &lightColor[0]);
+    glUniform3fv(g.mesh.ambientSky, 1, &ambSky[0]);
+    glUniform3fv(g.mesh.ambientGround, 1, &ambGround[0]);
+    glUniform3fv(g.mesh.rimColor, 1, &rimColor[0]);
+    glUniform1f(g.mesh.rimStrength, rim);
+    glUniform1f(g.mesh.fogDensity, fogDensity);
+    glUniform3fv(g.mesh.fogColor, 1, &fog[0]);
+    glUniform3fv(g.mesh.sunColor, 1, &sunColor[0]);
+    glUniform1f(g.mesh.sunGlow, glow);
+
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+    // Orphaning the buffer lets the driver hand out fresh memory instead of waiting on the last frame.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(g.instances.size(), 1) * sizeof(Instance)),
+                 nullptr, GL_STREAM_DRAW);
+    if (!g.instances.empty())
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.instances.size() * sizeof(Instance)),
+                      g.instances.data());
+
+    auto draw = [&](const Group& grp) {
+      glBindVertexArray(grp.item->mesh->vao);
+      size_t base = grp.first * sizeof(Instance);
+      for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(kInstanceAttrib + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + c * sizeof(float) * 4));
+      glVertexAttribPointer(kInstanceAttrib + 4, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(base + offsetof(Instance, color)));
+      // Our world is left-handed and the view flips z, so outward faces wind clockwise on screen;
+      // a mirroring model matrix turns that round once more.
+      glFrontFace(grp.item->mirrored ? GL_CCW : GL_CW);
+      glDrawElementsInstanced(GL_TRIANGLES, grp.item->mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(grp.count));
+      ++drawCalls_;
+      instances_ += static_cast<int>(grp.count);
+    };
+    for (const Group& grp : opaque) draw(grp);
+
+    if (cam->clear == CameraClear::SkyAndDepth) {
+      glUseProgram(g.skyProgram);
+      float halfH = std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f);
+      Vec3 fwd = eyeRot * kForward, right = eyeRot * kRight * (halfH * cam->Aspect()), up = eyeRot * kUp * halfH;
+      Vec3 zenith = Sane(st.skyZenith, def.skyZenith), ground = Sane(st.skyGround, def.skyGround);
+      glUniform3fv(g.sky.forward, 1, &fwd[0]);
+      glUniform3fv(g.sky.right, 1, &right[0]);
+      glUniform3fv(g.sky.up, 1, &up[0]);
+      glUniform3fv(g.sky.zenith, 1, &zenith[0]);
+      glUniform3fv(g.sky.horizon, 1, &fog[0]);
+      glUniform3fv(g.sky.ground, 1, &ground[0]);
+      glUniform3fv(g.sky.toLight, 1, &toLight[0]);
+      glUniform3fv(g.sky.sunColor, 1, &sunColor[0]);
+      glUniform1f(g.sky.sunGlow, glow);
+      glDepthFunc(GL_LEQUAL);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_CULL_FACE);
+      glBindVertexArray(g.emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++drawCalls_;
+      glEnable(GL_CULL_FACE);
+      glDepthMask(GL_TRUE);
+      glDepthFunc(GL_LESS);
+      glUseProgram(g.meshProgram);
+    }
+
+    if (!transparent.empty()) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      for (const Group& grp : transparent) draw(grp);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+    }
+  }
+  glBindVertexArray(0);
+}
+
+void Renderer::DrawPictures(World& world) {
+  Gpu& g = *gpu_;
+  const auto& queue = Pictures::Queue();
+  if (queue.empty()) return;
+  const Screen& screen = world.GetScreen();
+  float w = static_cast<float>(std::max(screen.width, 1)), h = static_cast<float>(std::max(screen.height, 1));
+  glViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  // One vertex run per draw; consecutive draws of the same texture share a call.
+  struct Run {
+    GLuint texture;
+    size_t first, count;
+  };
+  std::vector<Run> runs;
+  g.pictureVertices.clear();
+  for (const PictureDraw& d : queue) {
+    Rect r = d.rect;
+    Vec4 c = d.color;
+    if (!std::isfinite(r.x + r.y + r.width + r.height) || !std::isfinite(c.r + c.g + c.b + c.a)) continue;
+    if (r.width == 0 || r.height == 0 || c.a <= 0) continue;
+    GLuint tex = g.TextureFor(d.picture);
+    if (!tex) continue;
+    c = glm::clamp(c, Vec4(0), Vec4(1));
+    float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    PictureVertex q[4] = {{{x0, y0}, {0, 0}, {c.r, c.g, c.b, c.a}},
+                          {{x1, y0}, {1, 0}, {c.r, c.g, c.b, c.a}},
+                          {{x1, y1}, {1, 1}, {c.r, c.g, c.b, c.a}},
+                          {{x0, y1}, {0, 1}, {c.r, c.g, c.b, c.a}}};
+    size_t first = g.pictureVertices.size();
+    for (int i : {0, 1, 2, 0, 2, 3}) g.pictureVertices.push_back(q[i]);
+    if (!runs.empty() && runs.back().texture == tex)
+      runs.back().count += 6;
+    else
+      runs.push_back({tex, first, 6});
+  }
+  if (!runs.empty()) {
+    glUseProgram(g.pictureProgram);
+    glUniform2f(g.pictureScreen, w, h);
+    glUniform1i(g.pictureTexture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(g.pictureVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.pictureBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.pictureVertices.size() * sizeof(PictureVertex)),
+                 g.pictureVertices.data(), GL_STREAM_DRAW);
+    for (const Run& run : runs) {
+      glBindTexture(GL_TEXTURE_2D, run.texture);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+      ++drawCalls_;
+    }
+    glBindVertexArray(0);
+  }
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::EndFrame(World& world) {
+  if (!gpu_) return;
+  DrawPictures(world);
+  if (present_) present_();
+  drawCallsLastFrame_ = drawCalls_;
+  instancesLastFrame_ = instances_;
+  drawCalls_ = 0;
+  instances_ = 0;
+  // GPU copies of meshes and pictures nobody holds any more go now and then, not every frame.
+  if (++gpu_->frames % 300 == 0) gpu_->Sweep();
+  if (GLenum e = glGetError(); e != GL_NO_ERROR) gpu_->WarnOnce("GL error " + std::to_string(e) + " this frame");
+}
+
+Picture Renderer::ReadPixels(int width, int height) const {
+  Picture p;
+  p.name = "framebuffer";
+  if (!gpu_ || width <= 0 || height <= 0) return p;
+  p.width = width;
+  p.height = height;
+  p.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+  // GL rows run bottom to top; pictures run top to bottom.
+  size_t stride = static_cast<size_t>(width) * 4;
+  std::vector<unsigned char> row(stride);
+  for (int y = 0; y < height / 2; ++y) {
+    unsigned char* a = p.rgba.data() + static_cast<size_t>(y) * stride;
+    unsigned char* b = p.rgba.data() + static_cast<size_t>(height - 1 - y) * stride;
+    std::memcpy(row.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, row.data(), stride);
+  }
+  return p;
+}
+
+}  // namespace eng

@@ -1,0 +1,110 @@
+#pragma once
+// The OpenGL renderer, a frame module. In step 8 it draws every enabled
+// camera on an active object, lowest depth first: the objects whose layer is
+// in the camera's culling mask, lit by one directional light with sky and
+// ground ambient and a soft rim, faded by squared-exponential fog into the
+// horizon colour, over a dusk sky gradient. Mesh renderers that share a mesh
+// are drawn as one instanced call. After the frame (EndFrame) it draws the
+// picture pass queue over everything and presents.
+//
+// The renderer uses the GL context current on the calling thread: an
+// OpenGL 3.3 core or OpenGL ES 3.0 context. Only the thread that owns that
+// context may call it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/core/World.h"
+#include "engine/ui/Pictures.h"
+
+namespace eng {
+
+/// Light, sky and fog. Colours are RGB in [0, 1]; out-of-range or
+/// non-finite values are clamped or replaced by the defaults when drawn.
+struct RenderSettings {
+  /// The direction the sunlight travels (world); need not be unit length.
+  Vec3 lightDirection{-0.45f, -0.30f, 0.84f};
+  Vec3 lightColor{1.00f, 0.70f, 0.48f};  ///< sunlight on surfaces facing it
+  /// Ambient light from above and from below, blended by the surface's facing.
+  Vec3 ambientSky{0.30f, 0.27f, 0.45f};     ///< on surfaces facing up
+  Vec3 ambientGround{0.20f, 0.13f, 0.12f};  ///< on surfaces facing down
+  /// Rim light on edges facing away from the camera (strength 0 turns it off).
+  Vec3 rimColor{1.00f, 0.45f, 0.25f};  ///< rim light colour
+  float rimStrength = 0.25f;           ///< 0 to 4
+  /// Sky gradient: zenith, horizon and below the horizon.
+  Vec3 skyZenith{0.09f, 0.07f, 0.28f};   ///< straight up: deep blue-violet
+  Vec3 skyHorizon{0.93f, 0.40f, 0.20f};  ///< at the horizon: orange-red
+  Vec3 skyGround{0.24f, 0.12f, 0.12f};   ///< 15 degrees and more below the horizon
+  /// Glow around the sun (seen opposite the light direction); 0 turns it off.
+  Vec3 sunColor{1.00f, 0.80f, 0.50f};  ///< glow colour, in the sky and in the fog towards the sun
+  float sunGlow = 0.6f;                ///< 0 to 4
+  /// Squared-exponential fog: visibility = exp(-(density x distance)^2), per metre.
+  float fogDensity = 0.006f;
+  /// When true the fog takes the horizon colour; else fogColor.
+  bool fogMatchesHorizon = true;
+  Vec3 fogColor{0.93f, 0.40f, 0.20f};  ///< used when fogMatchesHorizon is false
+};
+
+class Renderer : public FrameModule {
+ public:
+  /// Called after the picture pass to show the frame (the backend swaps buffers).
+  using PresentFunction = std::function<void()>;
+
+  /// Adds a renderer to `world` using the current GL context, or re-attaches
+  /// the world's existing one to it. Returns null (and logs why) when no
+  /// usable context is current or the shaders do not compile. Call from the
+  /// context's thread after creating the context.
+  static Renderer* Install(World& world, PresentFunction present = {});
+
+  /// An unattached renderer; use Install instead.
+  Renderer();
+  /// Frees no GL objects (the context may be gone): call ReleaseGpu first.
+  ~Renderer() override;
+
+  /// Frees every GL object while the context is still current. Until the next
+  /// Install, frames draw nothing. Backends call it before deleting the context.
+  void ReleaseGpu();
+  /// True while attached to a context.
+  bool HasGpu() const { return gpu_ != nullptr; }
+
+  /// Step 8: draws every camera's view. Nothing without a GPU.
+  void Render(World& world) override;
+  /// After the frame: draws Pictures::Queue() over the scene, then presents.
+  void EndFrame(World& world) override;
+
+  /// Light, sky and fog; the game may change them at any time.
+  RenderSettings& Settings() { return settings_; }
+  const RenderSettings& Settings() const { return settings_; }
+  /// Draw calls issued by the last complete frame (scene, sky and pictures).
+  int DrawCallsLastFrame() const { return drawCallsLastFrame_; }
+  /// Mesh instances drawn by the last complete frame, over all cameras.
+  int InstancesLastFrame() const { return instancesLastFrame_; }
+
+  /// The sky colour seen along world `direction`, as the sky pass draws it
+  /// (fog colour for a zero direction).
+  Vec3 SkyColor(Vec3 direction) const;
+  /// The colour fog fades towards.
+  Vec3 FogColor() const;
+  /// The pixels of the framebuffer being drawn (rows top to bottom, RGBA8),
+  /// `width` x `height` from the bottom-left corner. The present function may
+  /// call it before swapping. An empty picture without a GPU.
+  Picture ReadPixels(int width, int height) const;
+  /// True on an OpenGL ES context (its shaders use the "#version 300 es" prefix).
+  bool IsEs() const;
+
+ private:
+  struct Gpu;
+  bool Attach(PresentFunction present);
+  void DrawPictures(World& world);
+
+  std::unique_ptr<Gpu> gpu_;
+  PresentFunction present_;
+  RenderSettings settings_;
+  int drawCalls_ = 0;
+  int instances_ = 0;
+  int drawCallsLastFrame_ = 0;
+  int instancesLastFrame_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,12 @@
+# Meshes, mesh builders and the OpenGL renderer (Camera.cpp is listed by the
+# engine's CMakeLists). GL entry points come from libepoxy.
+if(NOT TARGET PkgConfig::HOLDOUT_EPOXY)
+  pkg_check_modules(HOLDOUT_EPOXY REQUIRED IMPORTED_TARGET GLOBAL epoxy)
+endif()
+set(HOLDOUT_RENDER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Mesh.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeshBuilder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Renderer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenderDemo.cpp
+)
+set(HOLDOUT_RENDER_LIBS PkgConfig::HOLDOUT_EPOXY)

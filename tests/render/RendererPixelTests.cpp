@@ -1,0 +1,210 @@
+// The renderer on a real (hidden) window: what lands in the framebuffer.
+// Skipped where SDL video cannot start (no display); CI runs it under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/backend/Window.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "support/WorldFixture.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Queues one picture in the picture pass.
+struct PictureDrawer : Component<PictureDrawer> {
+  Rect rect;
+  std::shared_ptr<const Picture> picture;
+  Vec4 color{1, 1, 1, 1};
+  void OnDrawPictures() override {
+    Pictures::SetColor(color);
+    Pictures::Draw(rect, picture);
+  }
+};
+
+class RendererPixels : public testing_support::WorldFixture, public testing::WithParamInterface<GlApi> {
+ protected:
+  void SetUp() override {
+    if (!VideoAvailable()) GTEST_SKIP() << "no display for SDL video";
+    WindowOptions o;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.hidden = true;
+    o.api = GetParam();
+    window = std::make_unique<GlWindow>(o);
+    if (!window->Ok()) GTEST_SKIP() << "no context of this kind here";
+    window->UpdateScreen(world);
+    renderer = Renderer::Install(world);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(renderer->IsEs(), GetParam() == GlApi::Es30);
+    camera = world.CreateObject("camera")->Add<Camera>();
+  }
+  void TearDown() override {
+    if (renderer) renderer->ReleaseGpu();
+  }
+  MeshRenderer* AddBox(Vec3 at, Vec4 color, int layer = 0) {
+    Object* o = world.CreateObject("box");
+    o->SetPosition(at);
+    o->SetLayer(layer);
+    MeshRenderer* r = o->Add<MeshRenderer>();
+    r->mesh = box;
+    r->color = color;
+    return r;
+  }
+  // Pixel at (x, y) with the origin top-left, after one frame.
+  Rgb At(const Picture& p, int x, int y) {
+    const unsigned char* px = &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4];
+    return {px[0], px[1], px[2]};
+  }
+  Picture Frame() {
+    world.Frame(1.0f / 60);
+    int w = 0, h = 0;
+    window->DrawableSize(w, h);
+    return renderer->ReadPixels(w, h);
+  }
+  void ExpectColor(Rgb got, Vec3 want, int tolerance, const char* what) {
+    EXPECT_NEAR(got.r, want.r * 255, tolerance) << what;
+    EXPECT_NEAR(got.g, want.g * 255, tolerance) << what;
+    EXPECT_NEAR(got.b, want.b * 255, tolerance) << what;
+  }
+  void ExpectRed(Rgb c, const char* what) {
+    EXPECT_GT(c.r, 170) << what;
+    EXPECT_LT(c.g, 60) << what;
+    EXPECT_LT(c.b, 60) << what;
+  }
+  Vec3 SkyAt(int x, int yFromTop) {
+    const Screen& s = world.GetScreen();
+    Vec3 p = camera->ScreenToWorld(Vec3(static_cast<float>(x) + 0.5f, static_cast<float>(s.height - yFromTop) - 0.5f, 1));
+    return renderer->SkyColor(p - camera->Owner().Position());
+  }
+
+  std::unique_ptr<GlWindow> window;
+  Renderer* renderer = nullptr;
+  Camera* camera = nullptr;
+  std::shared_ptr<const Mesh> box = MakeBox(Vec3(1), Vec4(1));
+};
+
+TEST_P(RendererPixels, RedBoxAheadFillsTheCentreUnderTheSky) {
+  AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1));
+  Picture p = Frame();
+  ASSERT_EQ(p.width, world.GetScreen().width);
+  int cx = p.width / 2, cy = p.height / 2;
+  ExpectRed(At(p, cx, cy), "centre");
+  ExpectColor(At(p, cx, 0), SkyAt(cx, 0), 6, "top centre");
+  ExpectColor(At(p, 2, 2), SkyAt(2, 2), 6, "top left");
+  ExpectColor(At(p, cx, p.height - 1), SkyAt(cx, p.height - 1), 6, "bottom, below the horizon");
+}
+
+TEST_P(RendererPixels, HiddenOrMaskedObjectsLeaveTheSky) {
+  struct Case {
+    const char* name;
+    bool visible;
+    int layer;
+    uint32_t mask;
+  };
+  const Case cases[] = {{"invisible", false, 0, ~0u}, {"layerNotInMask", true, 5, ~(1u << 5)}};
+  for (const Case& c : cases) {
+    MeshRenderer* r = AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1), c.layer);
+    r->visible = c.visible;
+    camera->cullingMask = c.mask;
+    Picture p = Frame();
+    ExpectColor(At(p, p.width / 2, p.height / 2), SkyAt(p.width / 2, p.height / 2), 6, c.name);
+    world.Destroy(&r->Owner());
+    world.Frame(0);
+  }
+}
+
+TEST_P(RendererPixels, MirroredObjectsStillShowTheirOutside) {
+  AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1))->Owner().SetLocalScale(Vec3(-1, 1, 1));
+  Picture p = Frame();
+  ExpectRed(At(p, p.width / 2, p.height / 2), "mirrored box");
+}
+
+TEST_P(RendererPixels, CamerasDrawInDepthOrderWithTheirClearModes) {
+  // The overlay camera is created first but has the higher depth: it must draw last,
+  // clearing depth only, so its green box covers the red one though it is farther away.
+  Object* overlayEye = world.CreateObject("overlay");
+  Camera* overlay = overlayEye->Add<Camera>();
+  overlay->depth = 1;
+  overlay->clear = CameraClear::DepthOnly;
+  overlay->cullingMask = 1u << 3;
+  camera->cullingMask = 1u << 0;
+  camera->depth = -1;
+  AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1), 0);
+  AddBox(Vec3(0, 0, 8), Vec4(0, 1, 0, 1), 3)->Owner().SetLocalScale(Vec3(0.5f));
+  Picture p = Frame();
+  Rgb c = At(p, p.width / 2, p.height / 2);
+  EXPECT_GT(c.g, 120);
+  EXPECT_LT(c.r, 60);
+  ExpectColor(At(p, p.width / 2, 0), SkyAt(p.width / 2, 0), 6, "sky from the first camera stays");
+  // An overlay that clears nothing also keeps what is under it.
+  overlay->clear = CameraClear::Nothing;
+  p = Frame();
+  EXPECT_GT(At(p, p.width / 2, p.height / 2).r, 170);  // the nearer red box wins the shared depth test
+}
+
+TEST_P(RendererPixels, SharedMeshesDrawAsOneInstancedCall) {
+  for (int i = 0; i < 100; ++i) AddBox(Vec3((i % 10) - 4.5f, (i / 10) - 4.5f, 30), Vec4(1, 0, 0, 1));
+  Frame();
+  Frame();  // counts are of the last complete frame
+  EXPECT_EQ(renderer->InstancesLastFrame(), 100);
+  EXPECT_EQ(renderer->DrawCallsLastFrame(), 2);  // the boxes and the sky
+}
+
+TEST_P(RendererPixels, ObjectsOutsideTheViewAreNotDrawn) {
+  AddBox(Vec3(0, 0, -5), Vec4(1, 0, 0, 1));   // behind
+  AddBox(Vec3(50, 0, 5), Vec4(1, 0, 0, 1));   // far to the right
+  AddBox(Vec3(0, 0, 5000), Vec4(1, 0, 0, 1)); // beyond the far plane
+  Frame();
+  Frame();
+  EXPECT_EQ(renderer->InstancesLastFrame(), 0);
+}
+
+TEST_P(RendererPixels, PicturesDrawFromTheTopLeftInTheirColour) {
+  auto tile = std::make_shared<Picture>();
+  tile->width = tile->height = 2;
+  tile->rgba.assign(16, 255);
+  PictureDrawer* d = world.CreateObject("hud")->Add<PictureDrawer>();
+  d->rect = {0, 0, 20, 10};
+  d->picture = tile;
+  d->color = Vec4(0, 1, 0, 1);
+  PictureDrawer* panel = world.CreateObject("panel")->Add<PictureDrawer>();
+  panel->rect = {100, 60, 10, 10};
+  panel->color = Vec4(0, 0, 1, 1);  // no picture: a plain rectangle
+  Picture p = Frame();
+  ExpectColor(At(p, 5, 3), Vec3(0, 1, 0), 2, "inside the tile");
+  ExpectColor(At(p, 5, 15), SkyAt(5, 15), 6, "below the tile");
+  ExpectColor(At(p, 105, 65), Vec3(0, 0, 1), 2, "inside the panel");
+}
+
+TEST_P(RendererPixels, NonFiniteInputsAreSkippedNotDrawn) {
+  MeshRenderer* r = AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1));
+  r->Owner().SetLocalScale(Vec3(NAN));
+  auto broken = std::make_shared<Mesh>(*box);
+  broken->positions[0].x = INFINITY;
+  AddBox(Vec3(0, 1, 5), Vec4(1, 0, 0, 1))->mesh = broken;
+  renderer->Settings().fogDensity = NAN;
+  LogCapture log;
+  Picture p = Frame();
+  ExpectColor(At(p, p.width / 2, p.height / 2), SkyAt(p.width / 2, p.height / 2), 6, "centre");
+  EXPECT_TRUE(log.Contains("non-finite", LogLevel::Warning));
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, RendererPixels, testing::Values(GlApi::Desktop33, GlApi::Es30),
+                         [](const testing::TestParamInfo<GlApi>& i) {
+                           return std::string(i.param == GlApi::Es30 ? "Es30" : "Desktop33");
+                         });
+
+}  // namespace
