@@ -1,0 +1,108 @@
+#pragma once
+// The aim controller on the player object. Each frame it integrates the look
+// rate into a yaw and a pitch (with scoped sway, a breath hold that damps the
+// sway and a recoil kick that dies away) and turns the player object; each
+// physics step it eases the first-person camera towards its rest pose with a
+// small bob and a decaying kick. It also shows and hides the rifle's camera.
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "player/CharacterMotor.h"
+
+namespace holdout {
+
+class FPSController : public Component<FPSController> {
+ public:
+  /// The character motor on this object; found at start. Empty: boost, move and jump do nothing, the body counts as still.
+  Ref<CharacterMotor> motor;
+  /// Look rate: x turns, y pitches (y grows downwards on the screen, so positive lowers the view). Written every frame through Aim.
+  Vec2 mouseDirection{0};
+  /// The first-person camera on a child object; scene-set, else the first camera on this object or below, found at start.
+  Ref<eng::Camera> FPSCamera;
+  /// The camera that renders the held rifle; scene-set. Empty: HideGun does nothing.
+  Ref<eng::Camera> GunView;
+  /// Multiplier on the horizontal look rate; the rifle writes it every frame.
+  float sensitivityXMult = 1.0f;
+  /// Multiplier on the vertical look rate; the rifle writes it every frame.
+  float sensitivityYMult = 1.0f;
+  /// Base horizontal sensitivity, degrees per second per unit of look rate; the HUD writes it.
+  float sensitivityX = 15.0f;
+  /// Base vertical sensitivity, degrees per second per unit of look rate; the HUD writes it.
+  float sensitivityY = 15.0f;
+  /// Lower yaw limit, degrees from the start rotation.
+  float minimumX = -360.0f;
+  /// Upper yaw limit, degrees from the start rotation.
+  float maximumX = 360.0f;
+  /// Lower pitch limit, degrees from the start rotation (positive raises the view).
+  float minimumY = -60.0f;
+  /// Upper pitch limit, degrees from the start rotation.
+  float maximumY = 60.0f;
+  /// Sway amplitude in yaw, degrees.
+  float noiseX = 0.1f;
+  /// Sway amplitude in pitch, degrees.
+  float noiseY = 0.1f;
+  /// Sway on or off; the rifle sets it while scoped. Off zeroes the sway at once.
+  bool Noise = false;
+  /// Last movement input given to Move (read by the rifle's sway).
+  Vec3 direction{0};
+  /// Change of the player object's world Euler angles (degrees) over the last frame, not wrapped (read by the rifle's sway).
+  Vec3 rotationDif{0};
+
+  /// Sets the look rate (non-finite components read as 0). Main thread; the touch driver calls it every frame.
+  void Aim(Vec2 direction);
+  /// Replaces the recoil pitch, degrees; it decays by a twentieth per frame. Non-finite reads as 0. Main thread.
+  void Stun(float val);
+  /// Replaces the camera kick, Euler degrees; it fades over physics steps. Non-finite values are ignored. Main thread.
+  void CameraForceRotation(Vec3 axis);
+  /// Sets the sway factor target: 0 steadies the aim, 1 is full sway. Non-finite values are ignored. Main thread.
+  void Holdbreath(float val);
+  /// Enables (true) or disables (false) the rifle's camera; nothing when GunView is empty. Main thread.
+  void HideGun(bool visible);
+  /// Sets the motor's speed multiplier (non-finite reads as 1); nothing without a motor. Main thread.
+  void Boost(float mult);
+  /// Passes movement input to the motor in world axes, reshaped so the length response is quadratic and caps at 1.
+  /// Non-finite input reads as zero. Main thread.
+  void Move(Vec3 directionVector);
+  /// Passes a jump request to the motor; nothing without a motor. Main thread.
+  void Jump(bool jump);
+  /// Folds an angle (degrees) once towards [-360, 360], then clamps it to [min, max]. A non-finite angle reads as 0. Pure.
+  static float ClampAngle(float angle, float min, float max);
+
+  /// Finds the camera and motor, freezes the body's rotation, records the rest poses. Engine only.
+  void OnBegin() override;
+  /// The look update. Engine only.
+  void OnFrame() override;
+  /// The camera pose: bob and kick easing. Engine only.
+  void OnPhysicsStep() override;
+
+  // Read access to the state, for the rifle's HUD and tests.
+  float RotationX() const { return rotationX; }
+  float RotationY() const { return rotationY; }
+  float NoiseDeltaX() const { return noisedeltaX; }
+  float NoiseDeltaY() const { return noisedeltaY; }
+  float StunY() const { return stunY; }
+  float BreathHolderVal() const { return breathHolderVal; }
+  float BreathHolderValTarget() const { return breathHolderValtarget; }
+  Quat OriginalRotation() const { return originalRotation; }
+  Vec3 LastRotation() const { return lastRotation; }
+  Vec3 LocalCameraPositionRest() const { return localCameraPositionTemp; }
+  Quat LocalCameraRotationRest() const { return localCameraRotationTemp; }
+  Vec3 LocalCameraRotationOffset() const { return localCameraRotationOffset; }
+
+ private:
+  float rotationX = 0;
+  float rotationY = 0;
+  float rotationXtemp = 0;
+  float rotationYtemp = 0;
+  Quat originalRotation = eng::Identity();
+  float noisedeltaX = 0;
+  float noisedeltaY = 0;
+  float stunY = 0;
+  float breathHolderValtarget = 1.0f;
+  float breathHolderVal = 1.0f;
+  Vec3 lastRotation{0};
+  Vec3 localCameraPositionTemp{0};
+  Quat localCameraRotationTemp = eng::Identity();
+  Vec3 localCameraRotationOffset{0};
+};
+
+}  // namespace holdout

@@ -1,0 +1,22 @@
+#include "player/FPSInputController.h"
+
+namespace holdout {
+
+void FPSInputController::OnCreate() { FPSmotor = Owner().Get<FPSController>(); }
+
+void FPSInputController::OnBegin() {
+  // Added before its aim controller outside a scene build, this one was created alone.
+  if (!FPSmotor) FPSmotor = Owner().Get<FPSController>();
+  if (!FPSmotor) Log::Warning("FPSInputController: no FPSController on " + Owner().Name() + "; drags go nowhere");
+  SetTargetFrameRate(60);
+  // Read once: a later change of orientation or resolution keeps this area.
+  const eng::Screen& screen = ScreenInfo();
+  touchMove = TouchScreenVal(Rect{0, 0, static_cast<float>(screen.width / 2), static_cast<float>(screen.height)});
+}
+
+void FPSInputController::OnFrame() {
+  Vec2 drag = touchMove.OnDragDirection(true);
+  if (FPSController* aim = FPSmotor.Get()) aim->Aim(drag);
+}
+
+}  // namespace holdout

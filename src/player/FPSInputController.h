@@ -1,0 +1,29 @@
+#pragma once
+// The touch driver on the player object: a drag on the left half of the
+// screen becomes the aim controller's look rate, every frame.
+#include "platform/engine.h"
+#include "player/FPSController.h"
+#include "player/TouchScreenVal.h"
+
+namespace holdout {
+
+class FPSInputController : public Component<FPSInputController> {
+ public:
+  /// The aim controller on this object; found when created (again at start if still missing).
+  Ref<FPSController> FPSmotor;
+
+  /// Finds the aim controller. Engine only.
+  void OnCreate() override;
+  /// Requests 60 frames per second and makes the tracker over the left half of the screen. Engine only.
+  void OnBegin() override;
+  /// Hands the smoothed drag to the aim controller as its look rate. Engine only.
+  void OnFrame() override;
+
+  /// The tracker over the left half of the screen; its area is set at start.
+  const TouchScreenVal& TouchMove() const { return touchMove; }
+
+ private:
+  TouchScreenVal touchMove;
+};
+
+}  // namespace holdout
