@@ -40,6 +40,25 @@ Options:
   --wave N           start the game scene as a continued game at wave N
   --data-dir DIR     folder of the persisted settings (default $XDG_DATA_HOME/holdout
                      or ~/.local/share/holdout)
+  --autoplay         let the autoplayer play the game scene through the touch input
+  --fullscreen       start fullscreen (F11 or Alt+Enter toggles)
+  --windowed         start in a window (default)
+  --size WxH         window size (default 1280x720)
+  --screenshot PATH  write a PNG of the screen at the game time given by --at
+  --at SECONDS       game time of --screenshot (default: the first frame)
+  --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
+                     draw calls per frame as one JSON line, then exit
+
+Controls (window):
+  drag with the left button on the left half   aim
+  left click on the right half, or Space       fire
+  right click, or Z                            raise / lower the scope
+  mouse wheel                                  scope magnification
+  Shift (held)                                 hold breath (steadies the scoped aim)
+  Escape                                       back
+  Enter or a click                             start / play again (title and game over)
+  F11, Alt+Enter                               toggle fullscreen
+  F12                                          screenshot into the data folder
   --help             show this text
 
 A headless run prints one JSON summary as the last line of standard output.
@@ -67,6 +86,33 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--windowed") {
+      o.fullscreen = false;
+    } else if (a == "--size") {
+      if (!value(v)) return r;
+      long long w = 0, h = 0;
+      size_t x = v.find('x');
+      if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 160 ||
+          h < 120 || w > 16384 || h > 16384)
+        return r.error = "--size takes WIDTHxHEIGHT (at least 160x120), not '" + v + "'", r;
+      o.width = static_cast<int>(w);
+      o.height = static_cast<int>(h);
+    } else if (a == "--screenshot") {
+      if (!value(v)) return r;
+      if (v.empty()) return r.error = "--screenshot needs a file path", r;
+      o.screenshotPath = v;
+    } else if (a == "--at") {
+      if (!value(v)) return r;
+      if (!ParseDouble(v, d) || d < 0) return r.error = "--at takes game seconds >= 0, not '" + v + "'", r;
+      o.screenshotAt = d;
+    } else if (a == "--bench-frames") {
+      if (!value(v)) return r;
+      if (!ParseInt(v, n) || n < 1) return r.error = "--bench-frames takes a whole number >= 1, not '" + v + "'", r;
+      o.benchFrames = n;
     } else if (a == "--frames") {
       if (!value(v)) return r;
       if (!ParseInt(v, n) || n < 0) return r.error = "--frames takes a whole number >= 0, not '" + v + "'", r;
@@ -100,6 +146,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (o.headless && (!o.screenshotPath.empty() || o.benchFrames > 0))
+    r.error = "--screenshot and --bench-frames need the window (drop --headless)";
   if (o.wave > 0 && o.scene != 2) {
     if (o.scene == 0) o.scene = 2;  // --wave implies the game scene
     else r.error = "--wave needs the game scene (--scene 2)";

@@ -16,6 +16,13 @@ struct Options {
   int scene = 0;
   int wave = 0;
   std::string dataDir;
+  bool autoplay = false;
+  bool fullscreen = false;
+  int width = 1280;
+  int height = 720;
+  std::string screenshotPath;
+  double screenshotAt = -1;
+  long long benchFrames = 0;
   bool help = false;
 };
 

@@ -1,9 +1,14 @@
 // holdout: parses the command line, sets up the world and runs the loop.
 #include <cstdio>
+#include <optional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "Autoplay.h"
+#include "DesktopControls.h"
+#include "engine/backend/Window.h"
 #include "Options.h"
+#include "engine/audio/AudioSystem.h"
 #include "app/Manager.h"
 #include "content/Content.h"
 #include "engine/storage/DataFolder.h"
@@ -33,15 +38,50 @@ int RunHeadless(eng::World& world, const app::Options& o) {
   const float dt = static_cast<float>(o.dt);
   long long frames = 0;
   double wallMicros = 0;
+  std::optional<app::Autoplayer> autoplayer;
+  if (o.autoplay) autoplayer.emplace(o.seed);
   while (!world.QuitRequested()) {
     if (o.frames && frames >= *o.frames) break;
     if (o.seconds && world.GetClock().time >= *o.seconds - 1e-9) break;
+    if (autoplayer) autoplayer->BeforeFrame(world);
     world.Frame(dt);
     wallMicros += world.LastFrameMicros();
     ++frames;
   }
   std::cout << Summary(world, frames, wallMicros).dump() << std::endl;
   return 0;
+}
+
+int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data) {
+  if (!eng::VideoAvailable()) {
+    eng::Log::Error("no display to open a window on; run with --headless, or under a desktop session");
+    return 1;
+  }
+  eng::WindowOptions w;
+  w.width = o.width;
+  w.height = o.height;
+  w.fullscreen = o.fullscreen;
+  w.screenshotPath = o.screenshotPath;
+  w.screenshotAt = o.screenshotAt;
+  w.screenshotFolder = data;
+  w.benchFrames = o.benchFrames;
+  w.stopAfterSeconds = o.seconds;
+  app::DesktopControls controls;
+  std::optional<app::Autoplayer> autoplayer;
+  if (o.autoplay) autoplayer.emplace(o.seed);
+  long long frames = 0;
+  double wallMicros = 0;
+  eng::WindowHooks hooks;
+  hooks.onInput = [&](const eng::InputEvent& e) { controls.Handle(world, e); };
+  hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
+  hooks.beforeFrame = [&](eng::World& w) {
+    if (frames > 0) wallMicros += w.LastFrameMicros();
+    ++frames;
+    if (autoplayer) autoplayer->BeforeFrame(w);
+  };
+  int status = eng::RunWindowed(world, w, hooks);
+  if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros).dump() << std::endl;
+  return status;
 }
 
 }  // namespace
@@ -58,18 +98,15 @@ int main(int argc, char** argv) {
     std::cout << app::HelpText();
     return 0;
   }
-  if (!o.headless) {
-    eng::Log::Warning("no window backend in this build yet; running headless");
-    o.headless = true;
-    if (!o.frames && !o.seconds) o.seconds = 60;
-  }
-  if (!o.frames && !o.seconds) o.seconds = 60;
+  if (o.headless && !o.frames && !o.seconds) o.seconds = 60;
 
   eng::World world;
   world.GetRandom().Seed(o.seed);
+  if (o.headless) eng::AudioSystem::DisableDevice();
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
   world.SetStore(eng::SqliteStore::Open(data));
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
-  return RunHeadless(world, o);
+  if (o.headless) return RunHeadless(world, o);
+  return RunWindow(world, o, data);
 }

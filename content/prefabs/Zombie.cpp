@@ -1,7 +1,12 @@
-// Zombie templates: a bone hierarchy whose names the dead bodies share.
+// Zombie templates: bones (shared by name with the dead bodies), part
+// colliders tagged "Enemy", hit zones, an animator, and three dead bodies.
 #include "content/prefabs/Prefabs.h"
+#include "content/prefabs/ZombieBody.h"
+#include "content/sounds/Sounds.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/StatusZombie.h"
+#include "platform/physics.h"
+#include "weapons/AS_BulletHiter.h"
 
 namespace content {
 
@@ -9,55 +14,50 @@ using namespace holdout;
 
 namespace {
 
-struct BoneSpec {
-  const char* name;
-  const char* parent;
-  Vec3 localPosition;
-};
+constexpr int kHeadScore = 100;
+constexpr int kBodyScore = 50;
 
-// Heights in units for a zombie of scale 1 (about 1.8 units tall).
-constexpr BoneSpec kBones[] = {
-    {"Root", nullptr, {0, 1.0f, 0}},        {"Spine", "Root", {0, 0.25f, 0}},
-    {"Head", "Spine", {0, 0.5f, 0}},        {"ArmL", "Spine", {-0.3f, 0.35f, 0}},
-    {"ArmR", "Spine", {0.3f, 0.35f, 0}},    {"LegL", "Root", {-0.12f, -0.1f, 0}},
-    {"LegR", "Root", {0.12f, -0.1f, 0}},
-};
-
-void BuildBones(eng::World& world, Object* owner) {
-  for (const BoneSpec& b : kBones) {
-    Object* parent = b.parent ? owner->FindDescendant(b.parent) : owner;
-    Object* bone = world.CreateObject(b.name);
-    bone->SetParent(parent, false);
-    bone->SetLocalPosition(b.localPosition);
+// Every collider object below the zombie gets a zone: the head's a head
+// zone, every other part a body zone.
+void AddHitZones(Object* zombie, Object* splash) {
+  Object* head = zombie->FindDescendant("Head");
+  for (eng::Collider* c : zombie->GetAllInDescendants<eng::Collider>(true)) {
+    Object& part = c->Owner();
+    if (part.Get<AS_BulletHiter>()) continue;
+    bool isHead = head && (&part == head || part.Parent() == head);
+    AS_BulletHiter* zone = isHead ? static_cast<AS_BulletHiter*>(part.Add<Hit_Head>()) : part.Add<Hit_Body>();
+    zone->score = isHead ? kHeadScore : kBodyScore;
+    zone->RootObject = zombie;
+    zone->Sounds = Sounds().fleshImpacts;
+    zone->ParticleHit = splash;
   }
 }
 
-Object* MakeDeadBody(eng::World& world, const std::string& name) {
-  Object* body = world.CreateTemplate(name);
-  BuildBones(world, body);
-  return body;
-}
-
-Object* MakeZombie(eng::World& world, const std::string& name, float speed, int hp, float scale) {
+Object* MakeZombie(eng::World& world, const std::string& name, float speed, int hp, float scale, Object* splash) {
   Object* zombie = world.CreateTemplate(name);
   zombie->SetLocalScale(Vec3(scale));
-  BuildBones(world, zombie);
+  BuildZombieBones(world, zombie);
+  AddZombieColliders(zombie);
+  AddHitZones(zombie, splash);
   zombie->Add<Animator>();
-  Enemy* enemy = zombie->Add<Enemy>();
-  enemy->Speed = speed;
+  zombie->Add<Enemy>()->Speed = speed;
   StatusZombie* status = zombie->Add<StatusZombie>();
   status->hp = hp;
-  for (const char* kind : {"DeadBodyA", "DeadBodyB", "DeadBodyHead"})
-    status->deadbody.push_back(MakeDeadBody(world, name + kind));
+  for (const char* kind : {"DeadBodyA", "DeadBodyB", "DeadBodyHead"}) {
+    Object* body = MakeRagdollTemplate(world, name + kind);
+    body->SetLocalScale(Vec3(scale));
+    status->deadbody.push_back(body);
+  }
   return zombie;
 }
 
 }  // namespace
 
 ZombieKinds MakeZombieTemplates(eng::World& world) {
+  Object* splash = MakeBloodSplash(world);
   ZombieKinds kinds;
-  kinds.common = MakeZombie(world, "Zombie", 3.0f, 100, 1.0f);
-  kinds.rare = MakeZombie(world, "ZombieBrute", 2.2f, 300, 1.35f);
+  kinds.common = MakeZombie(world, "Zombie", 3.0f, 100, 1.0f, splash);
+  kinds.rare = MakeZombie(world, "ZombieBrute", 2.2f, 300, 1.3f, splash);
   return kinds;
 }
 

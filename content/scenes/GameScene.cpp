@@ -2,13 +2,10 @@
 // come from spawn points 60 to 90 units ahead.
 #include <cmath>
 
-#include "actioncamera/AS_ActionCamera.h"
-#include "app/Manager.h"
 #include "content/prefabs/Prefabs.h"
 #include "content/scenes/Scenes.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
-#include "weapons/GunHandle.h"
 
 namespace content {
 
@@ -21,7 +18,7 @@ constexpr std::pair<float, float> kSpawnPoints[] = {
     {-32, 78}, {-22, 66}, {-12, 86}, {-4, 62}, {6, 90}, {14, 70}, {24, 84}, {33, 64},
 };
 
-Object* BuildSpawner(eng::World& world, GameLogic* logic, const ZombieKinds& kinds) {
+void BuildSpawner(eng::World& world, GameLogic* logic, const ZombieKinds& kinds) {
   Object* spawnerObject = world.CreateObject("Spawner");
   // The spawner is itself a spawn point: straight ahead, facing the player.
   spawnerObject->SetPose(Vec3(0, 0, 75), eng::LookRotation(Vec3(0, 0, -1)));
@@ -29,8 +26,7 @@ Object* BuildSpawner(eng::World& world, GameLogic* logic, const ZombieKinds& kin
     auto [bearing, distance] = kSpawnPoints[i];
     float rad = glm::radians(bearing);
     Vec3 position(std::sin(rad) * distance, 0, std::cos(rad) * distance);
-    Object* point = world.CreateObject("SpawnPoint" + std::to_string(i));
-    point->SetParent(spawnerObject, false);
+    Object* point = world.CreateObject("SpawnPoint" + std::to_string(i), spawnerObject);
     // Face the player, turned a little so the first steps fan out.
     float skew = (i % 2 ? 12.0f : -12.0f);
     point->SetPose(position, eng::AngleAxis(skew, eng::kUp) * eng::LookRotation(-position));
@@ -39,24 +35,17 @@ Object* BuildSpawner(eng::World& world, GameLogic* logic, const ZombieKinds& kin
   spawner->zombiesParent = world.CreateObject("Zombies");
   spawner->zombieTemplates = {kinds.common, kinds.rare};
   logic->zombieSpawner = spawner;
-  return spawnerObject;
 }
 
 }  // namespace
 
 void BuildGameScene(eng::World& world) {
   ZombieKinds kinds = MakeZombieTemplates(world);
-
-  Object* logicObject = world.CreateObject("GameLogic");
-  GameLogic* logic = logicObject->Add<GameLogic>();
-
-  Object* cameraObject = world.CreateObject("AS_ActionCamera");
-  cameraObject->Add<AS_ActionCamera>();
-
-  Object* player = world.CreateObject("Player");
-  player->SetTag(Manager::TAG_PLAYER);
-  player->Add<GunHandle>();
-
+  Object* bullet = MakeBulletTemplate(world);
+  GameLogic* logic = world.CreateObject("GameLogic")->Add<GameLogic>();
+  BuildActionCamera(world);
+  BuildPlayer(world, bullet);
+  BuildBattlefield(world);
   BuildSpawner(world, logic, kinds);
 }
 

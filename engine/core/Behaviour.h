@@ -34,14 +34,16 @@ class Behaviour {
   bool IsActiveAndEnabled() const { return running_; }
   bool Started() const { return started_; }
 
-  // Lifecycle hooks, in the order the world calls them.
+  // Lifecycle hooks, in the order the world calls them. The per-frame hooks'
+  // default bodies tell the world they are not overridden, so it stops
+  // calling them; an override need not (and should not) call the base.
   virtual void OnCreate() {}         ///< once, when first on an active live object
   virtual void OnEnabled() {}        ///< each time it becomes active and enabled
   virtual void OnBegin() {}          ///< once, before its first per-frame update
-  virtual void OnPhysicsStep() {}    ///< every physics step while enabled and begun
-  virtual void OnFrame() {}          ///< every frame while enabled and begun
-  virtual void OnAfterFrame() {}     ///< every frame, after pose animation
-  virtual void OnDrawPictures() {}   ///< every frame, in the immediate-mode picture pass
+  virtual void OnPhysicsStep() { hooks_ &= ~kPhysicsHook; }    ///< every physics step while enabled and begun
+  virtual void OnFrame() { hooks_ &= ~kFrameHook; }            ///< every frame while enabled and begun
+  virtual void OnAfterFrame() { hooks_ &= ~kAfterFrameHook; }  ///< every frame, after pose animation
+  virtual void OnDrawPictures() { hooks_ &= ~kPicturesHook; }  ///< every frame, in the picture pass
   virtual void OnTriggerEntered(Collider& other) { (void)other; }  ///< a collider entered this object's trigger
   virtual void OnDisabled() {}       ///< each time it stops being active and enabled
   virtual void OnDestroyed() {}      ///< once, before it is deleted
@@ -91,8 +93,10 @@ class Behaviour {
   void CancelCall(CallKey key);
   bool CallPending(CallKey key) const;
 
+  enum : uint8_t { kPhysicsHook = 1, kFrameHook = 2, kAfterFrameHook = 4, kPicturesHook = 8 };
   Object* owner_ = nullptr;
   HandleId handle_;
+  uint8_t hooks_ = 0xF;  // per-frame hooks still worth calling
   bool enabled_ = true;
   bool created_ = false;
   bool running_ = false;  // OnEnabled called without a matching OnDisabled

@@ -356,7 +356,7 @@ void World::Frame(float realDelta) {
     physicsAccumulator_ -= h;
     clock_.physicsTime += h;
     for (size_t i = 0; i < updateList_.size(); ++i)
-      if (Behaviour* b = updateList_[i]; b && b->started_) b->OnPhysicsStep();
+      if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kPhysicsHook)) b->OnPhysicsStep();
     for (FrameModule* m : moduleOrder_) m->PhysicsStep(*this, h);
     ++steps;
   }
@@ -364,7 +364,7 @@ void World::Frame(float realDelta) {
   // 5. Begin, then the frame hooks.
   StartQueued();
   for (size_t i = 0, n = updateList_.size(); i < n; ++i)
-    if (Behaviour* b = updateList_[i]; b && b->started_) b->OnFrame();
+    if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kFrameHook)) b->OnFrame();
 
   // 6. Timed calls and routines.
   scheduler_.RunDue(clock_.time);
@@ -372,13 +372,15 @@ void World::Frame(float realDelta) {
   // 7. Pose animation, then after-frame hooks.
   for (FrameModule* m : moduleOrder_) m->AnimationStep(*this, clock_.deltaTime);
   for (size_t i = 0, n = updateList_.size(); i < n; ++i)
-    if (Behaviour* b = updateList_[i]; b && b->started_) b->OnAfterFrame();
+    if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kAfterFrameHook))
+      b->OnAfterFrame();
 
   // 8. Render, then the picture pass.
   for (FrameModule* m : moduleOrder_) m->Render(*this);
   Pictures::BeginFrame();
   for (size_t i = 0, n = updateList_.size(); i < n; ++i)
-    if (Behaviour* b = updateList_[i]; b && b->started_) b->OnDrawPictures();
+    if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kPicturesHook))
+      b->OnDrawPictures();
 
   // 9. Destruction.
   DestroyMarked();

@@ -1,6 +1,7 @@
 #include "gameplay/StatusZombie.h"
 
 #include "actioncamera/AS_ActionCamera.h"
+#include "platform/physics.h"
 
 namespace holdout {
 
@@ -30,9 +31,13 @@ void StatusZombie::Dead(int index) {
 
 void StatusZombie::CopyTransformsRecurse(Object& source, Object& destination) {
   destination.SetPose(source.Position(), source.Rotation());
+  eng::RigidBody* destinationBody = destination.Get<eng::RigidBody>();
+  if (eng::RigidBody* sourceBody = source.Get<eng::RigidBody>(); destinationBody && sourceBody)
+    destinationBody->SetVelocity(sourceBody->Velocity());
   AS_ActionCamera* cam = actioncam.Get();
   if (cam && cam->ObjectTargetRoot.Get() == &Owner() && destination.Name() == deadbodyRootName)
     cam->ObjectTarget = &destination;
+  if (destination.Name() == deadbodyRootName && destinationBody) destinationBody->AddImpulse(velositydamage);
   for (Object* child : destination.Children()) {
     if (Object* namesake = source.FindChild(child->Name())) CopyTransformsRecurse(*namesake, *child);
   }

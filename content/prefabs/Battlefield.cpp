@@ -1,0 +1,61 @@
+// The battlefield: a height-field ground, ruins at the edges of the spawn
+// area, and the trigger volume around the player.
+#include <cmath>
+
+#include "content/prefabs/Prefabs.h"
+#include "gameplay/DeadTrigger.h"
+#include "platform/physics.h"
+
+namespace content {
+
+using namespace holdout;
+
+namespace {
+
+// Gentle rolling ground, flat around the player so the view is clear.
+float GroundHeight(float x, float z) {
+  float r = std::sqrt(x * x + z * z);
+  float flat = glm::clamp((r - 12.0f) / 30.0f, 0.0f, 1.0f);
+  float h = 0.6f * std::sin(x * 0.07f) * std::cos(z * 0.05f) + 0.35f * std::sin(x * 0.19f + z * 0.13f);
+  return h * flat;
+}
+
+void Crate(eng::World& world, const std::string& name, Vec3 at, Vec3 size, float yaw) {
+  Object* o = world.CreateObject(name);
+  o->SetPose(at + Vec3(0, size.y * 0.5f, 0), eng::AngleAxis(yaw, eng::kUp));
+  o->Add<eng::BoxCollider>()->size = size;
+}
+
+}  // namespace
+
+void BuildBattlefield(eng::World& world) {
+  Object* ground = world.CreateObject("Ground");
+  eng::Terrain* terrain = ground->Add<eng::Terrain>();
+  const int cells = 128;
+  const float size = 400.0f;
+  terrain->Resize(cells + 1, cells + 1, size / cells, Vec3(-size * 0.5f, 0, -size * 0.5f));
+  for (int j = 0; j <= cells; ++j)
+    for (int i = 0; i <= cells; ++i) {
+      Vec3 p = terrain->PointAt(i, j);
+      terrain->SetHeight(i, j, GroundHeight(p.x, p.z));
+    }
+  ground->Add<eng::HeightFieldCollider>();
+
+  // Ruined walls, crates and barricades where the zombies come in.
+  Crate(world, "WallLeft", Vec3(-38, 0, 58), Vec3(9, 3.2f, 0.8f), 25);
+  Crate(world, "WallRight", Vec3(41, 0, 62), Vec3(7, 2.6f, 0.8f), -30);
+  Crate(world, "WallBack", Vec3(-8, 0, 104), Vec3(14, 4.0f, 1.0f), 4);
+  Crate(world, "CrateA", Vec3(-17, 0, 46), Vec3(1.4f, 1.4f, 1.4f), 15);
+  Crate(world, "CrateB", Vec3(19, 0, 50), Vec3(1.2f, 1.2f, 1.2f), 40);
+  Crate(world, "Barricade", Vec3(3, 0, 40), Vec3(5, 1.1f, 0.5f), -8);
+
+  // Whatever walks into this reaches the player.
+  Object* trigger = world.CreateObject("DeadTrigger");
+  trigger->SetLayer(kLayerIgnoreRays);
+  auto* volume = trigger->Add<eng::SphereCollider>();
+  volume->radius = 2.5f;
+  volume->isTrigger = true;
+  trigger->Add<DeadTrigger>();
+}
+
+}  // namespace content

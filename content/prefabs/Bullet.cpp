@@ -1,0 +1,28 @@
+// The bullet template.
+#include "content/prefabs/Prefabs.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "weapons/AS_Bullet.h"
+
+namespace content {
+
+using namespace holdout;
+
+Object* MakeBulletTemplate(eng::World& world) {
+  Object* bullet = world.CreateTemplate("Bullet");
+  bullet->SetTag("Bullet");
+  bullet->SetLayer(kLayerBullets);
+  auto* shape = bullet->Add<eng::SphereCollider>();
+  shape->radius = 0.02f;
+  shape->isTrigger = true;  // bullets find what they hit by rays, not contacts
+  auto* body = bullet->Add<eng::RigidBody>();
+  body->mass = 0.05f;  // ForceShoot over one 0.02 s step: 600 units/s
+  body->drag = 0;
+  body->continuousCollision = true;
+  bullet->Add<eng::MeshRenderer>();
+  auto* flight = bullet->Add<AS_Bullet>();
+  flight->ParticleHit = MakeImpactDust(world);
+  return bullet;
+}
+
+}  // namespace content

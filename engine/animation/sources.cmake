@@ -1,0 +1,3 @@
+# Pose clips and animator parameters.
+set(HOLDOUT_ANIMATION_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PoseAnimation.cpp)
+set(HOLDOUT_ANIMATION_LIBS "")

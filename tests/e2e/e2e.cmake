@@ -1,0 +1,28 @@
+# End-to-end runs of the real binary: each runs a headless game and checks
+# its JSON summary (the last line of standard output).
+function(holdout_e2e name)
+  cmake_parse_arguments(E "" "" "ARGS;EXPECT" ${ARGN})
+  add_test(NAME e2e.${name}
+    COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> "-DARGS=${E_ARGS}" "-DEXPECT=${E_EXPECT}"
+            -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/${name} -P ${CMAKE_CURRENT_LIST_DIR}/RunAndCheck.cmake)
+  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+holdout_e2e(StartsInLoadingAndReachesMenu
+  ARGS --headless --seconds 1
+  EXPECT "scene == 1" "log: [Singleton] Using instance already created: Manager" "log: loading scene 1")
+holdout_e2e(WavesSpawnWithoutAPlayerShooting
+  ARGS --headless --scene 2 --seconds 40 --seed 7
+  EXPECT "wave >= 1" "zombiesAlive >= 5")
+holdout_e2e(ZombiesReachThePlayer
+  ARGS --headless --scene 2 --seconds 120 --seed 3
+  EXPECT "playerAlive == false")
+holdout_e2e(AutoplayKillsZombies
+  ARGS --headless --scene 2 --autoplay --seconds 300 --seed 11
+  EXPECT "kills >= 10" "score > 0")
+holdout_e2e(ContinueStartsAtTheGivenWave
+  ARGS --headless --wave 5 --seconds 5
+  EXPECT "scene == 2" "wave == 5")
+holdout_e2e(BadOptionExitsWithStatusTwo
+  ARGS --headless --frames banana
+  EXPECT "exit == 2")

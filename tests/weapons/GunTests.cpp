@@ -1,0 +1,175 @@
+// The rifle's fire rate, bolt and reload cycle, scope and aim hand-off.
+#include <gtest/gtest.h>
+
+#include "support/PlayerFixture.h"
+
+using namespace holdout;
+
+namespace {
+
+class Rifle : public testing_support::PlayerFixture {};
+
+TEST_F(Rifle, FireRateRefusesAShotAtExactlyItsLimit) {
+  BuildPlayer([](Gun& g) {
+    g.SemiAuto = true;
+    g.FireRate = 0.25f;
+  });
+  StepTo(0.125);
+  gun->Shoot();
+  EXPECT_FLOAT_EQ(gun->timefire, 0.125f);
+  int clip = gun->Clip;
+  StepTo(0.25);  // 0.125 after the shot
+  gun->Shoot();
+  StepTo(0.375);  // exactly timefire + FireRate: still refused
+  gun->Shoot();
+  EXPECT_EQ(gun->Clip, clip);
+  StepTo(0.5);
+  gun->Shoot();
+  EXPECT_EQ(gun->Clip, clip - 1) << "a semi-automatic shot chambers from the magazine at once";
+  EXPECT_EQ(gun->gunState, 0);
+}
+
+TEST_F(Rifle, BoltActionCycleTakesTheLastCartridgeThenReloads) {
+  BuildPlayer([](Gun& g) {
+    g.Clip = 1;
+    g.AmmoIn = 1;
+  });
+  StepTo(0.125);
+  gun->Shoot();
+  EXPECT_EQ(gun->gunState, 1);
+  EXPECT_EQ(gun->AmmoIn, 0);
+  StepTo(0.125 + 0.75);
+  EXPECT_EQ(gun->gunState, 1) << "cooling down for CooldownTime";
+  Step(1, kDt);  // game time >= shot + 0.8
+  EXPECT_EQ(gun->gunState, 0) << "the ready state shows for at least a frame";
+  Step(1, kDt);
+  EXPECT_EQ(gun->gunState, 2) << "bolting";
+  EXPECT_EQ(gun->Clip, 0);
+  int guard = 0;
+  while (gun->gunState == 2 && ++guard < 40) Step(1, kDt);
+  EXPECT_EQ(gun->gunState, 0);
+  EXPECT_EQ(gun->AmmoIn, 1);
+  EXPECT_TRUE(gun->boltout) << "the shell was ejected on the way";
+  gun->Shoot();
+  guard = 0;
+  while (gun->gunState != 4 && ++guard < 40) Step(1, kDt);
+  EXPECT_EQ(gun->gunState, 4) << "empty chamber and magazine lead to a reload";
+}
+
+TEST_F(Rifle, ReloadIsIgnoredUnlessReady) {
+  BuildPlayer();
+  StepTo(0.125);
+  gun->Shoot();
+  ASSERT_EQ(gun->gunState, 1);
+  gun->Reload();
+  handle->Reload();
+  EXPECT_EQ(gun->gunState, 1);
+  int guard = 0;
+  while (gun->gunState != 2 && ++guard < 40) Step(1, kDt);
+  gun->Reload();
+  EXPECT_EQ(gun->gunState, 2);
+}
+
+TEST_F(Rifle, FiniteReloadTakesWhatIsLeftAndDropsTheOldMagazine) {
+  struct Case {
+    int clip, pack, wantClip, wantPack;
+  };
+  for (Case c : {Case{10, 25, 25, 0}, Case{10, 70, 30, 40}}) {
+    BuildPlayer([&](Gun& g) {
+      g.InfinityAmmo = false;
+      g.Clip = c.clip;
+      g.AmmoPack = c.pack;
+    });
+    gun->Reload();
+    int guard = 0;
+    do Step(1, kDt);
+    while (gun->gunState != 0 && ++guard < 40);
+    EXPECT_EQ(gun->Clip, c.wantClip);
+    EXPECT_EQ(gun->AmmoPack, c.wantPack);
+    world.Destroy(player);
+    Step();
+  }
+}
+
+TEST_F(Rifle, NoReloadPoseOrNoSparesWaitsForever) {
+  BuildPlayer([](Gun& g) { g.AmmoPack = 0; }, true);
+  gun->Reload();
+  Step(40, kDt);
+  EXPECT_EQ(gun->gunState, 3);
+  gun->Shoot();
+  EXPECT_EQ(gun->AmmoIn, 1) << "no shot while a reload waits";
+}
+
+TEST_F(Rifle, ZoomControls) {
+  BuildPlayer([](Gun& g) {
+    g.ZoomFOVLists = {30, 15, 5};
+    g.AmmoIn = 5;
+  });
+  EXPECT_EQ(gun->AmmoIn, 1) << "a chamber holds one";
+  for (int expected : {1, 2, 2}) {
+    gun->ZoomDelta(2);
+    EXPECT_EQ(gun->IndexZoom, expected);
+  }
+  gun->SetZoom(0.5f);
+  EXPECT_FLOAT_EQ(gun->zoom, 17.5f);
+  float fov = view->fieldOfView;
+  handle->Zoom();
+  Step(1, kDt);
+  EXPECT_FLOAT_EQ(view->fieldOfView, fov + (17.5f - fov) / 10) << "a tenth of the gap per frame";
+  handle->SwitchGun(7);
+  EXPECT_FALSE(gun->Active);
+  EXPECT_EQ(handle->CurrentGun.Get(), gun) << "an index out of range keeps the old rifle";
+  gun->SetZoom(1.0f);
+  EXPECT_FLOAT_EQ(gun->zoom, 17.5f) << "an inactive rifle ignores the slider";
+}
+
+TEST_F(Rifle, ScopedSensitivityReachesTheAimControllerOneFrameLater) {
+  BuildPlayer();
+  Step(1, kDt);
+  EXPECT_FLOAT_EQ(aim->sensitivityXMult, gun->MouseSensitive);
+  handle->Zoom();
+  Step(1, kDt);
+  EXPECT_FLOAT_EQ(aim->sensitivityXMult, 0.3f) << "this frame hands over the old scoped value";
+  EXPECT_TRUE(aim->Noise);
+  EXPECT_FLOAT_EQ(gun->MouseSensitiveZoom, 4.8f);
+  Step(1, kDt);
+  EXPECT_FLOAT_EQ(aim->sensitivityXMult, 4.8f);
+  gun->SetZoom(1.0f);
+  Step(2, kDt);
+  EXPECT_FLOAT_EQ(aim->sensitivityYMult, 0.8f);
+}
+
+TEST_F(Rifle, StartingAReloadDropsTheScopeInThatFrame) {
+  BuildPlayer();
+  handle->Zoom();
+  Step(2, kDt);
+  gun->Reload();
+  Step(1, kDt);
+  EXPECT_FALSE(gun->Zooming);
+  EXPECT_FLOAT_EQ(aim->sensitivityXMult, gun->MouseSensitive);
+  EXPECT_FALSE(aim->Noise);
+}
+
+TEST_F(Rifle, SoundPitchFollowsTheTimeScaleDownToHalf) {
+  BuildPlayer();
+  struct Case {
+    float scale, pitch;
+  };
+  for (Case c : {Case{0.2f, 0.5f}, Case{0.8f, 0.8f}, Case{1.0f, 1.0f}}) {
+    world.SetTimeScale(c.scale);
+    Step(1, kDt);
+    EXPECT_FLOAT_EQ(gun->audiosource->pitch, c.pitch) << c.scale;
+  }
+}
+
+TEST_F(Rifle, ShotKicksTheViewAndSpawnsNothingWithoutABulletTemplate) {
+  BuildPlayer();
+  StepTo(0.125);
+  size_t objects = world.ObjectCount();
+  gun->Shoot();
+  EXPECT_FLOAT_EQ(aim->StunY(), gun->KickPower);
+  EXPECT_EQ(world.ObjectCount(), objects);
+  EXPECT_EQ(gun->AmmoIn, 0) << "the shot still uses a cartridge";
+}
+
+}  // namespace
