@@ -4,6 +4,7 @@
 
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 #include "player/FPSController.h"
 #include "player/FPSInputController.h"
@@ -67,7 +68,9 @@ void Autoplayer::BeforeFrame(eng::World& world) {
     return;
   }
   Object* part = current->FindDescendant(aimHead_ ? "Head" : "Spine");
-  eng::Vec3 aimPoint = part ? part->Position() : current->Position() + eng::Vec3(0, 1.3f, 0);
+  // Aim at the middle of the part, as a player aims at the chest or the face.
+  eng::Vec3 aimPoint = current->Position() + eng::Vec3(0, 1.3f, 0);
+  if (part) aimPoint = part->Get<eng::Collider>() ? part->TransformPoint(part->Get<eng::Collider>()->center) : part->Position();
   // Lead a walking zombie a little: it covers ~3 units a second.
   float distance = glm::distance(cam.Owner().Position(), aimPoint);
   aimPoint += current->Forward() * (distance / 600.0f * 3.0f);

@@ -12,7 +12,7 @@ using eng::InputEventKind;
 using eng::Key;
 
 namespace {
-GunHandle* Handle(eng::World& world) {
+GunHandle* PlayerGuns(eng::World& world) {
   Object* player = world.FindByTag(Manager::TAG_PLAYER);
   return player ? player->Get<GunHandle>() : nullptr;
 }
@@ -41,12 +41,12 @@ void DesktopControls::Handle(eng::World& world, const eng::InputEvent& e) {
   if (e.kind == InputEventKind::Wheel) {
     // The wheel moves the scope's magnification the way the zoom slider does.
     zoomLevel_ = glm::clamp(zoomLevel_ + 0.15f * e.wheel, 0.0f, 1.0f);
-    if (GunHandle* handle = Handle(world))
+    if (GunHandle* handle = PlayerGuns(world))
       if (Gun* gun = handle->CurrentGun.Get()) gun->SetZoom(zoomLevel_);
   }
   if ((e.key == Key::LeftShift || e.key == Key::RightShift) &&
       (e.kind == InputEventKind::KeyDown || e.kind == InputEventKind::KeyUp) && !e.repeat) {
-    if (GunHandle* handle = Handle(world)) handle->HoldBreath(e.kind == InputEventKind::KeyDown ? 0 : 1);
+    if (GunHandle* handle = PlayerGuns(world)) handle->HoldBreath(e.kind == InputEventKind::KeyDown ? 0 : 1);
   }
 }
 

@@ -33,12 +33,13 @@ void BuildBattlefield(eng::World& world) {
   eng::Terrain* terrain = ground->Add<eng::Terrain>();
   const int cells = 128;
   const float size = 400.0f;
-  terrain->Resize(cells + 1, cells + 1, size / cells, Vec3(-size * 0.5f, 0, -size * 0.5f));
+  const float cell = size / cells;
+  terrain->SetFlat(cells + 1, cells + 1, cell, 0);
+  terrain->origin = Vec3(-size * 0.5f, 0, -size * 0.5f);
   for (int j = 0; j <= cells; ++j)
-    for (int i = 0; i <= cells; ++i) {
-      Vec3 p = terrain->PointAt(i, j);
-      terrain->SetHeight(i, j, GroundHeight(p.x, p.z));
-    }
+    for (int i = 0; i <= cells; ++i)
+      terrain->heights[static_cast<size_t>(j) * (cells + 1) + i] =
+          GroundHeight(terrain->origin.x + i * cell, terrain->origin.z + j * cell);
   ground->Add<eng::HeightFieldCollider>();
 
   // Ruined walls, crates and barricades where the zombies come in.

@@ -18,6 +18,10 @@ Object* MakeBulletTemplate(eng::World& world) {
   auto* body = bullet->Add<eng::RigidBody>();
   body->mass = 0.05f;  // ForceShoot over one 0.02 s step: 600 units/s
   body->drag = 0;
+  // A bullet flies straight: over 90 units at 600 units/s it would drop a
+  // tenth of a unit, and without gravity its heading (taken from its
+  // velocity every frame) cannot tip over before the launch force acts.
+  body->useGravity = false;
   body->continuousCollision = true;
   bullet->Add<eng::MeshRenderer>();
   auto* flight = bullet->Add<AS_Bullet>();

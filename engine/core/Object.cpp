@@ -45,6 +45,7 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
   Quat rot = Rotation();
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
+  ++poseRevision_;
   if (parent_) parent_->children_.push_back(this);
   if (keepWorldPose) SetPose(pos, rot);
   world_->RefreshTree(*this);
@@ -66,12 +67,14 @@ Object* Object::FindDescendant(std::string_view name) const {
 
 void Object::SetLocalPosition(Vec3 p) {
   if (IsFinite(p)) localPosition_ = p;
+  ++poseRevision_;
 }
 
 void Object::SetLocalRotation(Quat q) {
   if (!IsFinite(q)) return;
   float len = glm::length(q);
   if (len > 1e-9f) localRotation_ = q / len;
+  ++poseRevision_;
 }
 
 Quat Object::Rotation() const {
@@ -105,11 +108,8 @@ Vec3 Object::InverseTransformPoint(Vec3 world) const {
 
 void Object::SetPosition(Vec3 p) {
   if (!IsFinite(p)) return;
-  if (!parent_) {
-    localPosition_ = p;
-    return;
-  }
-  localPosition_ = parent_->InverseTransformPoint(p);
+  ++poseRevision_;
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 void Object::SetRotation(Quat q) {

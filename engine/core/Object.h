@@ -59,7 +59,10 @@ class Object {
   Vec3 LocalScale() const { return localScale_; }
   void SetLocalPosition(Vec3 p);
   void SetLocalRotation(Quat q);
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    ++poseRevision_;
+  }
   Vec3 LocalEuler() const { return ToEuler(localRotation_); }
   void SetLocalEuler(Vec3 degrees) { SetLocalRotation(FromEuler(degrees)); }
   Vec3 Position() const;
@@ -79,6 +82,9 @@ class Object {
   /// Moves by `delta` given in the object's own axes.
   void TranslateLocal(Vec3 delta);
   Mat4 WorldMatrix() const;
+  /// Process-wide count of changes to any object's local transform or parent.
+  /// Equal readings mean no pose moved in between; modules use it to skip re-reading poses.
+  static uint64_t PoseRevision() { return poseRevision_; }
   Vec3 TransformPoint(Vec3 local) const;
   Vec3 InverseTransformPoint(Vec3 world) const;
 
@@ -155,6 +161,7 @@ class Object {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  inline static uint64_t poseRevision_ = 0;
 };
 
 }  // namespace eng

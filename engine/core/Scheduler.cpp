@@ -133,7 +133,11 @@ void Scheduler::RunDue(double now) {
   // waits again lands in the next frame's list.
   std::vector<uint64_t> frame;
   frame.swap(nextFrame_);
-  while (!heap_.empty() && heap_.top().time <= now) {
+  // Delays arrive as floats and game time is a sum of float deltas: a due
+  // time within a microsecond of now counts as reached, so a timer set for
+  // 0.3 s fires on the frame that lands on 0.3 s.
+  constexpr double kDueSlack = 1e-6;
+  while (!heap_.empty() && heap_.top().time <= now + kDueSlack) {
     Due d = heap_.top();
     heap_.pop();
     if (d.routine) {

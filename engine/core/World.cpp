@@ -153,7 +153,13 @@ std::vector<Object*> World::LiveObjects() const {
 // ---- behaviour lifecycle --------------------------------------------------
 
 void World::Refresh(Behaviour& b) {
-  if (building_ || b.destroyed_ || !b.owner_) return;
+  if (b.destroyed_ || !b.owner_) return;
+  if (building_) {
+    // Hooks wait for the build to end; an object made before the build is
+    // remembered here so its new behaviour is not missed.
+    builtObjects_.push_back(b.owner_);
+    return;
+  }
   Object& o = *b.owner_;
   if (o.dead_ || o.IsTemplate()) return;
   bool active = o.ActiveInHierarchy();

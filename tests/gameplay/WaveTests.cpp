@@ -144,7 +144,9 @@ TEST_F(Waves, DeathSubmitsOnlyAStrictlyBetterKillCount) {
     EXPECT_FALSE(g->isAlive);
     EXPECT_FLOAT_EQ(w.TimeScale(), 1.0f);
     EXPECT_EQ(w.Store().HasKey("BEST_SCORE"), c.submits) << c.best << " vs " << c.kills;
-    if (c.submits) EXPECT_EQ(m->bestScore, c.kills);
+    if (c.submits) {
+      EXPECT_EQ(m->bestScore, c.kills);
+    }
   }
   world.MakeCurrent();
 }
@@ -161,11 +163,18 @@ TEST_F(Waves, HitScoresAddToTheTotalWhileEnabled) {
 
 // ---- spawner ----------------------------------------------------------------
 
-class Spawning : public testing_support::GameFixture {};
+class Spawning : public testing_support::GameFixture {
+ protected:
+  // The spawner alone: the wave routine would start waves of its own.
+  void BuildSpawnerOnly(int points = 0) {
+    MakeManager();
+    BuildGame(points);
+    logic->StopRoutines();
+  }
+};
 
 TEST_F(Spawning, StartSpawnCreatesOneAtOnceAndStopSpawnStopsForGood) {
-  MakeManager();
-  BuildGame();
+  BuildSpawnerOnly();
   spawner->StartSpawn();
   EXPECT_EQ(spawner->zombies.size(), 1u);
   spawner->StopSpawn();
@@ -176,8 +185,7 @@ TEST_F(Spawning, StartSpawnCreatesOneAtOnceAndStopSpawnStopsForGood) {
 }
 
 TEST_F(Spawning, TimerEqualToTheIntervalSpawnsNothingUntilTheNextFrame) {
-  MakeManager();
-  BuildGame();
+  BuildSpawnerOnly();
   spawner->StopSpawn();
   Rng().Script({0.0, 0.5, 0.5});  // spawn point, template draw, then r = 0.5
   spawner->StartSpawn();           // wave 0: 3 / (0.25 x 0.5) + 0.5 = 24.5 s

@@ -16,14 +16,17 @@ TEST_F(Rifle, FireRateRefusesAShotAtExactlyItsLimit) {
   });
   StepTo(0.125);
   gun->Shoot();
-  EXPECT_FLOAT_EQ(gun->timefire, 0.125f);
-  int clip = gun->Clip;
-  StepTo(0.25);  // 0.125 after the shot
+  EXPECT_FLOAT_EQ(gun->timefire, 0.0f) << "the first shot waits for the fire rate from time 0";
+  StepTo(0.5);
   gun->Shoot();
-  StepTo(0.375);  // exactly timefire + FireRate: still refused
+  EXPECT_FLOAT_EQ(gun->timefire, 0.5f);
+  int clip = gun->Clip;
+  StepTo(0.625);  // 0.125 after the shot
+  gun->Shoot();
+  StepTo(0.75);  // exactly timefire + FireRate: still refused
   gun->Shoot();
   EXPECT_EQ(gun->Clip, clip);
-  StepTo(0.5);
+  StepTo(0.875);
   gun->Shoot();
   EXPECT_EQ(gun->Clip, clip - 1) << "a semi-automatic shot chambers from the magazine at once";
   EXPECT_EQ(gun->gunState, 0);
@@ -34,11 +37,11 @@ TEST_F(Rifle, BoltActionCycleTakesTheLastCartridgeThenReloads) {
     g.Clip = 1;
     g.AmmoIn = 1;
   });
-  StepTo(0.125);
+  StepTo(0.5);
   gun->Shoot();
   EXPECT_EQ(gun->gunState, 1);
   EXPECT_EQ(gun->AmmoIn, 0);
-  StepTo(0.125 + 0.75);
+  StepTo(0.5 + 0.75);
   EXPECT_EQ(gun->gunState, 1) << "cooling down for CooldownTime";
   Step(1, kDt);  // game time >= shot + 0.8
   EXPECT_EQ(gun->gunState, 0) << "the ready state shows for at least a frame";
@@ -58,7 +61,7 @@ TEST_F(Rifle, BoltActionCycleTakesTheLastCartridgeThenReloads) {
 
 TEST_F(Rifle, ReloadIsIgnoredUnlessReady) {
   BuildPlayer();
-  StepTo(0.125);
+  StepTo(0.5);
   gun->Shoot();
   ASSERT_EQ(gun->gunState, 1);
   gun->Reload();
@@ -164,7 +167,7 @@ TEST_F(Rifle, SoundPitchFollowsTheTimeScaleDownToHalf) {
 
 TEST_F(Rifle, ShotKicksTheViewAndSpawnsNothingWithoutABulletTemplate) {
   BuildPlayer();
-  StepTo(0.125);
+  StepTo(0.5);
   size_t objects = world.ObjectCount();
   gun->Shoot();
   EXPECT_FLOAT_EQ(aim->StunY(), gun->KickPower);

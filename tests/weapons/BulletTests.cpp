@@ -1,0 +1,143 @@
+// Bullets in a real scene: the player's rifle, zombies from the game's
+// templates, ground, and (where a test wants it) the bullet camera.
+#include <gtest/gtest.h>
+
+#include "actioncamera/AS_ActionPreset.h"
+#include "content/prefabs/Prefabs.h"
+#include "gameplay/Enemy.h"
+#include "platform/physics.h"
+#include "support/GameFixture.h"
+#include "weapons/AS_Bullet.h"
+#include "weapons/AS_BulletHiter.h"
+#include "weapons/Gun.h"
+#include "weapons/GunHandle.h"
+
+using namespace holdout;
+
+namespace {
+
+class Bullets : public testing_support::GameFixture {
+ protected:
+  void SetUp() override {
+    MakeManager();
+    world.BuildNow([&] {
+      kinds = content::MakeZombieTemplates(world);
+      bulletTemplate = content::MakeBulletTemplate(world);
+      logic = world.CreateObject("GameLogic")->Add<GameLogic>();
+      player = content::BuildPlayer(world, bulletTemplate);
+      content::BuildBattlefield(world);
+    });
+    logic->StopRoutines();
+    handle = player->Get<GunHandle>();
+    gun = handle->CurrentGun.Get();
+    eyes = gun->NormalCamera.Get();
+    scoreId = AS_BulletHiter::OnHitScore.Add([this](int s, Vec3 p) { scores.push_back({s, p}); });
+    StepSeconds(1.0);  // the rifle rises into place and is ready
+  }
+  void TearDown() override { AS_BulletHiter::OnHitScore.RemoveById(scoreId); }
+
+  // A zombie whose spine lies on the rifle's line of fire, `distance` ahead.
+  Object* ZombieOnTheLine(float distance, float sideways = 0) {
+    eng::Camera* cam = eyes->Get<eng::Camera>();
+    Vec3 muzzle = cam->ScreenToWorld(Vec3(0, 0, cam->nearClip));
+    Vec3 onLine = muzzle + eyes->Forward() * distance;
+    Object* z = world.Spawn(*kinds.common, Vec3(onLine.x + sideways, 0, onLine.z), eng::LookRotation(Vec3(0, 0, -1)));
+    Object* spine = z->FindDescendant("Spine");
+    z->SetPosition(z->Position() + Vec3(0, onLine.y - spine->Position().y - 0.2f, 0));
+    z->Get<Enemy>()->Speed = 0;
+    return z;
+  }
+
+  content::ZombieKinds kinds;
+  Object* bulletTemplate = nullptr;
+  Object* player = nullptr;
+  Object* eyes = nullptr;
+  GunHandle* handle = nullptr;
+  Gun* gun = nullptr;
+  int scoreId = 0;
+  std::vector<std::pair<int, Vec3>> scores;
+};
+
+TEST_F(Bullets, ShotAtAZombieTenUnitsAheadKillsItInTheBulletsFirstStep) {
+  Object* z = ZombieOnTheLine(10);
+  Ref<Object> zombie = z;
+  int kills = logic->numKills;
+  handle->Shoot();
+  ASSERT_EQ(gun->gunState, 1) << "the shot fired";
+  Step();  // the bullet begins: its first hit ray reaches 20 units
+  EXPECT_EQ(logic->numKills, kills + 1);
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_GT(scores[0].first, 0);
+  EXPECT_EQ(logic->totalScore, scores[0].first);
+  EXPECT_NEAR(scores[0].second.z, z->Position().z, 0.5f) << "the hit point is on the zombie";
+  EXPECT_FALSE(zombie) << "the zombie died into a ragdoll";
+  EXPECT_FALSE(world.FindAll<eng::RigidBody>().empty());
+}
+
+TEST_F(Bullets, FlyingBulletHitsAZombieFarAway) {
+  Object* z = ZombieOnTheLine(60);
+  Ref<Object> zombie = z;
+  handle->Shoot();
+  StepSeconds(0.5);
+  EXPECT_FALSE(zombie) << "hit " << logic->numKills;
+  EXPECT_EQ(logic->numKills, 1);
+}
+
+TEST_F(Bullets, TwoZombiesOnOneHitRayAreBothProcessed) {
+  ZombieOnTheLine(8);
+  ZombieOnTheLine(11);
+  handle->Shoot();
+  Step();
+  EXPECT_EQ(logic->numKills, 2);
+  EXPECT_EQ(scores.size(), 2u);
+}
+
+TEST_F(Bullets, HitRayShrinksWithTheTimeScaleButNotBelowHalfAUnit) {
+  struct Case {
+    float scale, length;
+  };
+  for (Case c : {Case{1.0f, 20.0f}, Case{0.1f, 2.0f}, Case{0.01f, 0.5f}}) {
+    world.SetTimeScale(c.scale);
+    Object* wall = world.CreateObject("Wall");
+    wall->Add<eng::BoxCollider>()->size = Vec3(4, 4, 0.1f);
+    Object* b = world.Spawn(*bulletTemplate, Vec3(0, 2, 0), eng::Identity());
+    wall->SetPosition(Vec3(0, 2, c.length - 0.2f));
+    Ref<Object> inside = b;
+    Step();
+    EXPECT_FALSE(inside) << "a wall just inside the ray at scale " << c.scale;
+    wall->SetPosition(Vec3(0, 2, 100));
+    Object* b2 = world.Spawn(*bulletTemplate, Vec3(0, 2, 0), eng::Identity());
+    wall->SetPosition(Vec3(0, 2, c.length + 0.2f));
+    b2->Get<AS_Bullet>()->ForceShoot = 0;
+    Ref<Object> outside = b2;
+    Step();
+    EXPECT_TRUE(outside) << "a wall just beyond the ray at scale " << c.scale;
+    world.Destroy(wall);
+    world.Destroy(b2);
+    Step();
+  }
+}
+
+TEST_F(Bullets, AnObjectIsProcessedOnceAndPlayerCollidersAreSkipped) {
+  Object* shield = world.CreateObject("Shield");
+  shield->SetTag("Player");
+  shield->Add<eng::BoxCollider>()->size = Vec3(3, 3, 0.2f);
+  shield->SetPosition(Vec3(0, 2, 3));
+  Object* crate = world.CreateObject("Crate");
+  crate->Add<eng::BoxCollider>()->size = Vec3(3, 3, 0.2f);
+  crate->SetPosition(Vec3(0, 2, 6));
+  auto* zone = crate->Add<Hit_Normal>();
+  zone->score = 7;
+  Object* b = world.Spawn(*bulletTemplate, Vec3(0, 2, 0), eng::Identity());
+  AS_Bullet* flight = b->Get<AS_Bullet>();
+  flight->DestroyWhenHit = false;
+  flight->ForceShoot = 0;
+  flight->TargetLocked = true;
+  Step();
+  EXPECT_EQ(scores.size(), 1u) << "the crate scored once; the player's shield was skipped";
+  EXPECT_FALSE(flight->TargetLocked) << "every usable hit clears the lock";
+  Step(3);
+  EXPECT_EQ(scores.size(), 1u) << "the crate is not processed again by later rays";
+}
+
+}  // namespace
