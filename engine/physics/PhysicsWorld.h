@@ -1,0 +1,124 @@
+#pragma once
+// Rigid-body physics: the frame module that owns the simulation (Bullet),
+// steps it with the world's physics clock and answers ray and overlap
+// queries. Scene objects stay thin: colliders, rigid bodies and joints are
+// components holding settings only; their simulation state lives here. It is
+// created when a component becomes active (built lazily, at the next step or
+// query, so settings made right after Add still count), removed when it stops
+// being active, and synced with the objects' poses at these points:
+//   - before each step and each query: kinematic bodies and body-less
+//     colliders take their objects' current world poses; a dynamic body whose
+//     object was moved by code is moved there too, keeping its velocity;
+//   - after each step: dynamic bodies write their poses into their objects.
+// Rays, overlaps and trigger volumes obey 32-bit layer masks: bit n stands
+// for objects on layer n. Everything here is for the main thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include "engine/core/World.h"
+
+namespace eng {
+
+class Collider;
+class RigidBody;
+class Joint;
+
+/// Mask with every layer's bit set.
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+/// The mask queries use when none is given: every layer.
+constexpr uint32_t kDefaultRayMask = kAllLayers;
+/// Longest ray in units; longer or infinite lengths are cut to this.
+constexpr float kMaxRayLength = 1.0e6f;
+
+/// One collider a ray met.
+struct RayHit {
+  Vec3 point{0};           ///< world point where the ray enters the collider
+  Vec3 normal{0};          ///< unit surface normal there, world axes
+  float distance = 0;      ///< units from the ray's origin to `point`
+  Ref<Collider> collider;  ///< the collider hit
+  Ref<Object> object;      ///< the collider's object
+  Ref<RigidBody> body;     ///< the rigid body the collider belongs to; empty for a body-less collider
+};
+
+namespace physics_detail {
+struct ColliderEntry;
+struct BodyEntry;
+struct JointEntry;
+
+/// A pointer that a copy does not inherit: a component copied from a
+/// template starts without simulation state and builds its own.
+template <class T>
+class Unshared {
+ public:
+  Unshared() = default;
+  Unshared(const Unshared&) {}
+  Unshared& operator=(const Unshared&) { return *this; }
+  T* get() const { return p_; }
+  void set(T* p) { p_ = p; }
+
+ private:
+  T* p_ = nullptr;
+};
+}  // namespace physics_detail
+
+class PhysicsWorld : public FrameModule {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  /// The physics of `world`, created and installed on first use. Never fails.
+  static PhysicsWorld& Of(World& world);
+
+  /// Gravity in units/s², (0, -9.81, 0) unless set. Non-finite values are refused with a warning.
+  Vec3 Gravity() const;
+  void SetGravity(Vec3 gravity);
+
+  /// One step of `h` game seconds (called by the world, frame step 4): syncs
+  /// moved objects into the simulation, advances it by exactly `h` (no
+  /// substeps; any h > 0 works, however small), writes dynamic bodies back
+  /// and raises trigger-entered events. h <= 0 or non-finite does nothing.
+  void PhysicsStep(World& world, float h) override;
+
+  /// The nearest collider along the ray from `origin` in `direction` (any
+  /// length, normalised here) within `length` units, on a layer whose bit is
+  /// set in `layerMask`. Trigger colliders and colliders the origin lies
+  /// inside are not hit. Non-finite or zero input gives no hit (warned once);
+  /// length <= 0 gives no hit; longer than kMaxRayLength (or infinite) is cut to it.
+  std::optional<RayHit> RayCast(Vec3 origin, Vec3 direction, float length, uint32_t layerMask = kDefaultRayMask) const;
+  /// Every collider along the same ray, one hit each, in the order the
+  /// simulation's broad phase reports them (not sorted by distance). Same rules as RayCast.
+  std::vector<RayHit> RayCastAll(Vec3 origin, Vec3 direction, float length,
+                                 uint32_t layerMask = kDefaultRayMask) const;
+  /// Colliders (triggers included) overlapping the sphere of `radius` units
+  /// at `center`, on layers in `layerMask`, each once. Non-finite input or
+  /// radius <= 0 gives none.
+  std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers) const;
+
+  /// Colliders and bodies registered, and joints connected, now (tests and diagnostics).
+  size_t ColliderCount() const;
+  size_t BodyCount() const;
+  size_t JointCount() const;
+
+  // Called by the components' lifecycle hooks only.
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+  void Add(RigidBody& body);
+  void Remove(RigidBody& body);
+  void Add(Joint& joint);
+  void Remove(Joint& joint);
+
+  /// The simulation state (engine/physics/PhysicsInternal.h); physics sources only.
+  struct Impl;
+  Impl& Internal() const { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng
