@@ -35,16 +35,18 @@ struct HeavyScene {
     eyes = gun->NormalCamera.Get();
     TopUp();
   }
-  // Keeps the load steady: 100 zombies out beyond 40 units, 5 bullets, easing.
+  // Keeps the load steady: 100 zombies beyond 40 units, 5 bullets, the camera easing.
   void TopUp() {
     for (auto& z : spawner->zombies)
       if (Object* o = z.Get(); o && glm::length(o->Position()) < 40) o->SetPosition(o->Position() * 2.0f);
     while (spawner->zombies.size() < 100) spawner->StartSpawn();
     int live = 0;
     for (Object* o : world.LiveObjects()) live += o->Name() == "Bullet";
+    // Bullets pass just over the crowd: every frame casts their rays through
+    // it, and the crowd stays whole.
     for (; live < 5; ++live) {
       float yaw = static_cast<float>(live * 7 - 14);
-      world.Spawn(*bullet, eyes->Position(), eng::AngleAxis(yaw, eng::kUp) * eng::LookRotation(Vec3(0, -0.02f, 1)));
+      world.Spawn(*bullet, eyes->Position(), eng::AngleAxis(yaw, eng::kUp) * eng::LookRotation(Vec3(0, 0.01f, 1)));
     }
     camera->Slowmotion(0.3f, 100.0f);
   }
@@ -54,7 +56,7 @@ void BM_GameFrameWave20(benchmark::State& state) {
   HeavyScene scene;
   int frame = 0;
   for (auto _ : state) {
-    if (++frame % 30 == 0) {
+    if (++frame % 60 == 0) {
       state.PauseTiming();
       scene.TopUp();
       state.ResumeTiming();

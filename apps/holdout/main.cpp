@@ -1,6 +1,10 @@
 // holdout: parses the command line, sets up the world and runs the loop.
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <fstream>
 #include <optional>
+#include <unistd.h>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -17,6 +21,20 @@
 
 namespace {
 
+// Resident memory now, in megabytes (0 where /proc is missing).
+double ResidentMB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double PeakResidentMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
 nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
   nlohmann::json s;
   s["scene"] = world.CurrentScene();
@@ -24,6 +42,8 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
   s["gameTime"] = world.GetClock().time;
   s["timeScale"] = world.TimeScale();
   s["usPerFrame"] = frames > 0 ? wallMicros / static_cast<double>(frames) : 0.0;
+  s["residentMB"] = ResidentMB();
+  s["peakResidentMB"] = PeakResidentMB();
   if (auto* logic = world.FindFirst<holdout::GameLogic>()) {
     s["wave"] = logic->numWave;
     s["kills"] = logic->numKills;
@@ -40,7 +60,9 @@ int RunHeadless(eng::World& world, const app::Options& o) {
   double wallMicros = 0;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
+  double residentAtMinute = -1;  // memory after the first game minute, to show it does not grow
   while (!world.QuitRequested()) {
+    if (residentAtMinute < 0 && world.GetClock().time >= 60) residentAtMinute = ResidentMB();
     if (o.frames && frames >= *o.frames) break;
     if (o.seconds && world.GetClock().time >= *o.seconds - 1e-9) break;
     if (autoplayer) autoplayer->BeforeFrame(world);
@@ -48,7 +70,9 @@ int RunHeadless(eng::World& world, const app::Options& o) {
     wallMicros += world.LastFrameMicros();
     ++frames;
   }
-  std::cout << Summary(world, frames, wallMicros).dump() << std::endl;
+  nlohmann::json summary = Summary(world, frames, wallMicros);
+  if (residentAtMinute >= 0) summary["residentAfterFirstMinuteMB"] = residentAtMinute;
+  std::cout << summary.dump() << std::endl;
   return 0;
 }
 

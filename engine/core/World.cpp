@@ -33,6 +33,7 @@ void World::SetStore(std::unique_ptr<KeyValueStore> store) {
 // ---- objects --------------------------------------------------------------
 
 Object* World::CreateObject(std::string name, Object* parent) {
+  StructureChanged();
   objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
   Object* o = objects_.back().get();
   if (parent) {
@@ -78,6 +79,7 @@ Object* World::CloneTree(const Object& source, Object* parent, CloneMap& map,
 }
 
 Object* World::Spawn(const Object& source, Vec3 position, Quat rotation, Object* parent) {
+  StructureChanged();
   CloneMap map;
   std::vector<std::pair<const Behaviour*, HandleId>> reserved;
   std::vector<Object*> created;
@@ -154,6 +156,7 @@ std::vector<Object*> World::LiveObjects() const {
 
 void World::Refresh(Behaviour& b) {
   if (b.destroyed_ || !b.owner_) return;
+  StructureChanged();
   if (building_) {
     // Hooks wait for the build to end; an object made before the build is
     // remembered here so its new behaviour is not missed.
@@ -188,6 +191,7 @@ void World::Refresh(Behaviour& b) {
 }
 
 void World::RefreshTree(Object& o) {
+  StructureChanged();
   for (size_t i = 0; i < o.behaviours_.size(); ++i) Refresh(*o.behaviours_[i]);
   for (size_t i = 0; i < o.children_.size(); ++i) RefreshTree(*o.children_[i]);
 }
@@ -226,6 +230,7 @@ void World::DisableTree(Object& o) {
 }
 
 void World::DestroyNow(Object& o) {
+  StructureChanged();
   // Children first lose their hooks with the parent, then everything goes.
   std::vector<Object*> tree;
   std::vector<Object*> stack{&o};

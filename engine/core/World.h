@@ -104,11 +104,20 @@ class World {
   std::vector<Object*> FindAllByTag(std::string_view tag) const;
   template <class T>
   T* FindFirst() const {
+    // Answers are remembered until the scene's structure changes (objects
+    // made, destroyed, activated or re-parented, behaviours added), so the
+    // many components that look a collaborator up when they begin share one scan.
+    auto& cached = findCache_[std::type_index(typeid(T))];
+    if (cached.first == structureVersion_) return static_cast<T*>(cached.second);
+    T* found = nullptr;
     for (auto& o : objects_)
       if (Searchable(*o))
-        if (T* t = o->Get<T>()) return t;
-    return nullptr;
+        if ((found = o->Get<T>())) break;
+    cached = {structureVersion_, found};
+    return found;
   }
+  /// Bumped whenever look-up answers may change.
+  void StructureChanged() { ++structureVersion_; }
   template <class T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
@@ -179,6 +188,8 @@ class World {
   int building_ = 0;                   // > 0 while a scene build defers hooks
   std::vector<Object*> builtObjects_;  // objects made during the build
 
+  uint64_t structureVersion_ = 1;
+  mutable std::map<std::type_index, std::pair<uint64_t, void*>> findCache_;
   std::map<int, SceneBuilder> scenes_;
   int currentScene_ = -1;
   int pendingScene_ = -1;

@@ -21,15 +21,17 @@ class Terrain;
 
 /// What a collider's shape is built from (engine-internal; compared to spot edits).
 struct ColliderShapeDesc {
-  enum class Kind : uint8_t { Box, Sphere, Capsule, HeightField } kind = Kind::Box;
+  enum class Kind : uint8_t { Box, Sphere, Capsule, HeightField };
+  Kind kind = Kind::Box;  ///< which shape
   Vec3 size{0};      ///< box: full size; height field: terrain origin
   float radius = 0;  ///< sphere, capsule; height field: cell size
   float height = 0;  ///< capsule
-  Vec3 center{0};
-  bool trigger = false;
-  int samplesX = 0, samplesZ = 0;  ///< height field only
-  size_t sampleCount = 0;
-  const Terrain* terrain = nullptr;
+  Vec3 center{0};        ///< local offset
+  bool trigger = false;  ///< the collider's isTrigger
+  int samplesX = 0, samplesZ = 0;   ///< height field only: grid size
+  size_t sampleCount = 0;           ///< height field only: heights given
+  const Terrain* terrain = nullptr;  ///< height field only: the terrain read
+  /// Equal descriptions build equal shapes.
   bool operator==(const ColliderShapeDesc&) const = default;
 };
 
@@ -45,7 +47,9 @@ class Collider : public Behaviour {
   /// The shape's build values (engine-internal).
   virtual ColliderShapeDesc Describe() const = 0;
 
+  /// Enters the simulation (built at the next step or query). Called by the world.
   void OnEnabled() override;
+  /// Leaves the simulation at once. Called by the world.
   void OnDisabled() override;
 
  private:

@@ -31,7 +31,9 @@ class Joint : public Component<Joint> {
   /// True while the joint is active in the simulation.
   bool Connected() const;
 
+  /// Registers the joint and records the rest pose. Called by the world.
   void OnEnabled() override;
+  /// Unties the bodies at once. Called by the world.
   void OnDisabled() override;
 
  private:

@@ -55,9 +55,13 @@ template <class T>
 class Unshared {
  public:
   Unshared() = default;
+  /// A copy starts empty.
   Unshared(const Unshared&) {}
+  /// Assignment keeps this side's pointer.
   Unshared& operator=(const Unshared&) { return *this; }
+  /// The pointer, or null.
   T* get() const { return p_; }
+  /// Set by the physics module only.
   void set(T* p) { p_ = p; }
 
  private:
@@ -67,7 +71,9 @@ class Unshared {
 
 class PhysicsWorld : public FrameModule {
  public:
+  /// An empty simulation; use Of(world) rather than making one.
   PhysicsWorld();
+  /// Frees the simulation; every component must have left it (the world ensures that).
   ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -105,12 +111,17 @@ class PhysicsWorld : public FrameModule {
   size_t BodyCount() const;
   size_t JointCount() const;
 
-  // Called by the components' lifecycle hooks only.
+  /// Registers a component that became active (its OnEnabled hook only); built at the next step or query.
   void Add(Collider& collider);
+  /// Takes a component out of the simulation at once (its OnDisabled hook only). Nothing if not registered.
   void Remove(Collider& collider);
+  /// As Add(Collider&). A second body on one object is ignored with a warning.
   void Add(RigidBody& body);
+  /// As Remove(Collider&); the body keeps its velocity for when it returns.
   void Remove(RigidBody& body);
+  /// As Add(Collider&); the joint connects once both bodies are in the simulation.
   void Add(Joint& joint);
+  /// As Remove(Collider&).
   void Remove(Joint& joint);
 
   /// The simulation state (engine/physics/PhysicsInternal.h); physics sources only.

@@ -46,11 +46,14 @@ class RigidBody : public Component<RigidBody> {
   Vec3 CenterOfMass() const;
   /// True while the simulation has put the body to rest; any push wakes it.
   bool IsSleeping() const;
+  /// Wakes a sleeping body. Nothing when not in physics.
   void WakeUp();
   /// True while the body is registered with the simulation.
   bool InPhysics() const { return entry_.get() != nullptr; }
 
+  /// Enters the simulation (built at the next step or query, or at the first push). Called by the world.
   void OnEnabled() override;
+  /// Leaves the simulation at once, keeping its velocity. Called by the world.
   void OnDisabled() override;
 
  private:

@@ -10,9 +10,11 @@
 namespace holdout {
 
 namespace {
+// The view the player sees the world through: the first active object
+// tagged "MainCamera" whose camera is enabled.
 Object* MainCamera() {
-  for (eng::Camera* c : Engine().FindAll<eng::Camera>())
-    if (c->Enabled() && c->Owner().CompareTag("MainCamera")) return &c->Owner();
+  for (Object* o : Engine().FindAllByTag("MainCamera"))
+    if (eng::Camera* c = o->Get<eng::Camera>(); c && c->Enabled()) return o;
   return nullptr;
 }
 }  // namespace
@@ -133,7 +135,11 @@ void AS_Bullet::OnFrame() {
   AS_ActionPreset* preset = actionPreset.Get();
   if (preset && hitcount >= targetcount)
     if (AS_ActionCamera* cam = preset->ActionCam.Get()) cam->ObjectFollowing = nullptr;
-  if (Object* main = MainCamera())
+  if (!mainCameraLooked) {
+    mainCamera = MainCamera();
+    mainCameraLooked = true;
+  }
+  if (Object* main = mainCamera.Get())
     if (glm::distance(main->Position(), Owner().Position()) > 5.0f)
       if (eng::MeshRenderer* r = Owner().Get<eng::MeshRenderer>()) r->visible = true;
 }
