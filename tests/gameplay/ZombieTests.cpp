@@ -166,9 +166,8 @@ TEST_F(Zombies, RagdollFallsAndRestsOnTheGroundBeforeItGoes) {
   Vec3 root = bones[0]->Position();
   EXPECT_LT(root.y - terrain->HeightAt(root.x, root.z), 0.5f) << "lying on the ground";
   EXPECT_LT(glm::distance(root, Vec3(0, 1, 20)), 8.0f) << "thrown, not flown off";
-  for (Object* b : bones) {
-    if (b != bones[0]) EXPECT_LT(glm::distance(b->Position(), root), 1.6f) << b->Name() << " stays attached";
-  }
+  for (size_t i = 1; i < bones.size(); ++i)
+    EXPECT_LT(glm::distance(bones[i]->Position(), root), 1.6f) << bones[i]->Name() << " stays attached";
 }
 
 }  // namespace
