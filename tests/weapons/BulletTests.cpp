@@ -61,6 +61,7 @@ class Bullets : public testing_support::GameFixture {
 TEST_F(Bullets, ShotAtAZombieTenUnitsAheadKillsItInTheBulletsFirstStep) {
   Object* z = ZombieOnTheLine(10);
   Ref<Object> zombie = z;
+  const float zombieZ = z->Position().z;
   int kills = logic->numKills;
   handle->Shoot();
   ASSERT_EQ(gun->gunState, 1) << "the shot fired";
@@ -69,7 +70,7 @@ TEST_F(Bullets, ShotAtAZombieTenUnitsAheadKillsItInTheBulletsFirstStep) {
   ASSERT_EQ(scores.size(), 1u);
   EXPECT_GT(scores[0].first, 0);
   EXPECT_EQ(logic->totalScore, scores[0].first);
-  EXPECT_NEAR(scores[0].second.z, z->Position().z, 0.5f) << "the hit point is on the zombie";
+  EXPECT_NEAR(scores[0].second.z, zombieZ, 0.5f) << "the hit point is on the zombie";
   EXPECT_FALSE(zombie) << "the zombie died into a ragdoll";
   EXPECT_FALSE(world.FindAll<eng::RigidBody>().empty());
 }

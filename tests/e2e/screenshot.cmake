@@ -1,0 +1,50 @@
+# The windowed game under a virtual X display: autoplay for 16 s, take a
+# screenshot at 15 s, then check the picture is a rendered scene and that
+# the autoplayer killed something.
+#
+# Included by e2e.cmake, it defines the checker and the test. Run with
+# cmake -P (as the test does), it is the test: it needs BINARY, CHECKER,
+# PNG and DATA.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  add_executable(screenshot_check ${CMAKE_CURRENT_LIST_DIR}/ScreenshotCheck.cpp)
+  add_test(NAME e2e.WindowedAutoplayScreenshot
+    COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCHECKER=$<TARGET_FILE:screenshot_check>
+            -DPNG=${CMAKE_CURRENT_BINARY_DIR}/autoplay.png -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/screenshot
+            -P ${CMAKE_CURRENT_LIST_FILE})
+  set_tests_properties(e2e.WindowedAutoplayScreenshot PROPERTIES TIMEOUT 600)
+  return()
+endif()
+
+find_program(XVFB_RUN xvfb-run)
+if(NOT XVFB_RUN)
+  message(FATAL_ERROR "xvfb-run is not installed: this test runs the windowed game on a virtual display "
+                      "(Debian package xvfb; the set-up script installs it)")
+endif()
+file(REMOVE ${PNG})
+file(REMOVE_RECURSE ${DATA})
+execute_process(
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${BINARY} --scene 2 --autoplay --seed 5
+          --screenshot ${PNG} --at 15 --seconds 16 --data-dir ${DATA}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 500)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the game exited with status ${status}\n${err}")
+endif()
+string(STRIP "${out}" out)
+string(REGEX REPLACE ".*\n" "" summary "${out}")
+message(STATUS "summary: ${summary}")
+string(JSON kills ERROR_VARIABLE json_error GET "${summary}" kills)
+if(json_error)
+  message(FATAL_ERROR "no 'kills' in the summary line: ${summary}\n${err}")
+endif()
+if(NOT kills GREATER 0)
+  message(FATAL_ERROR "the autoplayer killed nothing in 16 s: ${summary}")
+endif()
+if(NOT EXISTS ${PNG})
+  message(FATAL_ERROR "no screenshot at ${PNG}\n${err}")
+endif()
+execute_process(COMMAND ${CHECKER} ${PNG} RESULT_VARIABLE check OUTPUT_VARIABLE stats ERROR_VARIABLE check_err)
+string(STRIP "${stats}" stats)
+message(STATUS "screenshot: ${stats}")
+if(NOT check EQUAL 0)
+  message(FATAL_ERROR "the screenshot does not look like a rendered scene: ${stats}${check_err}")
+endif()
