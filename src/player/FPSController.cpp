@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "player/BodyRotation.h"
+#include "player/LookModel.h"
 
 namespace holdout {
 namespace {
-constexpr Vec3 kPitchAxis{-1, 0, 0};  // positive pitch raises the view
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+using look::Finite;
 }  // namespace
 
 void FPSController::Aim(Vec2 d) { mouseDirection = Vec2(Finite(d.x, 0), Finite(d.y, 0)); }
@@ -46,14 +46,7 @@ void FPSController::Jump(bool jump) {
   if (CharacterMotor* m = motor.Get()) m->inputJump = jump;
 }
 
-float FPSController::ClampAngle(float angle, float min, float max) {
-  angle = Finite(angle, 0);
-  if (angle < -360.0f) angle += 360.0f;
-  if (angle > 360.0f) angle -= 360.0f;
-  if (angle < min) return min;
-  if (angle > max) return max;
-  return angle;
-}
+float FPSController::ClampAngle(float angle, float min, float max) { return look::ClampAngle(angle, min, max); }
 
 void FPSController::OnBegin() {
   Object& self = Owner();
@@ -77,41 +70,14 @@ void FPSController::OnFrame() {
   if (CharacterMotor* m = motor.Get()) m->boostMults += (1.0f - m->boostMults) * dt;
 
   // Recoil, breath and sway ease per frame, not per second.
-  stunY += (0.0f - stunY) / 20.0f;
-
-  if (Noise) {
-    int r1 = Rng().Range(-10, 10);
-    int r2 = Rng().Range(-10, 10);
-    noisedeltaX += (noiseX * ((std::cos(t) * static_cast<float>(r1)) / 5.0f) - noisedeltaX) / 100.0f;
-    noisedeltaY += (noiseY * ((std::sin(t) * static_cast<float>(r2)) / 5.0f) - noisedeltaY) / 100.0f;
-  } else {
-    noisedeltaX = 0;
-    noisedeltaY = 0;
-  }
-
-  // Screen y grows downwards, so the vertical rate is subtracted. The sway
-  // is added on top of the previous angle every frame: the aim drifts.
-  float turn = Finite(mouseDirection.x * sensitivityX * sensitivityXMult * dt, 0);
-  float lift = Finite(mouseDirection.y * sensitivityY * sensitivityYMult * dt, 0);
-  rotationX = Finite(rotationXtemp + turn + noisedeltaX * breathHolderVal, rotationXtemp);
-  rotationY = Finite(rotationYtemp - lift + noisedeltaY * breathHolderVal, rotationYtemp);
-
-  if (rotationX >= 360.0f || rotationX <= -360.0f) {
-    rotationX = 0;
-    rotationXtemp = 0;
-  }
-  rotationX = ClampAngle(rotationX, minimumX, maximumX);
-  rotationY = ClampAngle(rotationY, minimumY, maximumY);
-
-  // The kick enters only the applied pitch, never the stored angle.
-  Quat yaw = eng::AngleAxis(rotationX, eng::kUp);
-  Quat pitch = eng::AngleAxis(rotationY + stunY, kPitchAxis);
-  if (TimeScale() > 0) Owner().SetLocalRotation(originalRotation * yaw * pitch);
-
-  rotationXtemp = rotationX;
-  rotationYtemp = rotationY;
-
-  breathHolderVal += (breathHolderValtarget - breathHolderVal) / 10.0f;
+  look::StepRecoilAndSway(Noise, noiseX, noiseY, t, stunY, noisedeltaX, noisedeltaY);
+  Quat view = look::IntegrateLook(mouseDirection.x * sensitivityX * sensitivityXMult * dt,
+                                  mouseDirection.y * sensitivityY * sensitivityYMult * dt, noisedeltaX, noisedeltaY,
+                                  breathHolderVal, stunY, {minimumX, maximumX, minimumY, maximumY}, rotationX,
+                                  rotationY, rotationXtemp, rotationYtemp);
+  // Paused (time scale 0): everything above still runs, but the view does not turn.
+  if (TimeScale() > 0) Owner().SetLocalRotation(originalRotation * view);
+  look::EaseBreath(breathHolderVal, breathHolderValtarget);
 
   Vec3 e = Owner().Euler();
   rotationDif = e - lastRotation;

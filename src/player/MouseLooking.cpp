@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "player/BodyRotation.h"
+#include "player/LookModel.h"
 #include "player/FPSController.h"
 
 namespace holdout {
 namespace {
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+using look::Finite;
 }  // namespace
 
 void MouseLooking::Holdbreath(float val) {
@@ -30,42 +31,16 @@ void MouseLooking::OnFrame() {
   float t = static_cast<float>(GameTime());
   sensitivityY = sensitivityX;
 
-  stunY += (0.0f - stunY) / 20.0f;
-
-  if (Noise) {
-    int r1 = Rng().Range(-10, 10);
-    int r2 = Rng().Range(-10, 10);
-    noisedeltaX += (noiseX * ((std::cos(t) * static_cast<float>(r1)) / 5.0f) - noisedeltaX) / 100.0f;
-    noisedeltaY += (noiseY * ((std::sin(t) * static_cast<float>(r2)) / 5.0f) - noisedeltaY) / 100.0f;
-  } else {
-    noisedeltaX = 0;
-    noisedeltaY = 0;
-  }
-
+  look::StepRecoilAndSway(Noise, noiseX, noiseY, t, stunY, noisedeltaX, noisedeltaY);
   // Two reads in one frame: the second sees the anchor already moved half-way,
   // so the vertical input is half the horizontal one for the same motion.
   float dragX = touch.OnDragDirection(true).x;
   float dragY = touch.OnDragDirection(true).y;
-  float turn = Finite(dragX * sensitivityX * dt, 0);
-  float lift = Finite(dragY * sensitivityY * dt, 0);
-  rotationX = Finite(rotationXtemp + turn + noisedeltaX * breathHolderVal, rotationXtemp);
-  rotationY = Finite(rotationYtemp - lift + noisedeltaY * breathHolderVal, rotationYtemp);
-
-  if (rotationX >= 360.0f || rotationX <= -360.0f) {
-    rotationX = 0;
-    rotationXtemp = 0;
-  }
-  rotationX = FPSController::ClampAngle(rotationX, minimumX, maximumX);
-  rotationY = FPSController::ClampAngle(rotationY, minimumY, maximumY);
-
-  Quat yaw = eng::AngleAxis(rotationX, eng::kUp);
-  Quat pitch = eng::AngleAxis(rotationY + stunY, Vec3(-1, 0, 0));
-  Owner().SetLocalRotation(originalRotation * yaw * pitch);
-
-  rotationXtemp = rotationX;
-  rotationYtemp = rotationY;
-
-  breathHolderVal += (breathHolderValtarget - breathHolderVal) / 10.0f;
+  Quat view = look::IntegrateLook(dragX * sensitivityX * dt, dragY * sensitivityY * dt, noisedeltaX, noisedeltaY,
+                                  breathHolderVal, stunY, {minimumX, maximumX, minimumY, maximumY}, rotationX,
+                                  rotationY, rotationXtemp, rotationYtemp);
+  Owner().SetLocalRotation(originalRotation * view);
+  look::EaseBreath(breathHolderVal, breathHolderValtarget);
 }
 
 }  // namespace holdout
