@@ -1,5 +1,5 @@
 #pragma once
-// Pictures drawn in code: the crosshair and the scope reticle.
+// Pictures drawn in code: the crosshair, the scope's view and the title backdrop.
 #include <memory>
 
 #include "platform/render.h"
@@ -8,5 +8,16 @@ namespace content {
 
 /// A 64 x 64 crosshair: four ticks around a gap and a centre dot.
 std::shared_ptr<const eng::Picture> CrosshairPicture();
+
+/// The view through the scope, `diameter` pixels square (clamped to
+/// [16, 4096]): clear inside the lens, black outside it with a soft dark
+/// edge, a fine cross with mil-dots, heavy posts towards the rim and a small
+/// red centre dot. Cached per diameter (the most recent one). Main thread.
+std::shared_ptr<const eng::Picture> ScopePicture(int diameter);
+
+/// The title screen's backdrop, 640 x 360 (stretch it over the screen): a
+/// dusk sky over a dark field, dead trees, ruins, telegraph poles and a
+/// horde of silhouettes coming over the rise. Built once. Main thread.
+std::shared_ptr<const eng::Picture> TitleBackdrop();
 
 }  // namespace content

@@ -20,7 +20,8 @@ float GroundHeight(float x, float z) {
   return h * flat;
 }
 
-void Crate(eng::World& world, const std::string& name, Vec3 at, Vec3 size, float yaw) {
+void Crate(eng::World& world, const std::string& name, Vec3 at, Vec3 size, float yaw, Vec3 center) {
+  at += center;
   Object* o = world.CreateObject(name);
   o->SetPose(at + Vec3(0, size.y * 0.5f, 0), eng::AngleAxis(yaw, eng::kUp));
   o->Add<eng::BoxCollider>()->size = size;
@@ -28,7 +29,7 @@ void Crate(eng::World& world, const std::string& name, Vec3 at, Vec3 size, float
 
 }  // namespace
 
-void BuildBattlefield(eng::World& world) {
+void BuildBattlefield(eng::World& world, Vec3 center, bool withTrigger) {
   Object* ground = world.CreateObject("Ground");
   eng::Terrain* terrain = ground->Add<eng::Terrain>();
   const int cells = 128;
@@ -36,6 +37,7 @@ void BuildBattlefield(eng::World& world) {
   const float cell = size / cells;
   terrain->SetFlat(cells + 1, cells + 1, cell, 0);
   terrain->origin = Vec3(-size * 0.5f, 0, -size * 0.5f);
+  ground->SetPosition(center);
   for (int j = 0; j <= cells; ++j)
     for (int i = 0; i <= cells; ++i)
       terrain->heights[static_cast<size_t>(j) * (cells + 1) + i] =
@@ -43,16 +45,18 @@ void BuildBattlefield(eng::World& world) {
   ground->Add<eng::HeightFieldCollider>();
 
   // Ruined walls, crates and barricades where the zombies come in.
-  Crate(world, "WallLeft", Vec3(-38, 0, 58), Vec3(9, 3.2f, 0.8f), 25);
-  Crate(world, "WallRight", Vec3(41, 0, 62), Vec3(7, 2.6f, 0.8f), -30);
-  Crate(world, "WallBack", Vec3(-8, 0, 104), Vec3(14, 4.0f, 1.0f), 4);
-  Crate(world, "CrateA", Vec3(-17, 0, 46), Vec3(1.4f, 1.4f, 1.4f), 15);
-  Crate(world, "CrateB", Vec3(19, 0, 50), Vec3(1.2f, 1.2f, 1.2f), 40);
-  Crate(world, "Barricade", Vec3(3, 0, 40), Vec3(5, 1.1f, 0.5f), -8);
+  Crate(world, "WallLeft", Vec3(-38, 0, 58), Vec3(9, 3.2f, 0.8f), 25, center);
+  Crate(world, "WallRight", Vec3(41, 0, 62), Vec3(7, 2.6f, 0.8f), -30, center);
+  Crate(world, "WallBack", Vec3(-8, 0, 104), Vec3(14, 4.0f, 1.0f), 4, center);
+  Crate(world, "CrateA", Vec3(-17, 0, 46), Vec3(1.4f, 1.4f, 1.4f), 15, center);
+  Crate(world, "CrateB", Vec3(19, 0, 50), Vec3(1.2f, 1.2f, 1.2f), 40, center);
+  Crate(world, "Barricade", Vec3(3, 0, 40), Vec3(5, 1.1f, 0.5f), -8, center);
 
+  if (!withTrigger) return;
   // Whatever walks into this reaches the player.
   Object* trigger = world.CreateObject("DeadTrigger");
   trigger->SetLayer(kLayerIgnoreRays);
+  trigger->SetPosition(center);
   auto* volume = trigger->Add<eng::SphereCollider>();
   volume->radius = 2.5f;
   volume->isTrigger = true;

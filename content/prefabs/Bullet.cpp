@@ -1,4 +1,5 @@
 // The bullet template.
+#include "content/art/Look.h"
 #include "content/prefabs/Prefabs.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -24,6 +25,7 @@ Object* MakeBulletTemplate(eng::World& world) {
   body->useGravity = false;
   body->continuousCollision = true;
   bullet->Add<eng::MeshRenderer>();
+  DressBullet(bullet);
   auto* flight = bullet->Add<AS_Bullet>();
   flight->ParticleHit = MakeImpactDust(world);
   return bullet;

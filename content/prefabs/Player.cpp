@@ -1,6 +1,7 @@
 // The player: eyes 1.6 units above the origin, the rifle held in front.
 #include "app/Manager.h"
 #include "content/art/Pictures.h"
+#include "content/art/Look.h"
 #include "content/prefabs/Prefabs.h"
 #include "content/sounds/Sounds.h"
 #include "platform/render.h"
@@ -69,6 +70,7 @@ Object* BuildRifle(eng::World& world, Object* player, Object* viewCamera, Object
   world.CreateObject("Magazine", body)->SetLocalPosition(kMagazineRest);
   for (Object* o : {rifle, body, body->FindChild("BoltHandle"), body->FindChild("Magazine")})
     o->SetLayer(kLayerRifle);
+  DressRifle(rifle, kLayerRifle);
 
   PoseAnimation* poses = rifle->Add<PoseAnimation>();
   poses->clips = RifleClips();

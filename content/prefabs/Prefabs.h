@@ -3,6 +3,10 @@
 #include "platform/engine.h"
 
 namespace content {
+using holdout::Vec3;
+}
+
+namespace content {
 
 /// Layers the game gives meaning to. The bullet's rays skip 2, 4, 9, 26, 27 and 29.
 enum Layer : int {
@@ -37,7 +41,8 @@ holdout::Object* MakeBloodSplash(eng::World& world);
 /// The bullet camera and its four presets; returns the camera object.
 holdout::Object* BuildActionCamera(eng::World& world);
 
-/// Height-field ground, scenery colliders, and the trigger volume around the player.
-void BuildBattlefield(eng::World& world);
+/// Height-field ground and scenery colliders around `center` (the player's
+/// vantage point), and with `withTrigger` the trigger volume around it.
+void BuildBattlefield(eng::World& world, Vec3 center = Vec3(0), bool withTrigger = true);
 
 }  // namespace content

@@ -1,5 +1,6 @@
 // Zombie templates: bones (shared by name with the dead bodies), part
 // colliders tagged "Enemy", hit zones, an animator, and three dead bodies.
+#include "content/art/Look.h"
 #include "content/prefabs/Prefabs.h"
 #include "content/prefabs/ZombieBody.h"
 #include "content/sounds/Sounds.h"
@@ -33,19 +34,22 @@ void AddHitZones(Object* zombie, Object* splash) {
   }
 }
 
-Object* MakeZombie(eng::World& world, const std::string& name, float speed, int hp, float scale, Object* splash) {
+Object* MakeZombie(eng::World& world, const std::string& name, float speed, int hp, float scale, Object* splash,
+                   bool brute) {
   Object* zombie = world.CreateTemplate(name);
   zombie->SetLocalScale(Vec3(scale));
   BuildZombieBones(world, zombie);
   AddZombieColliders(zombie);
   AddHitZones(zombie, splash);
   zombie->Add<Animator>();
+  DressZombie(zombie, brute);
   zombie->Add<Enemy>()->Speed = speed;
   StatusZombie* status = zombie->Add<StatusZombie>();
   status->hp = hp;
   for (const char* kind : {"DeadBodyA", "DeadBodyB", "DeadBodyHead"}) {
     Object* body = MakeRagdollTemplate(world, name + kind);
     body->SetLocalScale(Vec3(scale));
+    DressZombie(body, brute, true);
     status->deadbody.push_back(body);
   }
   return zombie;
@@ -56,8 +60,8 @@ Object* MakeZombie(eng::World& world, const std::string& name, float speed, int 
 ZombieKinds MakeZombieTemplates(eng::World& world) {
   Object* splash = MakeBloodSplash(world);
   ZombieKinds kinds;
-  kinds.common = MakeZombie(world, "Zombie", 3.0f, 100, 1.0f, splash);
-  kinds.rare = MakeZombie(world, "ZombieBrute", 2.2f, 300, 1.3f, splash);
+  kinds.common = MakeZombie(world, "Zombie", 3.0f, 100, 1.0f, splash, false);
+  kinds.rare = MakeZombie(world, "ZombieBrute", 2.2f, 300, 1.3f, splash, true);
   return kinds;
 }
 

@@ -2,7 +2,9 @@
 // come from spawn points 60 to 90 units ahead.
 #include <cmath>
 
+#include "content/art/Look.h"
 #include "content/prefabs/Prefabs.h"
+#include "content/screens/Screens.h"
 #include "content/scenes/Scenes.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
@@ -46,7 +48,12 @@ void BuildGameScene(eng::World& world) {
   BuildActionCamera(world);
   BuildPlayer(world, bullet);
   BuildBattlefield(world);
+  DressBattlefield(world);
   BuildSpawner(world, logic, kinds);
+  // The screen over the view: the scope while zoomed, the prompt after death.
+  Object* screen = world.CreateObject("Screen");
+  screen->Add<ScopeOverlay>();
+  screen->Add<GameOverPrompt>();
 }
 
 }  // namespace content

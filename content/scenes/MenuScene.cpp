@@ -1,8 +1,45 @@
-// Scene 1: the main menu.
+// Scene 1: the title over the battlefield at dusk, where a few zombies
+// wander about, and the prompt to play.
+#include "content/art/Look.h"
+#include "content/prefabs/Prefabs.h"
 #include "content/scenes/Scenes.h"
+#include "content/screens/Screens.h"
+#include "gameplay/Enemy.h"
+#include "platform/audio.h"
+#include "platform/render.h"
 
 namespace content {
 
-void BuildMenuScene(eng::World& world) { world.CreateObject("Menu"); }
+using namespace holdout;
+
+namespace {
+// The decorative zombies wander about (-810, 0, 110); the view looks there
+// from a vantage point 60 units away.
+const Vec3 kVantage(-810, 0, 50);
+}  // namespace
+
+void BuildMenuScene(eng::World& world) {
+  ZombieKinds kinds = MakeZombieTemplates(world);
+  BuildBattlefield(world, kVantage, false);
+  DressBattlefield(world);
+
+  Object* view = world.CreateObject("MenuCamera");
+  view->SetPose(kVantage + Vec3(0, 2.2f, 0), eng::LookRotation(Vec3(0, -0.02f, 1)));
+  eng::Camera* cam = view->Add<eng::Camera>();
+  cam->fieldOfView = 35;
+  cam->farClip = 600;
+  view->Add<eng::AudioListener>();
+
+  for (int i = 0; i < 6; ++i) {
+    Object* tmpl = i % 4 == 3 ? kinds.rare : kinds.common;
+    Vec3 at(-818.0f + 3.2f * static_cast<float>(i), 0, 102.0f + 2.5f * static_cast<float>(i % 3));
+    Object* zombie = world.Spawn(*tmpl, at, eng::AngleAxis(40.0f * static_cast<float>(i), eng::kUp));
+    Enemy* enemy = zombie->Get<Enemy>();
+    enemy->menuMode = true;
+    enemy->Speed = 1.2f;
+  }
+
+  world.CreateObject("Menu")->Add<TitleScreen>();
+}
 
 }  // namespace content

@@ -1,0 +1,58 @@
+#pragma once
+// Full-screen pictures drawn in the picture pass: the title screen, the
+// game-over prompt and the sniper scope's view. Each is a behaviour to put
+// on any object of its scene; they only draw (input stays with the
+// desktop controls and the touch driver) and read the screen size from the
+// world each frame, so resizing just works.
+#include <memory>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace holdout {
+class GameLogic;
+class GunHandle;
+}  // namespace holdout
+
+namespace content {
+
+/// Scene 1: a dusk backdrop, the title "HOLDOUT", a subtitle and a blinking
+/// "Click or press Enter to play".
+class TitleScreen : public eng::Component<TitleScreen> {
+ public:
+  /// Queues the pictures; blinks on wall time. Engine only.
+  void OnDrawPictures() override;
+};
+
+/// Scene 2: once the game's GameLogic reports the player dead, darkens the
+/// view and shows "GAME OVER", the kills and score, and a blinking "Press
+/// Enter to play again". Draws nothing while the player lives or without a
+/// GameLogic.
+class GameOverPrompt : public eng::Component<GameOverPrompt> {
+ public:
+  /// Finds the GameLogic. Engine only.
+  void OnBegin() override;
+  /// Queues the pictures, fading them in over a second. Engine only.
+  void OnDrawPictures() override;
+
+ private:
+  eng::Ref<holdout::GameLogic> logic_;
+  double deadSince_ = -1;  // wall seconds when the death was first seen
+};
+
+/// Scene 2: while the current rifle of the object tagged "Player" is zoomed
+/// in and the game runs (the player alive, no bullet camera showing), covers
+/// the screen with the scope's view: black around a round lens with a fine
+/// mil-dot reticle. The picture is made once per screen size.
+class ScopeOverlay : public eng::Component<ScopeOverlay> {
+ public:
+  /// Queues the scope picture and the black bars beside it. Engine only.
+  void OnDrawPictures() override;
+
+ private:
+  bool Showing();
+  eng::Ref<holdout::GunHandle> handle_;
+  eng::Ref<holdout::GameLogic> logic_;
+};
+
+}  // namespace content
