@@ -46,6 +46,7 @@ Options:
   --size WxH         window size (default 1280x720)
   --screenshot PATH  write a PNG of the screen at the game time given by --at
   --at SECONDS       game time of --screenshot (default: the first frame)
+  --crowd N          the game scene starts with N zombies already spawned (load tests)
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit
 
@@ -109,6 +110,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (!ParseDouble(v, d) || d < 0) return r.error = "--at takes game seconds >= 0, not '" + v + "'", r;
       o.screenshotAt = d;
+    } else if (a == "--crowd") {
+      if (!value(v)) return r;
+      if (!ParseInt(v, n) || n < 0 || n > 2000) return r.error = "--crowd takes 0 to 2000 zombies, not '" + v + "'", r;
+      o.crowd = static_cast<int>(n);
     } else if (a == "--bench-frames") {
       if (!value(v)) return r;
       if (!ParseInt(v, n) || n < 1) return r.error = "--bench-frames takes a whole number >= 1, not '" + v + "'", r;

@@ -23,6 +23,7 @@ struct Options {
   std::string screenshotPath;
   double screenshotAt = -1;
   long long benchFrames = 0;
+  int crowd = 0;
   bool help = false;
 };
 

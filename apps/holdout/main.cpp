@@ -18,6 +18,7 @@
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/SqliteStore.h"
 #include "gameplay/GameLogic.h"
+#include "gameplay/Spawner.h"
 
 namespace {
 
@@ -131,6 +132,11 @@ int main(int argc, char** argv) {
   world.SetStore(eng::SqliteStore::Open(data));
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
+  if (o.crowd > 0)
+    if (auto* spawner = world.FindFirst<holdout::Spawner>()) {
+      for (int i = 0; i < o.crowd; ++i) spawner->StartSpawn();
+      spawner->StopSpawn();
+    }
   if (o.headless) return RunHeadless(world, o);
   return RunWindow(world, o, data);
 }
