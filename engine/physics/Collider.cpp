@@ -16,38 +16,36 @@ void Collider::OnDisabled() {
   if (PhysicsWorld* physics = GetWorld().GetModule<PhysicsWorld>()) physics->Remove(*this);
 }
 
-ColliderShapeDesc BoxCollider::Describe() const {
+ColliderShapeDesc Collider::Shared(ColliderShapeDesc::Kind kind) const {
   ColliderShapeDesc d;
-  d.kind = ColliderShapeDesc::Kind::Box;
-  d.size = size;
+  d.kind = kind;
   d.center = center;
   d.trigger = isTrigger;
+  return d;
+}
+
+ColliderShapeDesc BoxCollider::Describe() const {
+  ColliderShapeDesc d = Shared(ColliderShapeDesc::Kind::Box);
+  d.size = size;
   return d;
 }
 
 ColliderShapeDesc SphereCollider::Describe() const {
-  ColliderShapeDesc d;
-  d.kind = ColliderShapeDesc::Kind::Sphere;
+  ColliderShapeDesc d = Shared(ColliderShapeDesc::Kind::Sphere);
   d.radius = radius;
-  d.center = center;
-  d.trigger = isTrigger;
   return d;
 }
 
 ColliderShapeDesc CapsuleCollider::Describe() const {
-  ColliderShapeDesc d;
-  d.kind = ColliderShapeDesc::Kind::Capsule;
+  ColliderShapeDesc d = Shared(ColliderShapeDesc::Kind::Capsule);
   d.radius = radius;
   d.height = height;
-  d.center = center;
-  d.trigger = isTrigger;
   return d;
 }
 
 ColliderShapeDesc HeightFieldCollider::Describe() const {
-  ColliderShapeDesc d;
-  d.kind = ColliderShapeDesc::Kind::HeightField;
-  d.trigger = isTrigger;
+  ColliderShapeDesc d = Shared(ColliderShapeDesc::Kind::HeightField);
+  d.center = Vec3(0);  // the grid is placed by the terrain's own origin
   if (const Terrain* t = Owner().Get<Terrain>()) {
     d.terrain = t;
     d.size = t->origin;

@@ -47,6 +47,12 @@ class Collider : public Behaviour {
   /// The shape's build values (engine-internal).
   virtual ColliderShapeDesc Describe() const = 0;
 
+ protected:
+  /// A description of `kind` carrying what every collider shares (centre, trigger).
+  ColliderShapeDesc Shared(ColliderShapeDesc::Kind kind) const;
+
+ public:
+
   /// Enters the simulation (built at the next step or query). Called by the world.
   void OnEnabled() override;
   /// Leaves the simulation at once. Called by the world.
