@@ -16,11 +16,17 @@ namespace {
 float GroundHeight(float x, float z) {
   float r = std::sqrt(x * x + z * z);
   float flat = glm::clamp((r - 12.0f) / 30.0f, 0.0f, 1.0f);
+  // Zombies walk on level ground: the fan they come in by stays flat, the
+  // hills rise beside and beyond it.
+  float bearing = std::fabs(glm::degrees(std::atan2(x, z)));
+  flat *= std::max(glm::clamp((bearing - 42.0f) / 12.0f, 0.0f, 1.0f), glm::clamp((r - 100.0f) / 15.0f, 0.0f, 1.0f));
   float h = 0.6f * std::sin(x * 0.07f) * std::cos(z * 0.05f) + 0.35f * std::sin(x * 0.19f + z * 0.13f);
   return h * flat;
 }
 
+// A box standing on the ground at `at` (relative to the battlefield's centre).
 void Crate(eng::World& world, const std::string& name, Vec3 at, Vec3 size, float yaw, Vec3 center) {
+  at.y += GroundHeight(at.x, at.z);
   at += center;
   Object* o = world.CreateObject(name);
   o->SetPose(at + Vec3(0, size.y * 0.5f, 0), eng::AngleAxis(yaw, eng::kUp));

@@ -44,9 +44,9 @@ std::vector<std::shared_ptr<const eng::PoseClip>> RifleClips() {
   bolt->name = "Bolt";
   bolt->length = 0.9f;
   bolt->tracks = {{"BoltHandle",
-                   {Key(0, kBoltRest), Key(0.15f, kBoltRest, Vec3(0, 0, -70)),
-                    Key(0.35f, kBoltRest + Vec3(0, 0, -0.14f), Vec3(0, 0, -70)),
-                    Key(0.6f, kBoltRest, Vec3(0, 0, -70)), Key(0.75f, kBoltRest), Key(0.9f, kBoltRest)}},
+                   {Key(0, kBoltRest), Key(0.15f, kBoltRest, Vec3(0, 0, 70)),
+                    Key(0.35f, kBoltRest + Vec3(0, 0, -0.14f), Vec3(0, 0, 70)),
+                    Key(0.6f, kBoltRest, Vec3(0, 0, 70)), Key(0.75f, kBoltRest), Key(0.9f, kBoltRest)}},
                   {"Body", {Key(0, Vec3(0)), Key(0.3f, Vec3(0.01f, -0.02f, 0), Vec3(0, 0, 8)), Key(0.9f, Vec3(0))}}};
   // Reload: tilt the rifle, drop the magazine, seat a new one.
   auto reload = std::make_shared<eng::PoseClip>();
@@ -126,7 +126,9 @@ Object* BuildPlayer(eng::World& world, Object* bulletTemplate) {
   FPSController* aim = player->Add<FPSController>();
   aim->FPSCamera = view;
   aim->GunView = gunCam;
-  player->Add<Crosshair>()->CrosshairImg = CrosshairPicture();
+  // The crosshair sits on the HUD, which the bullet camera hides while it shows.
+  Object* hud = world.CreateObject("HUD");
+  hud->Add<Crosshair>()->CrosshairImg = CrosshairPicture();
   BuildRifle(world, player, eyes, bulletTemplate);
   player->Add<GunHandle>();
   return player;

@@ -45,11 +45,11 @@ void BuildGameScene(eng::World& world) {
   ZombieKinds kinds = MakeZombieTemplates(world);
   Object* bullet = MakeBulletTemplate(world);
   GameLogic* logic = world.CreateObject("GameLogic")->Add<GameLogic>();
-  BuildActionCamera(world);
   BuildPlayer(world, bullet);
+  BuildActionCamera(world);
   BuildBattlefield(world);
-  DressBattlefield(world);
   BuildSpawner(world, logic, kinds);
+  DressBattlefield(world);  // after the spawner: the dirt tracks follow its spawn points
   // The screen over the view: the scope while zoomed, the prompt after death.
   Object* screen = world.CreateObject("Screen");
   screen->Add<ScopeOverlay>();

@@ -128,6 +128,19 @@ void AS_ActionCamera::OnFrame() {
   }
 }
 
+void AS_ActionCamera::OnAfterFrame() {
+  // Framings are worked out from a target's pose and axes, which can put the
+  // view under the ground (a leg bone's axis points down; a ragdoll lies on
+  // the ground). Lift it clear of the terrain before the frame is drawn.
+  if (!InAction) return;
+  if (!terrain) terrain = Engine().FindFirst<eng::Terrain>();
+  const eng::Terrain* ground = terrain.Get();
+  if (!ground) return;
+  Vec3 p = Owner().Position();
+  const float floor = ground->HeightAt(p.x, p.z) + kGroundClearance;
+  if (p.y < floor) Owner().SetPosition(Vec3(p.x, floor, p.z));
+}
+
 void AS_ActionCamera::OnPhysicsStep() {
   if (!InAction) return;
   const float h = PhysicsStep();

@@ -16,6 +16,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 
 namespace holdout {
@@ -25,6 +26,8 @@ class Manager;
 
 class AS_ActionCamera : public Component<AS_ActionCamera> {
  public:
+  /// Units the showing view keeps above the ground.
+  static constexpr float kGroundClearance = 0.3f;
   // ---- set by the scene -----------------------------------------------------
   /// The presets GetPresets chooses from; entries may be empty (destroyed).
   std::vector<Ref<AS_ActionPreset>> ActionPresets;
@@ -109,8 +112,11 @@ class AS_ActionCamera : public Component<AS_ActionCamera> {
   void OnBegin() override;
   void OnFrame() override;
   void OnPhysicsStep() override;
+  /// Keeps the showing view at least kGroundClearance above the terrain.
+  void OnAfterFrame() override;
 
  private:
+  Ref<eng::Terrain> terrain;  // the ground the view keeps above, found once
   bool GamePaused();
   void EaseTimeScale();
 
