@@ -42,13 +42,14 @@ struct Track {
   std::vector<Vec3> points;
 };
 
-// The zombies' ways in: from each spawn point a few steps along its facing,
-// then straight at the player. Without spawn points, a fan like the game's.
-std::vector<Track> ZombieTracks(eng::World& world) {
+// The zombies' ways in, relative to the battlefield's centre: from each
+// spawn point a few steps along its facing, then straight at the player.
+// Without spawn points, a fan like the game's.
+std::vector<Track> ZombieTracks(eng::World& world, Vec3 centre) {
   std::vector<Track> tracks;
   for (Object* o : world.LiveObjects()) {
     if (o->Name().rfind("SpawnPoint", 0) != 0 && o->Name() != "Spawner") continue;
-    Vec3 p = o->Position(), f = o->Forward();
+    Vec3 p = o->Position() - centre, f = o->Forward();
     f.y = 0;
     f = eng::SafeNormalize(f);
     tracks.push_back({{p, p + f * 9.0f, Vec3(0)}});
@@ -125,11 +126,13 @@ std::vector<float> Axis(float from, float to, float cell, float fineFrom, float 
   return v;
 }
 
+// The ground in its object's space; colours follow the battlefield's own
+// coordinates (the object's position is the battlefield's centre).
 MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track>& tracks) {
   const Vec3 base = at + terrain.origin;
   const float cell = terrain.cellSize;
-  std::vector<float> xs = Axis(base.x, base.x + terrain.SizeX(), cell, -95, 95, 1.25f);
-  std::vector<float> zs = Axis(base.z, base.z + terrain.SizeZ(), cell, -15, 150, 1.25f);
+  std::vector<float> xs = Axis(base.x, base.x + terrain.SizeX(), cell, at.x - 95, at.x + 95, 1.25f);
+  std::vector<float> zs = Axis(base.z, base.z + terrain.SizeZ(), cell, at.z - 15, at.z + 150, 1.25f);
   MeshBuilder b("ground");
   eng::Mesh& m = b.Current();
   auto height = [&](float x, float z) { return terrain.HeightAt(x, z); };
@@ -139,7 +142,7 @@ MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track
       float around = 0.25f * (height(x - 6, z) + height(x + 6, z) + height(x, z - 6) + height(x, z + 6));
       m.positions.push_back(Vec3(x, h, z) - at);
       m.normals.push_back(Vec3(0, 1, 0));
-      m.colors.push_back(GroundColor(x, z, h, around - h, tracks));
+      m.colors.push_back(GroundColor(x - at.x, z - at.z, h, around - h, tracks));
     }
   const uint32_t nx = static_cast<uint32_t>(xs.size());
   for (uint32_t j = 0; j + 1 < zs.size(); ++j)
@@ -206,8 +209,8 @@ MeshPtr ClutterMesh(const Height& height) {
       b.Box(Vec3(0.04f, 0.03f, 0.5f + 0.6f * Hash01(i + 800)), Rgb(0.28f, 0.21f, 0.15f),
             {.position = {x, height(x, z) + 0.01f, z}, .rotation = q});
     } else {
-      float g = 0.36f + 0.2f * Hash01(i + 900);
-      b.Sphere(s, Rgb(g, g * 0.86f, g * 0.7f),
+      float g = 0.34f + 0.18f * Hash01(i + 900);
+      b.Sphere(s, Rgb(g, g * 0.8f, g * 0.6f),
                {.position = {x, height(x, z) + s * 0.1f, z}, .rotation = q, .scale = {1.3f, 0.55f, 1}}, 6, 3);
     }
   }
@@ -441,10 +444,12 @@ MeshPtr SandbagMesh(Vec3 size) {
       float shade = 0.8f + 0.35f * Hash01(k);
       Vec4 c = Shade(Hash01(k + 1) < 0.3f ? Rgb(0.46f, 0.44f, 0.30f) : Rgb(0.58f, 0.49f, 0.34f), shade);
       float depth = size.z - inset;
-      b.Capsule(0.11f, bagLength * 0.98f, c,
+      // Bags bulge and sag a little each, and overlap their neighbours.
+      float fat = 1.1f + 0.15f * Hash01(k + 3);
+      b.Capsule(0.12f, bagLength * 1.02f, c,
                 {.position = {x, bottom + bagHeight * (r + 0.5f), -inset * 0.5f},
-                 .rotation = eng::AngleAxis(90, eng::kForward) * eng::AngleAxis(8 * (Hash01(k + 2) - 0.5f), eng::kUp),
-                 .scale = {bagHeight / 0.22f, 1, depth / 0.22f}},
+                 .rotation = eng::AngleAxis(90, eng::kForward) * eng::AngleAxis(10 * (Hash01(k + 2) - 0.5f), eng::kUp),
+                 .scale = {bagHeight / 0.24f * fat, 1, depth / 0.24f}},
                 10, 3);
     }
   }
@@ -481,9 +486,11 @@ class DuskLight : public eng::Component<DuskLight> {
   int frames_ = 0;
 };
 
-void Decor(eng::World& world, const std::string& name, MeshPtr mesh) {
+void Decor(eng::World& world, const std::string& name, Vec3 centre, MeshPtr mesh) {
   if (world.FindByName(name)) return;
-  world.CreateObject(name)->Add<eng::MeshRenderer>()->mesh = std::move(mesh);
+  Object* o = world.CreateObject(name);
+  o->SetPosition(centre);
+  o->Add<eng::MeshRenderer>()->mesh = std::move(mesh);
 }
 
 void DressBox(eng::World& world, const char* name, bool& warned) {
@@ -530,7 +537,7 @@ void ApplyDuskLight(eng::World& world) {
   s.skyHorizon = Vec3(0.90f, 0.46f, 0.26f);
   s.skyGround = Vec3(0.32f, 0.18f, 0.15f);
   s.sunColor = Vec3(1.0f, 0.78f, 0.46f);
-  s.sunGlow = 0.7f;
+  s.sunGlow = 0.55f;
   // Visibility exp(-(d x 0.0095)^2): about 0.7 at 60 units, 0.5 at 90, 0.1 at 160.
   s.fogDensity = 0.0095f;
   s.fogMatchesHorizon = true;
@@ -538,25 +545,27 @@ void ApplyDuskLight(eng::World& world) {
 
 void DressBattlefield(eng::World& world) {
   static bool warnedGround = false, warnedBoxes = false;
-  std::vector<Track> tracks = ZombieTracks(world);
   Object* ground = world.FindByName("Ground");
   eng::Terrain* terrain = ground ? ground->Get<eng::Terrain>() : nullptr;
+  // Decor is laid out around the battlefield's centre: the ground's position.
+  const Vec3 centre = ground ? ground->Position() : Vec3(0);
+  std::vector<Track> tracks = ZombieTracks(world, centre);
   Height height = [](float, float) { return 0.0f; };
   if (terrain && terrain->Valid()) {
     if (!ground->Get<eng::MeshRenderer>())
-      ground->Add<eng::MeshRenderer>()->mesh = GroundMesh(*terrain, ground->Position(), tracks);
-    height = [terrain](float x, float z) { return terrain->HeightAt(x, z); };
+      ground->Add<eng::MeshRenderer>()->mesh = GroundMesh(*terrain, centre, tracks);
+    height = [terrain, centre](float x, float z) { return terrain->HeightAt(centre.x + x, centre.z + z) - centre.y; };
   } else if (!warnedGround) {
     eng::Log::Warning("DressBattlefield: no usable Terrain on an object named Ground; no ground mesh");
     warnedGround = true;
   }
   for (const char* name : {"WallLeft", "WallRight", "WallBack", "CrateA", "CrateB", "Barricade"})
     DressBox(world, name, warnedBoxes);
-  Decor(world, "DecorGrass", GrassMesh(height, tracks));
-  Decor(world, "DecorTrees", TreesMesh(height));
-  Decor(world, "DecorRubble", RubbleMesh(height));
-  Decor(world, "DecorClutter", ClutterMesh(height));
-  Decor(world, "DecorFar", SkylineMesh(height));
+  Decor(world, "DecorGrass", centre, GrassMesh(height, tracks));
+  Decor(world, "DecorTrees", centre, TreesMesh(height));
+  Decor(world, "DecorRubble", centre, RubbleMesh(height));
+  Decor(world, "DecorClutter", centre, ClutterMesh(height));
+  Decor(world, "DecorFar", centre, SkylineMesh(height));
   ApplyDuskLight(world);
   if (!world.GetModule<eng::Renderer>() && !world.FindByName("DecorLight")) world.CreateObject("DecorLight")->Add<DuskLight>();
 }

@@ -144,7 +144,10 @@ void DressImpactDust(Object* dust) {
 void DressBloodSplash(Object* splash) {
   if (!splash) return;
   static const MeshPtr mesh = BloodMesh();
-  RendererOf(splash)->mesh = mesh;
+  eng::MeshRenderer* r = RendererOf(splash);
+  r->mesh = mesh;
+  // Bright enough to read as blood against the dusk, lit from behind.
+  r->color = eng::Vec4(0.62f, 0.05f, 0.04f, 0.92f);
   if (!splash->Get<ImpactPuff>()) {
     auto* puff = splash->Add<ImpactPuff>();
     puff->startScale = 0.25f;

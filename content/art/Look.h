@@ -13,8 +13,10 @@ namespace content {
 /// Puts shaped part meshes on the zombie bones under `root` ("Root",
 /// "Spine", "Head", "ArmL", "ArmR", "LegL", "LegR"): hips, a torso with
 /// shoulders and a torn shirt, a head with an open jaw, ragged arms and legs.
-/// `brute` gives the rarer kind's bulkier, darker parts. Unless `deadBody`,
-/// a ZombieGait is added to `root` so the zombie walks and idles. Meshes go
+/// `brute` gives the rarer kind's bulkier, darker parts. A ZombieVariety on
+/// `root` gives each walker its own shirt and trouser colours (a dead body
+/// takes those of the zombie it replaces). Unless `deadBody`, a ZombieGait is
+/// added to `root` so the zombie walks and idles. Meshes go
 /// on the bone objects themselves (layer 0); a bone that already has a
 /// MeshRenderer keeps it. Missing bones are skipped; a null root does nothing.
 /// Use on zombie templates and on their dead-body templates alike, so a
@@ -37,7 +39,8 @@ void DressRifle(eng::Object* rifle, int layer = 8);
 /// tracks along the zombies' paths); "WallLeft", "WallRight", "WallBack",
 /// "CrateA", "CrateB" and "Barricade" get ruined-wall, crate and sandbag
 /// meshes of their BoxCollider's size; dead trees, rubble and grass are added
-/// as collider-less decor objects (named "Decor*") around the spawn area;
+/// as collider-less decor objects (named "Decor*") around the spawn area
+/// (all laid out around the ground's position, the battlefield's centre);
 /// and the world's Renderer gets the dusk light, sky and fog (now, or on the
 /// first frames once a window has installed it: see "DecorLight").
 /// Missing pieces are skipped (logged once).
@@ -56,8 +59,9 @@ void DressBullet(eng::Object* bullet);
 /// ImpactPuff that grows and fades it over 2 s. Keeps the renderer's colour.
 void DressImpactDust(eng::Object* dust);
 
-/// A dark red spray of drops along +z on the effect's MeshRenderer (added if
-/// missing) and an ImpactPuff that spreads and fades it over 2 s.
+/// A red spray of drops along +z on the effect's MeshRenderer (added if
+/// missing; its colour is set to the blood red) and an ImpactPuff that
+/// spreads and fades it over 2 s.
 void DressBloodSplash(eng::Object* splash);
 
 }  // namespace content

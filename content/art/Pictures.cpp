@@ -70,6 +70,21 @@ std::shared_ptr<const eng::Picture> ScopePicture(int diameter) {
   return cached;
 }
 
+std::shared_ptr<const eng::Picture> FadePicture(bool fromBottom) {
+  static std::shared_ptr<const eng::Picture> cached[2];
+  auto& slot = cached[fromBottom ? 1 : 0];
+  if (!slot) {
+    Canvas c(4, 256);
+    for (int y = 0; y < 256; ++y) {
+      float t = (y + 0.5f) / 256.0f;
+      float a = fromBottom ? t : 1 - t;
+      for (int x = 0; x < 4; ++x) c.Set(x, y, Vec4(1, 1, 1, a * a));
+    }
+    slot = c.ToPicture(fromBottom ? "fade up" : "fade down");
+  }
+  return slot;
+}
+
 namespace {
 
 // A silhouette of a zombie shambling towards the viewer, feet at (x, ground):

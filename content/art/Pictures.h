@@ -15,6 +15,11 @@ std::shared_ptr<const eng::Picture> CrosshairPicture();
 /// red centre dot. Cached per diameter (the most recent one). Main thread.
 std::shared_ptr<const eng::Picture> ScopePicture(int diameter);
 
+/// A 4 x 256 white ramp for shading the screen: alpha 1 at the top fading to
+/// 0 at the bottom (or the other way up when `fromBottom`). Tint it with
+/// Pictures::SetColor and stretch it over a band. Built once. Main thread.
+std::shared_ptr<const eng::Picture> FadePicture(bool fromBottom = false);
+
 /// The title screen's backdrop, 640 x 360 (stretch it over the screen): a
 /// dusk sky over a dark field, dead trees, ruins, telegraph poles and a
 /// horde of silhouettes coming over the rise. Built once. Main thread.

@@ -105,9 +105,9 @@ MeshPtr RifleBody() {
 }
 
 MeshPtr BoltHandle() {
-  // From the receiver's right side out to the right and down, a round knob at the end.
+  // A stem from the receiver's side out to the right and down, a round knob.
+  // (The rifle's poses turn it about the object's origin, out at the knob's end.)
   MeshBuilder b("rifle bolt");
-  b.Cylinder(0.0145f, 0.07f, kSteelLight, {.position = {-0.06f, 0, -0.005f}, .rotation = kAlongZ}, 14);
   b.Capsule(0.0045f, 0.072f, kSteelLight,
             {.position = {-0.0125f, -0.011f, -0.005f}, .rotation = eng::AngleAxis(71, eng::kForward)}, 10);
   b.Sphere(0.0115f, kSteel, {.position = {0.022f, -0.024f, -0.006f}}, 14, 8);
@@ -117,8 +117,9 @@ MeshPtr BoltHandle() {
 
 MeshPtr Magazine() {
   MeshBuilder b("rifle magazine");
-  b.Box(Vec3(0.03f, 0.08f, 0.07f), kSteel, {.position = {0, 0.05f, 0}});
-  b.Box(Vec3(0.034f, 0.01f, 0.076f), kSteelLight, {.position = {0, 0.008f, 0}});
+  // A short detachable box: its top seats in the stock, a floorplate below.
+  b.Box(Vec3(0.028f, 0.055f, 0.062f), kSteel, {.position = {0, 0.0675f, 0}});
+  b.Box(Vec3(0.032f, 0.008f, 0.068f), kSteelLight, {.position = {0, 0.04f, 0}});
   b.ColorNoise(0.05f, 19);
   return b.Build();
 }

@@ -8,6 +8,7 @@
 #include "content/art/Look.h"
 #include "content/art/Shapes.h"
 #include "content/art/ZombieGait.h"
+#include "content/art/ZombieVariety.h"
 #include "platform/render.h"
 
 namespace content {
@@ -115,13 +116,14 @@ MeshPtr Torso(const Palette& c, const Skeleton& s, bool brute) {
       {{0, sy - 0.09f, -0.004f}, (sx - 0.02f) * (brute ? 1.1f : 0.93f), 0.125f * bulk, body, 0.3f},
       {{0, sy - 0.02f, -0.018f}, (sx + 0.02f) * (brute ? 1.08f : 1.0f), 0.115f * bulk, body, 0.35f},
       {{0, sy + 0.035f, -0.026f}, sx * 0.74f * (brute ? 1.1f : 1.0f), 0.1f * bulk, body, 0.25f},
-      {{0, s.neckY - 0.02f, -0.01f}, 0.075f * bulk, 0.07f * bulk, c.skin},
-      {{0, s.neckY + 0.05f, 0.02f}, 0.055f * bulk, 0.055f * bulk, c.skin},
+      // The collar; the neck belongs to the head, whose tube reaches down into it.
+      {{0, s.neckY - 0.035f, -0.012f}, 0.09f * bulk, 0.08f * bulk, body},
+      {{0, s.neckY - 0.005f, -0.005f}, 0.062f * bulk, 0.058f * bulk, body},
   };
   Tube(b, rings, 18, {}, brute ? 23 : 17);
   eng::Mesh& m = b.Current();
-  // Front of the shirt: torn open at the collar, holes, blood run down from the mouth.
-  Stain(m, 0, Vec3(0, sy + 0.02f, 0.11f), 0.11f, c.skin, 0.9f);
+  // Front of the shirt: torn, dark with dirt and with blood run down from the mouth.
+  // (No skin shows here: the shirt is tinted per zombie.)
   if (brute) {
     for (size_t i = 0; i < m.positions.size(); ++i) {
       Vec3 p = m.positions[i];
@@ -129,8 +131,8 @@ MeshPtr Torso(const Palette& c, const Skeleton& s, bool brute) {
         m.colors[i] = front;
     }
   }
-  Stain(m, 0, Vec3(0.09f, 0.12f * k, 0.12f), 0.07f, c.skinDark, 0.85f);
-  Stain(m, 0, Vec3(-0.06f, 0.28f * k, 0.12f), 0.05f, c.skin, 0.8f);
+  Stain(m, 0, Vec3(0.09f, 0.12f * k, 0.12f), 0.07f, Shade(body, 0.4f), 0.85f);
+  Stain(m, 0, Vec3(-0.06f, 0.28f * k, 0.12f), 0.05f, Shade(body, 0.5f), 0.8f);
   Stain(m, 0, Vec3(0.0f, sy - 0.05f, 0.13f), 0.13f, c.blood, brute ? 0.35f : 0.75f);
   Stain(m, 0, Vec3(0.05f, 0.15f * k, 0.12f), 0.09f, c.blood, 0.6f);
   Stain(m, 0, Vec3(-0.12f, 0.05f, -0.1f), 0.1f, Shade(c.shirt, 0.45f), 0.7f);
@@ -142,7 +144,8 @@ MeshPtr Head(const Palette& c, bool brute) {
   const float w = brute ? 1.12f : 1.0f;
   // Skull from the neck up, the face forward (+z), a little slack at the brow.
   Tube(b,
-       {{{0, -0.03f, 0.0f}, 0.05f * w, 0.05f * w, c.skin},
+       {{{0, -0.09f, -0.005f}, 0.058f * w, 0.055f * w, c.skin},
+        {{0, -0.03f, 0.0f}, 0.05f * w, 0.05f * w, c.skin},
         {{0, 0.035f, 0.02f}, 0.065f * w, 0.075f * w, c.skin},
         {{0, 0.075f, 0.02f}, 0.082f * w, 0.094f * w, c.skin},
         {{0, 0.115f, 0.012f}, 0.094f * w, 0.104f * w, c.skin},
@@ -183,12 +186,13 @@ MeshPtr Head(const Palette& c, bool brute) {
 MeshPtr Arm(const Palette& c, bool brute, float side) {
   MeshBuilder b(brute ? "brute arm" : "zombie arm");
   const float t = brute ? 1.3f : 1.0f;  // thickness
-  Vec4 sleeve = brute ? c.skin : c.shirt;  // the brute's vest has no sleeves
+  // Bare, bruised arms: sleeves torn away (and the shirt's colour varies per zombie).
+  const Vec4 upper = c.skin;
   Tube(b,
-       {{{0, 0.04f, 0}, 0.04f * t, 0.04f * t, sleeve},
-        {{0, -0.01f, 0}, 0.058f * t, 0.056f * t, sleeve},
-        {{0, -0.13f, 0}, 0.058f * t, 0.055f * t, sleeve},
-        {{0, -0.225f, 0.004f}, 0.059f * t, 0.057f * t, sleeve, 0, brute ? 0.0f : 0.03f},
+       {{{0, 0.04f, 0}, 0.04f * t, 0.04f * t, upper},
+        {{0, -0.01f, 0}, 0.058f * t, 0.056f * t, upper},
+        {{0, -0.13f, 0}, 0.058f * t, 0.055f * t, upper},
+        {{0, -0.225f, 0.004f}, 0.052f * t, 0.05f * t, upper},
         {{0, -0.245f, 0.004f}, 0.046f * t, 0.046f * t, c.skin},
         {{0, -0.31f, 0.0f}, 0.042f * t, 0.041f * t, c.skin},
         {{0, -0.40f, 0.008f}, 0.044f * t, 0.046f * t, c.skin},
@@ -199,7 +203,7 @@ MeshPtr Arm(const Palette& c, bool brute, float side) {
         {{0, -0.665f, 0.03f}, 0.008f * t, 0.022f * t, c.skinDark}},
        12, {.position = {-side * 0.03f, 0, 0}}, brute ? 53 : 59);
   // The shoulder ball, so the joint stays closed however the arm turns.
-  b.Sphere(0.056f * t, sleeve, {.position = {-side * 0.02f, -0.02f, 0}, .scale = {1, 1.25f, 1}}, 12, 7);
+  b.Sphere(0.056f * t, upper, {.position = {-side * 0.02f, -0.02f, 0}, .scale = {1, 1.25f, 1}}, 12, 7);
   eng::Mesh& m = b.Current();
   Stain(m, 0, Vec3(-side * 0.03f, -0.6f, 0.03f), 0.09f, c.blood, 0.7f);
   Stain(m, 0, Vec3(0.01f, -0.36f, 0.03f), 0.05f, c.skinDark, 0.8f);
@@ -267,6 +271,11 @@ void DressZombie(Object* root, bool brute, bool deadBody) {
   Put(root, "ArmR", p.armR);
   Put(root, "LegL", p.leg);
   Put(root, "LegR", p.leg);
+  if (!root->Get<ZombieVariety>()) {
+    auto* variety = root->Add<ZombieVariety>();
+    variety->inherit = deadBody;
+    variety->tinted = !brute;
+  }
   if (!deadBody) AddZombieGait(root);
 }
 

@@ -16,8 +16,9 @@ class GunHandle;
 
 namespace content {
 
-/// Scene 1: a dusk backdrop, the title "HOLDOUT", a subtitle and a blinking
-/// "Click or press Enter to play".
+/// Scene 1: the title "HOLDOUT", a subtitle and a blinking "Click or press
+/// Enter to play", over the scene's own view (shaded top and bottom) when a
+/// camera is showing, else over a painted dusk backdrop.
 class TitleScreen : public eng::Component<TitleScreen> {
  public:
   /// Queues the pictures; blinks on wall time. Engine only.

@@ -18,7 +18,7 @@ namespace {
 struct Limits {
   long minColours = 256;      // distinct RGB values
   double minSpread = 24;      // luminance, 95th minus 5th percentile, 0..255
-  double maxDominant = 0.6;   // largest share of pixels one colour may cover
+  double maxDominant = 0.75;  // largest share of pixels one colour may cover (the scope view is 56% black)
 };
 
 bool ParseNumber(const char* text, double& out) {
