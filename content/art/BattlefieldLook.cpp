@@ -114,16 +114,28 @@ Vec4 GroundColor(float x, float z, float h, float hollow, const std::vector<Trac
   return Shade(c, grain);
 }
 
-// Sample positions along one axis: fine across the play area, the terrain's own cells outside.
-std::vector<float> Axis(float from, float to, float cell, float fineFrom, float fineTo, float fine) {
-  std::vector<float> v;
-  float x = from;
-  while (x < to - 1e-3f) {
-    v.push_back(x);
-    x += (x >= fineFrom && x < fineTo) ? fine : cell;
-  }
+// Sample positions along one axis, `from` to `to` (metres from the player's
+// spot at 0, which lies between them), laid out outwards from 0 with
+// `step(x)` metres between neighbours at x. Far ground is foreshortened and
+// fogged, so it can be sampled coarsely.
+template <typename Step>
+std::vector<float> Axis(float from, float to, Step step) {
+  std::vector<float> down, up;
+  for (float x = 0; x > from + 1e-3f; x -= std::max(step(x), 0.25f)) down.push_back(x);
+  for (float x = 0; x < to - 1e-3f; x += std::max(step(x), 0.25f)) up.push_back(x);
+  std::vector<float> v{from};
+  v.insert(v.end(), down.rbegin(), down.rend() - (down.empty() ? 0 : 1));
+  v.insert(v.end(), up.begin(), up.end());
   v.push_back(to);
   return v;
+}
+
+// Spacing that stays `fine` out to `near` metres, then grows linearly to
+// `coarse` at `far` metres and to `farthest` at `far2`.
+float Spacing(float d, float fine, float nearD, float coarse, float farD, float farthest, float far2) {
+  if (d <= nearD) return fine;
+  if (d <= farD) return fine + (coarse - fine) * (d - nearD) / (farD - nearD);
+  return coarse + (farthest - coarse) * std::min((d - farD) / (far2 - farD), 1.0f);
 }
 
 // The ground in its object's space; colours follow the battlefield's own
@@ -131,8 +143,15 @@ std::vector<float> Axis(float from, float to, float cell, float fineFrom, float 
 MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track>& tracks) {
   const Vec3 base = at + terrain.origin;
   const float cell = terrain.cellSize;
-  std::vector<float> xs = Axis(base.x, base.x + terrain.SizeX(), cell, at.x - 95, at.x + 95, 1.25f);
-  std::vector<float> zs = Axis(base.z, base.z + terrain.SizeZ(), cell, at.z - 15, at.z + 150, 1.25f);
+  // Fine (1.25 m) around the player, the terrain's own cells by the spawn line,
+  // two cells out in the fog and behind the player, where nobody looks.
+  std::vector<float> xs = Axis(base.x - at.x, base.x - at.x + terrain.SizeX(),
+                               [&](float d) { return Spacing(std::fabs(d), 1.25f, 10, cell, 40, cell * 2, 90); });
+  std::vector<float> zs = Axis(base.z - at.z, base.z - at.z + terrain.SizeZ(), [&](float d) {
+    return d < 0 ? Spacing(-d, 1.25f, 4, cell * 2, 30, cell * 2, 31) : Spacing(d, 1.25f, 16, cell, 85, cell * 2, 130);
+  });
+  for (float& x : xs) x += at.x;
+  for (float& z : zs) z += at.z;
   MeshBuilder b("ground");
   eng::Mesh& m = b.Current();
   auto height = [&](float x, float z) { return terrain.HeightAt(x, z); };
@@ -158,21 +177,21 @@ MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track
 // A grass blade: a thin triangle seen from both sides, lit like the ground
 // under it (normals up) so blades never turn black against the light.
 void Blade(eng::Mesh& m, Vec3 base, Vec3 tip, Vec3 side, Vec4 root, Vec4 top) {
+  // Both faces share the three vertices: with normals up they light the same.
   const uint32_t i = static_cast<uint32_t>(m.positions.size());
-  for (int k = 0; k < 2; ++k) {
-    m.positions.insert(m.positions.end(), {base - side, base + side, tip});
-    m.colors.insert(m.colors.end(), {root, root, top});
-    for (int v = 0; v < 3; ++v) m.normals.push_back(Vec3(0, 1, 0));
-  }
-  m.indices.insert(m.indices.end(), {i, i + 1, i + 2, i + 4, i + 3, i + 5});
+  m.positions.insert(m.positions.end(), {base - side, base + side, tip});
+  m.colors.insert(m.colors.end(), {root, root, top});
+  for (int v = 0; v < 3; ++v) m.normals.push_back(Vec3(0, 1, 0));
+  m.indices.insert(m.indices.end(), {i, i + 1, i + 2, i + 1, i, i + 2});
 }
 
-// Dry grass tufts off the tracks, thick near the player and in view.
+// Dry grass tufts off the tracks, thick near the player and in view. Past
+// about 60 m a tuft is a few pixels in the fog, so they thin out there.
 MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
   MeshBuilder b("grass");
   eng::Mesh& m = b.Current();
-  for (uint64_t i = 0; i < 4200; ++i) {
-    float z = 2 + 118 * std::pow(Hash01(i * 3 + 2), 1.5f);
+  for (uint64_t i = 0; i < 2200; ++i) {
+    float z = 2 + 93 * std::pow(Hash01(i * 3 + 2), 1.7f);
     float x = (z * 1.1f + 6) * (2 * Hash01(i * 3 + 1) - 1);
     if (TrackWeight(x, z, tracks) > 0.35f) continue;
     // Tufts gather in patches.
@@ -182,7 +201,8 @@ MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
     float tone = Hash01(i + 9000);
     Vec4 top = Mix(Rgb(0.80f, 0.68f, 0.40f), Rgb(0.55f, 0.52f, 0.30f), tone);
     Vec4 root = Shade(top, 0.55f);
-    int blades = 5 + static_cast<int>(Hash01(i + 11000) * 5);
+    // Few, broad blades per tuft: the triangle count, not the blade count, costs frame time.
+    int blades = 3 + static_cast<int>(Hash01(i + 11000) * 3);
     for (int k = 0; k < blades; ++k) {
       uint64_t kk = i * 16 + static_cast<uint64_t>(k);
       float yaw = 6.2831853f * Hash01(kk + 13000), lean = 0.15f + 0.5f * Hash01(kk + 15000);
@@ -190,7 +210,7 @@ MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
       Vec3 out(std::cos(yaw), 0, std::sin(yaw));
       Vec3 base = Vec3(x, y - 0.02f, z) + out * (0.06f * Hash01(kk + 19000));
       Vec3 tip = base + Vec3(0, h, 0) + out * (h * lean);
-      Vec3 side = Vec3(-out.z, 0, out.x) * (0.012f + 0.01f * Hash01(kk + 21000));
+      Vec3 side = Vec3(-out.z, 0, out.x) * (0.016f + 0.012f * Hash01(kk + 21000));
       Blade(m, base, tip, side, root, top);
     }
   }
@@ -200,8 +220,8 @@ MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
 // Stones and sticks strewn over the near field.
 MeshPtr ClutterMesh(const Height& height) {
   MeshBuilder b("clutter");
-  for (uint64_t i = 0; i < 900; ++i) {
-    float z = 2 + 70 * std::pow(Hash01(i * 5 + 1), 1.4f);
+  for (uint64_t i = 0; i < 650; ++i) {
+    float z = 2 + 60 * std::pow(Hash01(i * 5 + 1), 1.4f);
     float x = (z * 1.1f + 5) * (2 * Hash01(i * 5 + 2) - 1);
     float s = 0.05f + 0.18f * Hash01(i * 5 + 3) * Hash01(i * 5 + 4);
     eng::Quat q = eng::AngleAxis(360 * Hash01(i + 500), eng::kUp) * eng::AngleAxis(25 * Hash01(i + 600), eng::kRight);
@@ -209,9 +229,10 @@ MeshPtr ClutterMesh(const Height& height) {
       b.Box(Vec3(0.04f, 0.03f, 0.5f + 0.6f * Hash01(i + 800)), Rgb(0.28f, 0.21f, 0.15f),
             {.position = {x, height(x, z) + 0.01f, z}, .rotation = q});
     } else {
-      float g = 0.34f + 0.18f * Hash01(i + 900);
+      // Few-sided stones catch more sun than round ones did: a touch darker keeps them reading as pebbles.
+      float g = 0.28f + 0.16f * Hash01(i + 900);
       b.Sphere(s, Rgb(g, g * 0.8f, g * 0.6f),
-               {.position = {x, height(x, z) + s * 0.1f, z}, .rotation = q, .scale = {1.3f, 0.55f, 1}}, 6, 3);
+               {.position = {x, height(x, z) + s * 0.1f, z}, .rotation = q, .scale = {1.3f, 0.55f, 1}}, 5, 2);
     }
   }
   b.ColorNoise(0.1f, 91);
@@ -225,7 +246,7 @@ void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int
   const Vec4 bark = Rgb(0.24f, 0.20f, 0.17f), charred = Rgb(0.11f, 0.10f, 0.09f);
   dir = eng::SafeNormalize(dir);
   std::vector<Ring> rings;
-  const int n = depth == 0 ? 7 : 4;
+  const int n = depth == 0 ? 4 : 2;  // a few crooks read as well as many at tree distance
   for (int i = 0; i <= n; ++i) {
     float t = static_cast<float>(i) / static_cast<float>(n);
     float r = radius * (1 - 0.85f * t);
@@ -234,9 +255,9 @@ void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int
     Vec3 crook(0.08f * length * (Hash01(seed + i * 5) - 0.5f), 0, 0.08f * length * (Hash01(seed + i * 7) - 0.5f));
     rings.push_back({Vec3(0, t * length, 0) + crook * t, r, r, c});
   }
-  Tube(b, rings, depth == 0 ? 9 : 6, {.position = from, .rotation = AlongDirection(dir)}, seed);
+  Tube(b, rings, depth == 0 ? 6 : depth == 1 ? 4 : 3, {.position = from, .rotation = AlongDirection(dir)}, seed);
   if (depth >= 2) return;
-  int kids = depth == 0 ? 4 + static_cast<int>(Hash01(seed + 1) * 3) : 2 + static_cast<int>(Hash01(seed + 2) * 2);
+  int kids = depth == 0 ? 4 + static_cast<int>(Hash01(seed + 1) * 3) : 1 + static_cast<int>(Hash01(seed + 2) * 2.5f);
   for (int k = 0; k < kids; ++k) {
     uint64_t ks = seed * 31 + static_cast<uint64_t>(k) * 977;
     float t = 0.4f + 0.5f * Hash01(ks + 1);
@@ -450,7 +471,7 @@ MeshPtr SandbagMesh(Vec3 size) {
                 {.position = {x, bottom + bagHeight * (r + 0.5f), -inset * 0.5f},
                  .rotation = eng::AngleAxis(90, eng::kForward) * eng::AngleAxis(10 * (Hash01(k + 2) - 0.5f), eng::kUp),
                  .scale = {bagHeight / 0.24f * fat, 1, depth / 0.24f}},
-                10, 3);
+                7, 2);
     }
   }
   // Posts and a strand of wire along the top.

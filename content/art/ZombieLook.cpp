@@ -78,27 +78,58 @@ void Grime(eng::Mesh& m, size_t first, float amount, uint64_t seed) {
   }
 }
 
+// Levels of detail: zombies farther than these (metres, at a 60-degree view)
+// draw their far parts, then their distant ones: a few dozen pixels tall,
+// then a dozen, they need only the silhouette and the colours.
+constexpr float kFarPartsDistance = 22.0f;
+constexpr float kDistantPartsDistance = 50.0f;
+enum Detail { kNear, kFar, kDistant };
+
+// A far or distant part keeps only the rings listed for its level.
+std::vector<Ring> Keep(const std::vector<Ring>& rings, Detail level, std::initializer_list<size_t> far,
+                       std::initializer_list<size_t> distant) {
+  if (level == kNear) return rings;
+  std::vector<Ring> out;
+  for (size_t i : level == kFar ? far : distant)
+    if (i < rings.size()) out.push_back(rings[i]);
+  return out;
+}
+
+int Segments(Detail level, int near, int far, int distant) { return level == kNear ? near : level == kFar ? far : distant; }
+
 MeshPtr Finish(MeshBuilder& b, uint64_t seed, float grime = 0.35f) {
   Grime(b.Current(), 0, grime, seed);
   b.ColorNoise(0.07f, seed * 31 + 7);
   return b.Build();
 }
 
-MeshPtr Hips(const Palette& c, const Skeleton& s, float bulk) {
+// A near part that hands over to `far` beyond kFarPartsDistance and to
+// `distant` beyond kDistantPartsDistance.
+MeshPtr WithFar(MeshPtr near, MeshPtr far, MeshPtr distant) {
+  auto f = std::make_shared<eng::Mesh>(*far);
+  f->lod = std::move(distant);
+  f->lodDistance = kDistantPartsDistance;
+  auto m = std::make_shared<eng::Mesh>(*near);
+  m->lod = std::move(f);
+  m->lodDistance = kFarPartsDistance;
+  return m;
+}
+
+MeshPtr Hips(const Palette& c, const Skeleton& s, float bulk, Detail level) {
   MeshBuilder b("zombie hips");
   float w = 0.17f * bulk, d = 0.11f * bulk;
   float top = s.hipToSpine + 0.02f;
   Tube(b,
-       {{{0, -0.17f, 0}, w * 0.8f, d * 0.85f, c.trousers},
-        {{0, -0.1f, 0.005f}, w, d, c.trousers},
-        {{0, 0.0f, 0}, w * 1.02f, d * 1.02f, c.trousers},
-        {{0, top - 0.04f, 0}, w * 0.98f, d, c.belt, 0.2f},
-        {{0, top, 0}, w * 0.95f, d * 0.95f, c.belt, 0.2f}},
-       14);
+       Keep({{{0, -0.17f, 0}, w * 0.8f, d * 0.85f, c.trousers},
+             {{0, -0.05f, 0.003f}, w * 1.01f, d * 1.01f, c.trousers},
+             {{0, top - 0.03f, 0}, w * 0.98f, d, c.belt, 0.2f},
+             {{0, top, 0}, w * 0.95f, d * 0.95f, c.belt, 0.2f}},
+            level, {0, 1, 3}, {0, 3}),
+       Segments(level, 8, 6, 4));
   return Finish(b, 11);
 }
 
-MeshPtr Torso(const Palette& c, const Skeleton& s, bool brute) {
+MeshPtr Torso(const Palette& c, const Skeleton& s, bool brute, Detail level) {
   MeshBuilder b(brute ? "brute torso" : "zombie torso");
   const float k = s.neckY / 0.5f;  // rings are laid out for a 0.5 m spine
   const float bulk = brute ? 1.22f : 1.0f;
@@ -107,20 +138,20 @@ MeshPtr Torso(const Palette& c, const Skeleton& s, bool brute) {
   // The brute's vest is open at the front: bare skin shows down the middle.
   Vec4 front = brute ? c.skin : c.shirt;
   Vec4 body = c.shirt;
+  // Eight rings: a zombie is rarely more than a few dozen pixels tall, and its
+  // triangles are most of a crowded frame's vertex work.
   std::vector<Ring> rings = {
       {{0, -0.10f, 0}, 0.16f * bulk, 0.105f * bulk, c.trousers},
-      {{0, -0.04f, 0}, 0.165f * bulk, 0.11f * bulk, c.belt},
-      {{0, -0.01f, 0.003f}, 0.172f * bulk, 0.118f * bulk, body, 0.1f, 0.035f},
-      {{0, 0.10f * k, 0.012f}, 0.168f * bulk, (brute ? 0.14f : 0.117f) * bulk, body},
-      {{0, 0.22f * k, 0.008f}, 0.178f * bulk, 0.122f * bulk, body},
-      {{0, sy - 0.09f, -0.004f}, (sx - 0.02f) * (brute ? 1.1f : 0.93f), 0.125f * bulk, body, 0.3f},
-      {{0, sy - 0.02f, -0.018f}, (sx + 0.02f) * (brute ? 1.08f : 1.0f), 0.115f * bulk, body, 0.35f},
+      {{0, -0.03f, 0}, 0.168f * bulk, 0.112f * bulk, c.belt},
+      {{0, 0.02f, 0.005f}, 0.172f * bulk, 0.118f * bulk, body, 0.1f, 0.035f},
+      {{0, 0.16f * k, 0.01f}, 0.173f * bulk, (brute ? 0.135f : 0.12f) * bulk, body},
+      {{0, sy - 0.08f, -0.004f}, (sx - 0.02f) * (brute ? 1.1f : 0.93f), 0.125f * bulk, body, 0.3f},
+      {{0, sy - 0.01f, -0.018f}, (sx + 0.02f) * (brute ? 1.08f : 1.0f), 0.115f * bulk, body, 0.35f},
       {{0, sy + 0.035f, -0.026f}, sx * 0.74f * (brute ? 1.1f : 1.0f), 0.1f * bulk, body, 0.25f},
       // The collar; the neck belongs to the head, whose tube reaches down into it.
-      {{0, s.neckY - 0.035f, -0.012f}, 0.09f * bulk, 0.08f * bulk, body},
-      {{0, s.neckY - 0.005f, -0.005f}, 0.062f * bulk, 0.058f * bulk, body},
+      {{0, s.neckY - 0.015f, -0.008f}, 0.07f * bulk, 0.066f * bulk, body},
   };
-  Tube(b, rings, 18, {}, brute ? 23 : 17);
+  Tube(b, Keep(rings, level, {0, 2, 3, 5, 7}, {0, 3, 5, 7}), Segments(level, 8, 6, 4), {}, brute ? 23 : 17);
   eng::Mesh& m = b.Current();
   // Front of the shirt: torn, dark with dirt and with blood run down from the mouth.
   // (No skin shows here: the shirt is tinted per zombie.)
@@ -139,100 +170,89 @@ MeshPtr Torso(const Palette& c, const Skeleton& s, bool brute) {
   return Finish(b, brute ? 29 : 19);
 }
 
-MeshPtr Head(const Palette& c, bool brute) {
+MeshPtr Head(const Palette& c, bool brute, Detail level) {
   MeshBuilder b(brute ? "brute head" : "zombie head");
   const float w = brute ? 1.12f : 1.0f;
   // Skull from the neck up, the face forward (+z), a little slack at the brow.
   Tube(b,
-       {{{0, -0.09f, -0.005f}, 0.058f * w, 0.055f * w, c.skin},
-        {{0, -0.03f, 0.0f}, 0.05f * w, 0.05f * w, c.skin},
-        {{0, 0.035f, 0.02f}, 0.065f * w, 0.075f * w, c.skin},
-        {{0, 0.075f, 0.02f}, 0.082f * w, 0.094f * w, c.skin},
-        {{0, 0.115f, 0.012f}, 0.094f * w, 0.104f * w, c.skin},
-        {{0, 0.16f, 0.0f}, 0.093f * w, 0.104f * w, brute ? c.skin : c.hair},
-        {{0, 0.195f, -0.008f}, 0.078f * w, 0.09f * w, brute ? c.skin : c.hair},
-        {{0, 0.222f, -0.012f}, 0.048f * w, 0.058f * w, brute ? c.skin : c.hair},
-        {{0, 0.232f, -0.014f}, 0.012f, 0.014f, brute ? c.skin : c.hair}},
-       16, {}, brute ? 41 : 37);
+       Keep({{{0, -0.09f, -0.005f}, 0.058f * w, 0.055f * w, c.skin},
+             {{0, -0.02f, 0.0f}, 0.05f * w, 0.05f * w, c.skin},
+             {{0, 0.05f, 0.02f}, 0.074f * w, 0.085f * w, c.skin},
+             {{0, 0.12f, 0.012f}, 0.095f * w, 0.105f * w, c.skin},
+             {{0, 0.18f, -0.004f}, 0.087f * w, 0.098f * w, brute ? c.skin : c.hair},
+             {{0, 0.228f, -0.013f}, 0.036f * w, 0.044f * w, brute ? c.skin : c.hair}},
+            level, {0, 2, 3, 4, 5}, {0, 3, 5}),
+       Segments(level, 8, 6, 4), {}, brute ? 41 : 37);
   eng::Mesh& m = b.Current();
-  // Bald patches and a bruised cheek.
+  // Bald patches, a bruised cheek and a rotted nose, painted rather than modelled:
+  // at the distances zombies are seen, those are a pixel or two.
   Stain(m, 0, Vec3(0.06f, 0.2f, 0.03f), 0.05f, c.skin, brute ? 0 : 0.9f);
   Stain(m, 0, Vec3(0, 0.15f, 0.1f), 0.06f, c.skin, brute ? 0 : 1.0f);  // the hairline sits back
   Stain(m, 0, Vec3(-0.07f, 0.09f, 0.07f), 0.05f, c.skinDark, 0.8f);
   Stain(m, 0, Vec3(0.0f, 0.03f, 0.09f), 0.06f, c.blood, 0.6f);
-  // The jaw hangs open.
+  if (level != kNear) return Finish(b, brute ? 43 : 47, 0.3f);
+  // The jaw hangs open, dark inside, a row of teeth along the upper lip.
   b.Sphere(0.05f, c.skin, {.position = {0, 0.028f, 0.055f}, .rotation = eng::AngleAxis(22, eng::kRight),
-                           .scale = {1.28f * w, 0.5f, 1.05f * w}}, 12, 6);
-  b.Sphere(0.03f, c.mouth, {.position = {0, 0.058f, 0.083f}, .scale = {1.45f * w, 0.75f, 0.6f}}, 10, 5);
-  // Teeth along the upper lip.
-  for (int i = -2; i <= 2; ++i)
-    b.Box(Vec3(0.011f, 0.014f, 0.008f), Rgb(0.78f, 0.72f, 0.55f),
-          {.position = {0.015f * static_cast<float>(i) * w, 0.067f, 0.098f - 0.004f * std::abs(i)}});
-  // Sunken eye sockets with pale eyes, a rotted nose, ears.
-  for (float side : {-1.0f, 1.0f}) {
-    b.Sphere(0.019f, c.mouth, {.position = {side * 0.036f * w, 0.12f, 0.088f}, .scale = {1.15f, 0.7f, 0.6f}}, 8, 5);
-    b.Sphere(0.0075f * (brute ? 0.8f : 1.0f), c.eye, {.position = {side * 0.035f * w, 0.119f, 0.097f}}, 8, 4);
-    b.Sphere(0.02f, c.skin, {.position = {side * 0.097f * w, 0.11f, -0.005f}, .scale = {0.45f, 1.2f, 0.8f}}, 8, 4);
-  }
-  b.Sphere(0.016f, c.skinDark, {.position = {0, 0.098f, 0.108f}, .scale = {1, 1.3f, 0.7f}}, 8, 4);
-  // A brow ridge shading the eyes, heavy on the brute.
-  b.Capsule(brute ? 0.016f : 0.013f, 0.12f * w, Shade(c.skin, 0.9f),
-            {.position = {0, 0.142f, brute ? 0.09f : 0.088f}, .rotation = eng::AngleAxis(90, eng::kForward)}, 8, 3);
+                           .scale = {1.28f * w, 0.5f, 1.05f * w}}, 6, 2);
+  b.Sphere(0.03f, c.mouth, {.position = {0, 0.058f, 0.083f}, .scale = {1.45f * w, 0.75f, 0.6f}}, 4, 2);
+  b.Box(Vec3(0.07f * w, 0.012f, 0.008f), Rgb(0.78f, 0.72f, 0.55f), {.position = {0, 0.068f, 0.094f}});
+  // Pale eyes under a brow ridge, heavy on the brute.
+  for (float side : {-1.0f, 1.0f})
+    b.Sphere(0.0085f * (brute ? 0.8f : 1.0f), c.eye, {.position = {side * 0.035f * w, 0.119f, 0.097f}}, 3, 2);
+  b.Box(Vec3(0.12f * w, brute ? 0.03f : 0.024f, 0.026f), Shade(c.skin, 0.9f),
+        {.position = {0, 0.142f, brute ? 0.09f : 0.088f}});
   return Finish(b, brute ? 43 : 47, 0.3f);
 }
 
 // `side` is -1 for the left arm, +1 for the right: the arm hangs a little
 // inside its joint so it meets the shoulder rather than standing off it.
-MeshPtr Arm(const Palette& c, bool brute, float side) {
+MeshPtr Arm(const Palette& c, bool brute, float side, Detail level) {
   MeshBuilder b(brute ? "brute arm" : "zombie arm");
   const float t = brute ? 1.3f : 1.0f;  // thickness
   // Bare, bruised arms: sleeves torn away (and the shirt's colour varies per zombie).
   const Vec4 upper = c.skin;
   Tube(b,
-       {{{0, 0.04f, 0}, 0.04f * t, 0.04f * t, upper},
-        {{0, -0.01f, 0}, 0.058f * t, 0.056f * t, upper},
-        {{0, -0.13f, 0}, 0.058f * t, 0.055f * t, upper},
-        {{0, -0.225f, 0.004f}, 0.052f * t, 0.05f * t, upper},
-        {{0, -0.245f, 0.004f}, 0.046f * t, 0.046f * t, c.skin},
-        {{0, -0.31f, 0.0f}, 0.042f * t, 0.041f * t, c.skin},
+       Keep({{{0, 0.04f, 0}, 0.04f * t, 0.04f * t, upper},
+        {{0, -0.03f, 0}, 0.058f * t, 0.056f * t, upper},
+        {{0, -0.235f, 0.004f}, 0.05f * t, 0.048f * t, upper},
         {{0, -0.40f, 0.008f}, 0.044f * t, 0.046f * t, c.skin},
         {{0, -0.5f, 0.006f}, 0.031f * t, 0.029f * t, c.skinDark},
         // The hand: flat across z (palms face the body), long clawed fingers.
-        {{0, -0.535f, 0.01f}, 0.022f * t, 0.046f * t, c.skin},
-        {{0, -0.6f, 0.018f}, 0.018f * t, 0.042f * t, c.skin},
+        {{0, -0.56f, 0.014f}, 0.02f * t, 0.046f * t, c.skin},
         {{0, -0.665f, 0.03f}, 0.008f * t, 0.022f * t, c.skinDark}},
-       12, {.position = {-side * 0.03f, 0, 0}}, brute ? 53 : 59);
+            level, {0, 1, 2, 4, 6}, {0, 2, 6}),
+       Segments(level, 6, 4, 3), {.position = {-side * 0.03f, 0, 0}}, brute ? 53 : 59);
   // The shoulder ball, so the joint stays closed however the arm turns.
-  b.Sphere(0.056f * t, upper, {.position = {-side * 0.02f, -0.02f, 0}, .scale = {1, 1.25f, 1}}, 12, 7);
+  if (level == kNear)
+    b.Sphere(0.056f * t, upper, {.position = {-side * 0.02f, -0.02f, 0}, .scale = {1, 1.25f, 1}}, 6, 3);
   eng::Mesh& m = b.Current();
   Stain(m, 0, Vec3(-side * 0.03f, -0.6f, 0.03f), 0.09f, c.blood, 0.7f);
   Stain(m, 0, Vec3(0.01f, -0.36f, 0.03f), 0.05f, c.skinDark, 0.8f);
   return Finish(b, brute ? 61 : 67);
 }
 
-MeshPtr Leg(const Palette& c, const Skeleton& s, bool brute) {
+MeshPtr Leg(const Palette& c, const Skeleton& s, bool brute, Detail level) {
   MeshBuilder b(brute ? "brute leg" : "zombie leg");
   const float t = brute ? 1.22f : 1.0f;
   const float k = s.legLength / 0.9f;  // rings are laid out for a 0.9 m leg
   Tube(b,
-       {{{0, 0.06f, 0}, 0.07f * t, 0.07f * t, c.trousers},
-        {{0, -0.05f * k, 0.005f}, 0.088f * t, 0.092f * t, c.trousers},
-        {{0, -0.25f * k, 0.01f}, 0.08f * t, 0.084f * t, c.trousers},
-        {{0, -0.43f * k, 0.018f}, 0.06f * t, 0.064f * t, c.trousers},
-        {{0, -0.55f * k, 0.0f}, 0.064f * t, 0.072f * t, c.trousers},
+       Keep({{{0, 0.06f, 0}, 0.07f * t, 0.07f * t, c.trousers},
+        {{0, -0.08f * k, 0.006f}, 0.088f * t, 0.092f * t, c.trousers},
+        {{0, -0.43f * k, 0.018f}, 0.062f * t, 0.066f * t, c.trousers},
         {{0, -0.69f * k, 0.0f}, 0.062f * t, 0.066f * t, c.trousers, 0, brute ? 0.0f : 0.035f},
         {{0, -0.71f * k, 0.0f}, 0.044f * t, 0.044f * t, brute ? c.trousers : c.skinDark},
         {{0, -0.81f * k, 0.0f}, 0.041f * t, 0.041f * t, brute ? c.shoes : c.skin}},
-       12, {}, brute ? 71 : 73);
+            level, {0, 1, 2, 3, 5}, {0, 2, 5}),
+       Segments(level, 6, 4, 3), {}, brute ? 71 : 73);
   // A worn shoe (the brute's boot) along +z, its sole on the ground.
   const float soleY = -s.legLength;
   Tube(b,
-       {{{0, -0.07f, 0}, 0.042f * t, 0.038f, c.shoes, 0.4f},
-        {{0, -0.02f, 0}, 0.049f * t, 0.046f, c.shoes, 0.5f},
-        {{0, 0.08f, 0}, 0.052f * t, 0.036f, c.shoes, 0.5f},
-        {{0, 0.16f, 0}, 0.042f * t, 0.026f, c.shoes, 0.4f},
+       Keep({{{0, -0.07f, 0}, 0.042f * t, 0.038f, c.shoes, 0.4f},
+        {{0, 0.0f, 0}, 0.05f * t, 0.044f, c.shoes, 0.5f},
+        {{0, 0.14f, 0}, 0.046f * t, 0.03f, c.shoes, 0.45f},
         {{0, 0.185f, 0}, 0.02f * t, 0.014f, c.shoes}},
-       10, {.position = {0, soleY + 0.046f, 0}, .rotation = eng::AngleAxis(90, eng::kRight)}, 79);
+            level, {0, 1, 3}, {0, 3}),
+       Segments(level, 6, 4, 3), {.position = {0, soleY + 0.046f, 0}, .rotation = eng::AngleAxis(90, eng::kRight)}, 79);
   Stain(b.Current(), 0, Vec3(0, -0.3f * k, 0.09f), 0.1f, Shade(c.trousers, 0.5f), 0.8f);
   Stain(b.Current(), 0, Vec3(0, soleY + 0.12f, 0), 0.16f, Rgb(0.22f, 0.17f, 0.12f), 0.6f);  // mud
   return Finish(b, brute ? 83 : 89);
@@ -248,8 +268,11 @@ const Parts& PartsFor(bool brute, const Skeleton& s) {
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const Palette& c = brute ? kBrute : kWalker;
-  Parts p{Hips(c, s, brute ? 1.2f : 1.0f), Torso(c, s, brute), Head(c, brute), Arm(c, brute, -1), Arm(c, brute, 1),
-          Leg(c, s, brute)};
+  const float bulk = brute ? 1.2f : 1.0f;
+  auto all = [&](auto make) { return WithFar(make(kNear), make(kFar), make(kDistant)); };
+  Parts p{all([&](Detail d) { return Hips(c, s, bulk, d); }), all([&](Detail d) { return Torso(c, s, brute, d); }),
+          all([&](Detail d) { return Head(c, brute, d); }), all([&](Detail d) { return Arm(c, brute, -1, d); }),
+          all([&](Detail d) { return Arm(c, brute, 1, d); }), all([&](Detail d) { return Leg(c, s, brute, d); })};
   return cache.emplace(key, std::move(p)).first->second;
 }
 

@@ -42,6 +42,13 @@ struct Mesh {
   std::vector<uint32_t> indices;
   /// Identity of this mesh for the renderer's GPU cache.
   MeshId id;
+  /// Optional cheaper stand-in (level of detail): the renderer draws it instead
+  /// of this mesh for instances farther than `lodDistance` metres from a
+  /// camera with a 60-degree vertical field of view (the distance scales with
+  /// the field of view, so a zoomed view keeps the detailed mesh longer).
+  /// Null, or a distance that is not positive and finite, means always this mesh.
+  std::shared_ptr<const Mesh> lod;
+  float lodDistance = 0;  ///< metres at a 60-degree field of view; see lod
 
   size_t VertexCount() const { return positions.size(); }   ///< number of positions
   size_t TriangleCount() const { return indices.size() / 3; }  ///< whole triangles in indices

@@ -119,6 +119,8 @@ struct Renderer::Gpu {
     Vec3 centre{0};
     float radius = 0;
     bool usable = false;
+    GpuMesh* lod = nullptr;  // the cheaper stand-in, if the mesh names a usable one
+    float lodDistance = 0;   // metres at a 60-degree field of view
   };
   std::unordered_map<uint64_t, GpuMesh> meshes;
   struct Texture {
@@ -132,7 +134,7 @@ struct Renderer::Gpu {
   struct Item {
     Mat4 model;
     Vec4 color;
-    GpuMesh* mesh;
+    GpuMesh* mesh;  // the detailed mesh; a camera may draw mesh->lod instead
     uint32_t layerBit;
     Vec3 centre;
     float radius;
@@ -144,6 +146,7 @@ struct Renderer::Gpu {
     uint64_t key;
     float distance;
     const Item* item;
+    GpuMesh* mesh;  // what this camera draws for the item
   };
   std::vector<Visible> visible;
   std::vector<Instance> instances;
@@ -211,6 +214,12 @@ Renderer::Gpu::GpuMesh* Renderer::Gpu::Upload(const std::shared_ptr<const Mesh>&
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(mesh->indices.size());
   g.usable = true;
+  // The stand-in is uploaded now too; `g` stays put, as unordered_map nodes do not move.
+  // A chain that leads back to this mesh ends here (its entry already exists).
+  if (mesh->lod && mesh->lod.get() != mesh.get() && std::isfinite(mesh->lodDistance) && mesh->lodDistance > 0) {
+    g.lod = Upload(mesh->lod);
+    g.lodDistance = mesh->lodDistance;
+  }
   return &g;
 }
 
@@ -244,6 +253,8 @@ GLuint Renderer::Gpu::TextureFor(const std::shared_ptr<const Picture>& picture) 
 }
 
 void Renderer::Gpu::Sweep() {
+  for (auto& [id, g] : meshes)
+    if (g.lod && g.lod->source.expired()) g.lod = nullptr;  // its entry goes below
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (!it->second.source.expired()) {
       ++it;
@@ -465,6 +476,8 @@ void Renderer::Render(World& world) {
       planes[i * 2 + 1] = row[3] - row[i];
     }
     for (Vec4& p : planes) p /= std::max(glm::length(Vec3(p)), 1e-12f);
+    // Level of detail goes by size on screen: a narrow (zoomed) view keeps detail farther out.
+    const float lodScale = std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f) / std::tan(glm::radians(30.0f));
 
     g.visible.clear();
     for (const Gpu::Item& it : g.items) {
@@ -477,9 +490,12 @@ void Renderer::Render(World& world) {
         }
       if (!inside) continue;
       float dist = glm::length(it.centre - eyePos);
+      Gpu::GpuMesh* mesh = it.mesh;
+      // A few steps at most, so stand-ins that name each other cannot loop.
+      for (int step = 0; step < 4 && mesh->lod && dist * lodScale > mesh->lodDistance; ++step) mesh = mesh->lod;
       // Opaque instances group by mesh and facing; see-through ones sort alone, far to near.
-      uint64_t key = it.transparent ? ~0ull : (reinterpret_cast<uintptr_t>(it.mesh) << 1) | (it.mirrored ? 1 : 0);
-      g.visible.push_back({key, dist, &it});
+      uint64_t key = it.transparent ? ~0ull : (reinterpret_cast<uintptr_t>(mesh) << 1) | (it.mirrored ? 1 : 0);
+      g.visible.push_back({key, dist, &it, mesh});
     }
     std::sort(g.visible.begin(), g.visible.end(), [](const Gpu::Visible& a, const Gpu::Visible& b) {
       if (a.key != b.key) return a.key < b.key;
@@ -490,6 +506,7 @@ void Renderer::Render(World& world) {
       size_t first, count;
       float nearest;
       const Gpu::Item* item;
+      Gpu::GpuMesh* mesh;
     };
     std::vector<Group> opaque, transparent;
     g.instances.resize(g.visible.size());
@@ -498,9 +515,9 @@ void Renderer::Render(World& world) {
       std::memcpy(g.instances[i].model, &it.model[0][0], sizeof(float) * 16);
       std::memcpy(g.instances[i].color, &it.color[0], sizeof(float) * 4);
       if (it.transparent) {
-        transparent.push_back({i, 1, g.visible[i].distance, &it});
+        transparent.push_back({i, 1, g.visible[i].distance, &it, g.visible[i].mesh});
       } else if (opaque.empty() || g.visible[opaque.back().first].key != g.visible[i].key) {
-        opaque.push_back({i, 1, g.visible[i].distance, &it});
+        opaque.push_back({i, 1, g.visible[i].distance, &it, g.visible[i].mesh});
       } else {
         ++opaque.back().count;
       }
@@ -534,7 +551,7 @@ void Renderer::Render(World& world) {
                       g.instances.data());
 
     auto draw = [&](const Group& grp) {
-      glBindVertexArray(grp.item->mesh->vao);
+      glBindVertexArray(grp.mesh->vao);
       size_t base = grp.first * sizeof(Instance);
       for (GLuint c = 0; c < 4; ++c)
         glVertexAttribPointer(kInstanceAttrib + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
@@ -544,7 +561,7 @@ void Renderer::Render(World& world) {
       // Our world is left-handed and the view flips z, so outward faces wind clockwise on screen;
       // a mirroring model matrix turns that round once more.
       glFrontFace(grp.item->mirrored ? GL_CCW : GL_CW);
-      glDrawElementsInstanced(GL_TRIANGLES, grp.item->mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+      glDrawElementsInstanced(GL_TRIANGLES, grp.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                               static_cast<GLsizei>(grp.count));
       ++drawCalls_;
       instances_ += static_cast<int>(grp.count);

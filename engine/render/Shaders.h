@@ -4,8 +4,8 @@
 // they use only what both dialects share and keep their precision lines.
 namespace eng::shaders {
 
-// Lighting and fog are per vertex: the fragment stage only blends, which
-// keeps software rasterisers fast.
+// Lighting and fog are per vertex, and the fragment stage only passes on
+// one interpolated colour: software rasterisers pay per varying per pixel.
 inline constexpr const char* kMeshVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPosition;
@@ -29,8 +29,6 @@ uniform vec3 uFogColor;
 uniform vec3 uSunColor;
 uniform float uSunGlow;
 out vec4 vColor;
-out vec3 vFogColor;
-out float vVisibility;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -45,12 +43,12 @@ void main() {
   float rim = 1.0 - max(dot(n, v), 0.0);
   rim = rim * rim * rim * uRimStrength;
   vec4 albedo = aColor * iColor;
-  vColor = vec4(albedo.rgb * (ambient + uLightColor * diffuse + uRimColor * rim), albedo.a);
+  vec3 lit = albedo.rgb * (ambient + uLightColor * diffuse + uRimColor * rim);
   float f = uFogDensity * dist;
-  vVisibility = exp(-f * f);
   float sun = max(dot(-v, uToLight), 0.0);
   float sun2 = sun * sun;
-  vFogColor = uFogColor + uSunColor * (sun2 * sun2 * sun2 * sun2 * 0.35 * uSunGlow);
+  vec3 fog = uFogColor + uSunColor * (sun2 * sun2 * sun2 * sun2 * 0.35 * uSunGlow);
+  vColor = vec4(mix(fog, lit, exp(-f * f)), albedo.a);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -58,11 +56,9 @@ void main() {
 inline constexpr const char* kMeshFragment = R"(
 precision mediump float;
 in vec4 vColor;
-in vec3 vFogColor;
-in float vVisibility;
 out vec4 fragColor;
 void main() {
-  fragColor = vec4(mix(vFogColor, vColor.rgb, vVisibility), vColor.a);
+  fragColor = vColor;
 }
 )";
 
@@ -94,7 +90,9 @@ uniform float uSunGlow;
 out vec4 fragColor;
 void main() {
   vec3 d = normalize(vDirection);
-  vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, sqrt(d.y)) : mix(uHorizon, uGround, min(-d.y * 4.0, 1.0));
+  // Above the horizon only the zenith term is non-zero, below it only the ground term:
+  // the same gradient as a branch on d.y, without evaluating both sides per pixel.
+  vec3 c = uHorizon + (uZenith - uHorizon) * sqrt(max(d.y, 0.0)) + (uGround - uHorizon) * clamp(-d.y * 4.0, 0.0, 1.0);
   float sun = max(dot(d, uToLight), 0.0);
   float s2 = sun * sun;
   float s8 = s2 * s2 * s2 * s2;
