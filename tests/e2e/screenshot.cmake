@@ -11,7 +11,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCHECKER=$<TARGET_FILE:screenshot_check>
             -DPNG=${CMAKE_CURRENT_BINARY_DIR}/autoplay.png -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/screenshot
             -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(e2e.WindowedAutoplayScreenshot PROPERTIES TIMEOUT 600)
+  # The GL driver keeps allocations it never frees (see tests/CMakeLists.txt).
+  set_tests_properties(e2e.WindowedAutoplayScreenshot PROPERTIES TIMEOUT 600 ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0")
   return()
 endif()
 
