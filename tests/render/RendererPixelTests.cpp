@@ -202,6 +202,25 @@ TEST_P(RendererPixels, NonFiniteInputsAreSkippedNotDrawn) {
   EXPECT_TRUE(log.Contains("non-finite", LogLevel::Warning));
 }
 
+TEST_P(RendererPixels, FarInstancesDrawTheCheaperStandInUnlessZoomedIn) {
+  auto detailed = std::make_shared<Mesh>(*MakeBox(Vec3(3), Vec4(1, 0, 0, 1)));
+  detailed->lod = MakeBox(Vec3(3), Vec4(0, 1, 0, 1));
+  detailed->lodDistance = 10;
+  Object* o = world.CreateObject("part");
+  o->Add<MeshRenderer>()->mesh = detailed;
+  struct Case {
+    float distance, fieldOfView;
+    bool standIn;
+  };
+  for (Case c : {Case{5, 60, false}, Case{20, 60, true}, Case{20, 10, false}}) {
+    o->SetPosition(Vec3(0, 0, c.distance));
+    camera->fieldOfView = c.fieldOfView;
+    Picture p = Frame();
+    Rgb centre = At(p, p.width / 2, p.height / 2);
+    EXPECT_EQ(centre.g > centre.r, c.standIn) << "distance " << c.distance << ", field of view " << c.fieldOfView;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, RendererPixels, testing::Values(GlApi::Desktop33, GlApi::Es30),
                          [](const testing::TestParamInfo<GlApi>& i) {
                            return std::string(i.param == GlApi::Es30 ? "Es30" : "Desktop33");
