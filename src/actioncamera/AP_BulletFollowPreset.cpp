@@ -4,12 +4,6 @@
 
 namespace holdout {
 
-void AP_BulletFollowPreset::Shoot(Object* bullet) {
-  if (!Cam()) return;
-  locked = false;
-  AS_ActionPreset::Shoot(bullet);
-}
-
 void AP_BulletFollowPreset::FirstDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) {
   AS_ActionCamera* cam = Cam();
   if (!cam) return;

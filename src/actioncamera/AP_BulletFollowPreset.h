@@ -3,14 +3,12 @@
 // path finds a target, the camera trails the bullet in slow motion (0.3)
 // and then cuts to the target; without a ride-along it cuts to the target
 // on the in-flight detection and to the impact on the hit.
-#include "actioncamera/AS_ActionPreset.h"
+#include "actioncamera/AS_LockingPreset.h"
 
 namespace holdout {
 
-class AP_BulletFollowPreset : public Component<AP_BulletFollowPreset, AS_ActionPreset> {
+class AP_BulletFollowPreset : public Component<AP_BulletFollowPreset, AS_LockingPreset> {
  public:
-  /// Clears the shared lock: a new shot decides the camera afresh.
-  void Shoot(Object* bullet) override;
   /// Starts the ride-along (1 s action, 0.3 for 0.5 s) unless an action is showing.
   void FirstDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) override;
   /// Riding along: tightens the follow and aims at the target (2 s action);
@@ -19,12 +17,6 @@ class AP_BulletFollowPreset : public Component<AP_BulletFollowPreset, AS_ActionP
   /// Riding along: ends the action 0.2 s later at 0.1; otherwise cuts to the
   /// impact placement (1.2 s, 0.01 for 0.034 s). Stops following either way.
   void TargetHited(Object* target, Object* bullet, AS_BulletHiter* hiter) override;
-
-  /// Whether this preset has taken the camera for the current shot (shared by all its bullets).
-  bool IsLocked() const { return locked; }
-
- private:
-  bool locked = false;
 };
 
 }  // namespace holdout

@@ -4,12 +4,6 @@
 
 namespace holdout {
 
-void AP_SlowHitPreset::Shoot(Object* bullet) {
-  if (!Cam()) return;
-  locked = false;
-  AS_ActionPreset::Shoot(bullet);
-}
-
 void AP_SlowHitPreset::FirstDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) {
   if (!Cam()) return;
   LookTargetIfIdle(target);

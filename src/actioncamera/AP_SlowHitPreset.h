@@ -2,14 +2,12 @@
 // Preset like AP_HitSlowPreset with a full second of slow motion on the
 // in-flight detection; its reaction to the hit depends on whether a target
 // was detected during the current action.
-#include "actioncamera/AS_ActionPreset.h"
+#include "actioncamera/AS_LockingPreset.h"
 
 namespace holdout {
 
-class AP_SlowHitPreset : public Component<AP_SlowHitPreset, AS_ActionPreset> {
+class AP_SlowHitPreset : public Component<AP_SlowHitPreset, AS_LockingPreset> {
  public:
-  /// Clears the shared lock: a new shot decides the camera afresh.
-  void Shoot(Object* bullet) override;
   /// Presets the look target unless an action is showing.
   void FirstDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) override;
   /// Unless an action is showing: focus placement, 0.1 for 1 s, 1 s action; takes the camera.
@@ -18,12 +16,6 @@ class AP_SlowHitPreset : public Component<AP_SlowHitPreset, AS_ActionPreset> {
   /// preset had not taken the camera. Otherwise: impact placement, 1.5 s
   /// action, 0.01 for 0.05 s.
   void TargetHited(Object* target, Object* bullet, AS_BulletHiter* hiter) override;
-
-  /// Whether this preset has taken the camera for the current shot (shared by all its bullets).
-  bool IsLocked() const { return locked; }
-
- private:
-  bool locked = false;
 };
 
 }  // namespace holdout
