@@ -114,75 +114,61 @@ Vec4 GroundColor(float x, float z, float h, float hollow, const std::vector<Trac
   return Shade(c, grain);
 }
 
-// Sample positions along one axis, `from` to `to` (metres from the player's
-// spot at 0, which lies between them), laid out outwards from 0 with
-// `step(x)` metres between neighbours at x. Far ground is foreshortened and
-// fogged, so it can be sampled coarsely.
-template <typename Step>
-std::vector<float> Axis(float from, float to, Step step) {
-  std::vector<float> down, up;
-  for (float x = 0; x > from + 1e-3f; x -= std::max(step(x), 0.25f)) down.push_back(x);
-  for (float x = 0; x < to - 1e-3f; x += std::max(step(x), 0.25f)) up.push_back(x);
-  std::vector<float> v{from};
-  v.insert(v.end(), down.rbegin(), down.rend() - (down.empty() ? 0 : 1));
-  v.insert(v.end(), up.begin(), up.end());
-  v.push_back(to);
-  return v;
-}
-
-// Spacing that stays `fine` out to `near` metres, then grows linearly to
-// `coarse` at `far` metres and to `farthest` at `far2`.
-float Spacing(float d, float fine, float nearD, float coarse, float farD, float farthest, float far2) {
-  if (d <= nearD) return fine;
-  if (d <= farD) return fine + (coarse - fine) * (d - nearD) / (farD - nearD);
-  return coarse + (farthest - coarse) * std::min((d - farD) / (far2 - farD), 1.0f);
+// Ring spacing of the ground at `r` metres from the player: 1.25 m out to
+// 20 m, the terrain's own cells by the spawn line, then widening fast in the
+// fog, where a ring is a pixel row or less.
+float RingStep(float r, float cell) {
+  if (r < 20) return 1.25f;
+  if (r < 40) return 1.25f + (cell - 1.25f) * (r - 20) / 20;
+  if (r < 110) return cell + cell * (r - 40) / 70;  // two cells at 110 m
+  return cell * 2 + (r - 110) * 0.35f;
 }
 
 // The ground in its object's space; colours follow the battlefield's own
-// coordinates (the object's position is the battlefield's centre).
+// coordinates (the object's position is the battlefield's centre, where the
+// player stands). Rings and spokes around the player: on screen their cells
+// stay about the same size near and far, where a square grid would crowd the
+// horizon with sliver triangles (and every triangle costs a software
+// rasteriser frame time, however small).
 MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track>& tracks) {
   const Vec3 base = at + terrain.origin;
-  const float cell = terrain.cellSize;
-  // Fine (1.25 m) around the player, the terrain's own cells by the spawn line,
-  // two cells out in the fog and behind the player, where nobody looks.
-  std::vector<float> xs = Axis(base.x - at.x, base.x - at.x + terrain.SizeX(),
-                               [&](float d) { return Spacing(std::fabs(d), 1.25f, 10, cell, 40, cell * 2, 90); });
-  std::vector<float> zs = Axis(base.z - at.z, base.z - at.z + terrain.SizeZ(), [&](float d) {
-    return d < 0 ? Spacing(-d, 1.25f, 4, cell * 2, 30, cell * 2, 31) : Spacing(d, 1.25f, 16, cell, 85, cell * 2, 130);
-  });
-  for (float& x : xs) x += at.x;
-  for (float& z : zs) z += at.z;
+  const float reach = std::min({at.x - base.x, base.x + terrain.SizeX() - at.x, at.z - base.z, base.z + terrain.SizeZ() - at.z});
+  std::vector<float> radii{0};
+  while (radii.back() < reach - 0.5f) radii.push_back(std::min(radii.back() + RingStep(radii.back(), terrain.cellSize), reach));
+  constexpr int kSpokes = 144;  // 2.5 degrees apart
   MeshBuilder b("ground");
   eng::Mesh& m = b.Current();
   auto height = [&](float x, float z) { return terrain.HeightAt(x, z); };
-  for (float z : zs)
-    for (float x : xs) {
+  for (float r : radii)
+    for (int i = 0; i < kSpokes; ++i) {
+      float a = glm::two_pi<float>() * static_cast<float>(i) / kSpokes;
+      float x = at.x + r * std::sin(a), z = at.z + r * std::cos(a);
       float h = height(x, z);
       float around = 0.25f * (height(x - 6, z) + height(x + 6, z) + height(x, z - 6) + height(x, z + 6));
       m.positions.push_back(Vec3(x, h, z) - at);
       m.normals.push_back(Vec3(0, 1, 0));
       m.colors.push_back(GroundColor(x - at.x, z - at.z, h, around - h, tracks));
     }
-  const uint32_t nx = static_cast<uint32_t>(xs.size());
-  for (uint32_t j = 0; j + 1 < zs.size(); ++j)
-    for (uint32_t i = 0; i + 1 < nx; ++i) {
-      uint32_t a = j * nx + i, bb = a + 1, c = a + nx, d = c + 1;
-      // Split along (x0, z1)-(x1, z0), as the collider does; both face +y.
-      m.indices.insert(m.indices.end(), {a, c, bb, bb, c, d});
+  for (uint32_t j = 0; j + 1 < radii.size(); ++j)
+    for (uint32_t i = 0; i < kSpokes; ++i) {
+      uint32_t a = j * kSpokes + i, bb = j * kSpokes + (i + 1) % kSpokes, c = a + kSpokes, d = bb + kSpokes;
+      // Outwards is +z and round is +x at the first spoke: both triangles face +y.
+      if (j > 0) m.indices.insert(m.indices.end(), {a, c, bb});
+      m.indices.insert(m.indices.end(), {bb, c, d});
     }
   RecomputeNormals(m, 0);
   return b.Build();
 }
 
-// A grass blade: a thin triangle seen from both sides, lit like the ground
-// under it (normals up) so blades never turn black against the light.
+// A grass blade: one thin triangle (the grass mesh is drawn from both
+// sides), lit like the ground under it (normals up) so blades never turn
+// black against the light.
 void Blade(eng::Mesh& m, Vec3 base, Vec3 tip, Vec3 side, Vec4 root, Vec4 top) {
-  // Both faces share the three vertices: with normals up they light the same.
   const uint32_t i = static_cast<uint32_t>(m.positions.size());
   m.positions.insert(m.positions.end(), {base - side, base + side, tip});
   m.colors.insert(m.colors.end(), {root, root, top});
   for (int v = 0; v < 3; ++v) m.normals.push_back(Vec3(0, 1, 0));
-  m.indices.insert(m.indices.end(), {i, i + 1, i + 2, i + 1, i, i + 2});
+  m.indices.insert(m.indices.end(), {i, i + 1, i + 2});
 }
 
 // Dry grass tufts off the tracks, thick near the player and in view. Past
@@ -214,6 +200,7 @@ MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
       Blade(m, base, tip, side, root, top);
     }
   }
+  m.twoSided = true;
   return b.Build();
 }
 
@@ -376,9 +363,14 @@ MeshPtr SkylineMesh(const Height& height) {
   return b.Build();
 }
 
+// Beyond this (metres at a 60-degree view) a wall's blocks keep only the
+// faces that show between their 2 cm joints from afar: the fronts and backs,
+// the tops of the broken courses and the ends of the wall.
+constexpr float kWallFarDistance = 25.0f;
+
 // A ruined wall of `size`: courses of blocks, the top broken away in places.
 MeshPtr WallMesh(Vec3 size, uint64_t seed) {
-  MeshBuilder b("ruined wall");
+  MeshBuilder near("ruined wall"), far("ruined wall far");
   const float course = 0.26f, block = 0.42f;
   const int rows = std::max(1, static_cast<int>(size.y / course));
   const int cols = std::max(1, static_cast<int>(size.x / block) + 1);
@@ -403,23 +395,38 @@ MeshPtr WallMesh(Vec3 size, uint64_t seed) {
       // Soot creeps up from the bottom.
       col = Mix(Shade(col, shade), Rgb(0.12f, 0.11f, 0.1f), 0.6f * (1 - SmoothStep(0.0f, 1.4f, y)) * Hash01(k + 2));
       float inset = 0.03f * (Hash01(k + 3) - 0.5f);
-      b.Box(Vec3(x1 - x0 - 0.02f, course - 0.02f, size.z + inset), col, {.position = {cx, bottom + y, 0}});
+      const Vec3 brick(x1 - x0 - 0.02f, course - 0.02f, size.z + inset);
+      const eng::ShapePose at{.position = {cx, bottom + y, 0}};
+      near.Box(brick, col, at, r == 0 ? eng::kBoxAllFaces & ~eng::kBoxBottom : eng::kBoxAllFaces);
+      uint8_t seen = eng::kBoxFront | eng::kBoxBack;
+      if (r + 1 == rows || y + course > top) seen |= eng::kBoxTop;
+      if (x0 <= -size.x * 0.5f) seen |= eng::kBoxLeft;
+      if (x1 >= size.x * 0.5f) seen |= eng::kBoxRight;
+      far.Box(brick, col, at, seen);
     }
   }
   // Mortar core, so no light shows between the blocks.
-  b.Box(Vec3(size.x - 0.04f, size.y * 0.35f, size.z * 0.8f), Rgb(0.3f, 0.28f, 0.25f),
-        {.position = {0, bottom + size.y * 0.175f, 0}});
+  const Vec3 core(size.x - 0.04f, size.y * 0.35f, size.z * 0.8f);
+  const eng::ShapePose coreAt{.position = {0, bottom + size.y * 0.175f, 0}};
+  near.Box(core, Rgb(0.3f, 0.28f, 0.25f), coreAt, eng::kBoxAllFaces & ~eng::kBoxBottom);
+  far.Box(core, Rgb(0.3f, 0.28f, 0.25f), coreAt, eng::kBoxFront | eng::kBoxBack);
   // Fallen blocks at its foot.
   for (int i = 0; i < static_cast<int>(size.x * 1.5f); ++i) {
     uint64_t k = seed * 313 + static_cast<uint64_t>(i);
     float x = size.x * (Hash01(k) - 0.5f);
     float z = (Hash01(k + 1) < 0.5f ? -1.0f : 1.0f) * (size.z * 0.5f + 0.25f + 0.8f * Hash01(k + 2));
     eng::Quat q = eng::AngleAxis(360 * Hash01(k + 3), eng::kUp) * eng::AngleAxis(30 * Hash01(k + 4), eng::kRight);
-    b.Box(Vec3(block, course, size.z * 0.8f) * (0.6f + 0.5f * Hash01(k + 5)),
-          Shade(Rgb(0.5f, 0.46f, 0.41f), 0.7f + 0.4f * Hash01(k + 6)), {.position = {x, bottom + 0.08f, z}, .rotation = q});
+    for (MeshBuilder* b : {&near, &far})
+      b->Box(Vec3(block, course, size.z * 0.8f) * (0.6f + 0.5f * Hash01(k + 5)),
+             Shade(Rgb(0.5f, 0.46f, 0.41f), 0.7f + 0.4f * Hash01(k + 6)), {.position = {x, bottom + 0.08f, z}, .rotation = q});
   }
-  b.ColorNoise(0.06f, seed);
-  return b.Build();
+  // The shade noise follows vertex positions, so both versions get the same shades.
+  near.ColorNoise(0.06f, seed);
+  far.ColorNoise(0.06f, seed);
+  auto mesh = std::make_shared<eng::Mesh>(std::move(near.Current()));
+  mesh->lod = far.Build();
+  mesh->lodDistance = kWallFarDistance;
+  return mesh;
 }
 
 MeshPtr CrateMesh(Vec3 size) {
@@ -557,6 +564,9 @@ void ApplyDuskLight(eng::World& world) {
   s.skyZenith = Vec3(0.10f, 0.08f, 0.26f);
   s.skyHorizon = Vec3(0.90f, 0.46f, 0.26f);
   s.skyGround = Vec3(0.32f, 0.18f, 0.15f);
+  // The ground reaches 200 m out all round: from the eye nothing below the
+  // horizon is sky. (The margin covers the menu's higher camera and the hills.)
+  s.skyDepthDegrees = 5;
   s.sunColor = Vec3(1.0f, 0.78f, 0.46f);
   s.sunGlow = 0.55f;
   // Visibility exp(-(d x 0.0095)^2): about 0.7 at 60 units, 0.5 at 90, 0.1 at 160.

@@ -222,7 +222,8 @@ struct Loop {
   }
 
   // Runs just before the buffers swap, while the finished frame is still readable.
-  void BeforePresent(Renderer& renderer) {
+  // The finished frame, before it is shown: screenshots read it here.
+  void FrameDrawn(Renderer& renderer) {
     int w = 0, h = 0;
     window.DrawableSize(w, h);
     if (!timedScreenshotDone && !options.screenshotPath.empty() &&
@@ -354,16 +355,13 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
   if (!window.Ok()) return 1;
   Loop loop(world, options, hooks, window);
   Renderer* renderer = nullptr;
-  renderer = Renderer::Install(world, [&] {
-    loop.BeforePresent(*renderer);
-    window.Swap();
-  });
+  renderer = Renderer::Install(world, [&] { window.Swap(); }, [&] { loop.FrameDrawn(*renderer); });
   if (!renderer) return 1;
   window.UpdateScreen(world);
 
   const bool bench = options.benchFrames > 0;
   std::vector<double> frameMs;
-  double drawCalls = 0;
+  double drawCalls = 0, triangles = 0;
   long long frames = 0;
   auto last = SteadyClock::now() - std::chrono::microseconds(16667);
   int result = 0;
@@ -380,12 +378,14 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     if (bench) {
       frameMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
       drawCalls += renderer->DrawCallsLastFrame();
+      triangles += static_cast<double>(renderer->TrianglesLastFrame());
       if (frames >= options.benchFrames) {
         nlohmann::json j{{"frames", frames},
                          {"medianMs", Percentile(frameMs, 0.5)},
                          {"p95Ms", Percentile(frameMs, 0.95)},
                          {"p99Ms", Percentile(frameMs, 0.99)},
-                         {"drawCallsPerFrame", drawCalls / static_cast<double>(frames)}};
+                         {"drawCallsPerFrame", drawCalls / static_cast<double>(frames)},
+                         {"trianglesPerFrame", triangles / static_cast<double>(frames)}};
         std::cout << j.dump() << std::endl;
         break;
       }
@@ -396,6 +396,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     int rate = loop.focused ? world.GetClock().targetFrameRate : 10;
     if (rate > 0) std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 / std::min(rate, 1000)));
   }
+  renderer->PresentPending();
   renderer->ReleaseGpu();
   return result;
 }

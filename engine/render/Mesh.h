@@ -49,6 +49,9 @@ struct Mesh {
   /// Null, or a distance that is not positive and finite, means always this mesh.
   std::shared_ptr<const Mesh> lod;
   float lodDistance = 0;  ///< metres at a 60-degree field of view; see lod
+  /// Drawn from both sides (thin things like grass blades), each side lit
+  /// alike by the normals given; otherwise faces seen from behind are skipped.
+  bool twoSided = false;
 
   size_t VertexCount() const { return positions.size(); }   ///< number of positions
   size_t TriangleCount() const { return indices.size() / 3; }  ///< whole triangles in indices

@@ -147,7 +147,7 @@ void AppendShape(Mesh& mesh, const Shape& s, Vec4 color, const ShapePose& pose) 
 
 MeshBuilder::MeshBuilder(std::string name) { mesh_.name = std::move(name); }
 
-MeshBuilder& MeshBuilder::Box(Vec3 size, Vec4 color, const ShapePose& pose) {
+MeshBuilder& MeshBuilder::Box(Vec3 size, Vec4 color, const ShapePose& pose, uint8_t faces) {
   if (!PositiveSize(size.x) || !PositiveSize(size.y) || !PositiveSize(size.z) || !PoseOk(pose))
     return Reject("box", mesh_.name), *this;
   Shape s;
@@ -155,6 +155,7 @@ MeshBuilder& MeshBuilder::Box(Vec3 size, Vec4 color, const ShapePose& pose) {
   const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   for (int a = 0; a < 3; ++a)
     for (float sign : {1.0f, -1.0f}) {
+      if (!(faces & (1u << (a * 2 + (sign < 0 ? 1 : 0))))) continue;  // bits in BoxFaces order
       Vec3 n = axes[a] * sign, u = axes[(a + 1) % 3], v = glm::cross(n, u);
       uint32_t i0 = s.Vertex((n - u - v) * half, n);
       s.Vertex((n + u - v) * half, n);

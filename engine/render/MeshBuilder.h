@@ -26,6 +26,18 @@ struct ShapePose {
   Vec3 scale{1};
 };
 
+/// Faces of a box, for leaving out the ones nothing will see (a face
+/// resting on the ground, faces between stacked blocks).
+enum BoxFaces : uint8_t {
+  kBoxRight = 1,    ///< +x
+  kBoxLeft = 2,     ///< -x
+  kBoxTop = 4,      ///< +y
+  kBoxBottom = 8,   ///< -y
+  kBoxFront = 16,   ///< +z
+  kBoxBack = 32,    ///< -z
+  kBoxAllFaces = 63,
+};
+
 /// Height in metres of a height field at local (x, z) metres.
 using HeightFunction = std::function<float(float x, float z)>;
 
@@ -37,8 +49,9 @@ class MeshBuilder {
   // (or a pose that is not finite) logs a warning and appends nothing.
   // Segment and cell counts are clamped to [3, 256] and [1, 1024].
 
-  /// A box of `size` (full extents along x, y, z).
-  MeshBuilder& Box(Vec3 size, Vec4 color, const ShapePose& pose = {});
+  /// A box of `size` (full extents along x, y, z) with the faces in `faces`
+  /// (BoxFaces bits; none appends nothing).
+  MeshBuilder& Box(Vec3 size, Vec4 color, const ShapePose& pose = {}, uint8_t faces = kBoxAllFaces);
   /// A UV sphere; `segments` around y, `rings` from pole to pole (at least 2).
   MeshBuilder& Sphere(float radius, Vec4 color, const ShapePose& pose = {}, int segments = 16, int rings = 10);
   /// A capsule along y of total `height` (raised to 2 x radius if shorter).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,6 +88,59 @@ Vec3 Sane(Vec3 v, Vec3 fallback) {
   return glm::clamp(v, Vec3(0), Vec3(1));
 }
 
+// Meshes with at least this many triangles are split into clusters of at
+// most kClusterTriangles, by halving their extent over and over.
+constexpr size_t kClusterMinTriangles = 1500;
+constexpr size_t kClusterTriangles = 400;
+
+// The mesh's indices, reordered cluster by cluster when the mesh is large
+// (`clusters` is then filled; otherwise it is left empty). Each split halves
+// the triangles at the median along the wider horizontal axis of their
+// centres, so dense parts get small clusters and neighbours stay adjacent in
+// the index buffer (clusters in view then often draw as one run).
+template <typename Cluster>
+std::vector<uint32_t> ClusterTriangles(const Mesh& mesh, std::vector<Cluster>& clusters) {
+  clusters.clear();
+  const size_t triangles = mesh.indices.size() / 3;
+  if (triangles < kClusterMinTriangles) return {mesh.indices.begin(), mesh.indices.begin() + triangles * 3};
+  std::vector<Vec3> centres(triangles);
+  for (size_t t = 0; t < triangles; ++t)
+    centres[t] = (mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
+                  mesh.positions[mesh.indices[t * 3 + 2]]) / 3.0f;
+  std::vector<uint32_t> order(triangles);
+  for (size_t t = 0; t < triangles; ++t) order[t] = static_cast<uint32_t>(t);
+  std::vector<uint32_t> out;
+  out.reserve(triangles * 3);
+  auto emit = [&](auto begin, auto end) {
+    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    const size_t first = out.size();
+    for (auto t = begin; t != end; ++t)
+      for (size_t k = 0; k < 3; ++k) {
+        uint32_t v = mesh.indices[*t * 3 + k];
+        out.push_back(v);
+        lo = glm::min(lo, mesh.positions[v]);
+        hi = glm::max(hi, mesh.positions[v]);
+      }
+    clusters.push_back({static_cast<GLsizei>(first), static_cast<GLsizei>(out.size() - first), (lo + hi) * 0.5f,
+                        glm::length(hi - lo) * 0.5f});
+  };
+  auto split = [&](auto& self, auto begin, auto end) -> void {
+    if (static_cast<size_t>(end - begin) <= kClusterTriangles) return emit(begin, end);
+    Vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (auto t = begin; t != end; ++t) {
+      lo = glm::min(lo, Vec2(centres[*t].x, centres[*t].z));
+      hi = glm::max(hi, Vec2(centres[*t].x, centres[*t].z));
+    }
+    const int axis = hi.x - lo.x >= hi.y - lo.y ? 0 : 2;
+    auto mid = begin + (end - begin) / 2;
+    std::nth_element(begin, mid, end, [&](uint32_t a, uint32_t b) { return centres[a][axis] < centres[b][axis]; });
+    self(self, begin, mid);
+    self(self, mid, end);
+  };
+  split(split, order.begin(), order.end());
+  return out;
+}
+
 bool FiniteMatrix(const Mat4& m) {
   float sum = 0;  // any NaN or inf poisons the sum
   for (int c = 0; c < 4; ++c) sum += m[c][0] + m[c][1] + m[c][2] + m[c][3];
@@ -97,8 +151,11 @@ bool FiniteMatrix(const Mat4& m) {
 
 struct Renderer::Gpu {
   bool es = false;
+  bool software = false;  // a CPU rasteriser (Mesa's llvmpipe and the like)
   GLuint meshProgram = 0, skyProgram = 0, pictureProgram = 0;
-  GLuint emptyVao = 0;
+  GLuint skyVao = 0, skyVertices = 0, skyIndices = 0;
+  GLsizei skyIndexCount = 0;
+  std::vector<std::pair<float, GLsizei>> skyBands;  // (lower ring's elevation, first index) per band of the dome
   GLuint instanceBuffer = 0;
   GLuint pictureVao = 0, pictureBuffer = 0;
   GLuint whiteTexture = 0;
@@ -108,7 +165,7 @@ struct Renderer::Gpu {
         fogDensity, fogColor, sunColor, sunGlow;
   } mesh{};
   struct {
-    GLint forward, right, up, zenith, horizon, ground, toLight, sunColor, sunGlow;
+    GLint rotationProjection, zenith, horizon, ground, toLight, sunColor, sunGlow;
   } sky{};
   GLint pictureScreen = -1, pictureTexture = -1;
 
@@ -121,6 +178,16 @@ struct Renderer::Gpu {
     bool usable = false;
     GpuMesh* lod = nullptr;  // the cheaper stand-in, if the mesh names a usable one
     float lodDistance = 0;   // metres at a 60-degree field of view
+    bool twoSided = false;
+    // Large meshes (the ground, scattered scenery) keep their triangles in
+    // spatial clusters, contiguous in the index buffer, so a camera draws only
+    // the clusters in its view. Empty for small meshes.
+    struct Cluster {
+      GLsizei firstIndex, indexCount;
+      Vec3 centre;
+      float radius;
+    };
+    std::vector<Cluster> clusters;
   };
   std::unordered_map<uint64_t, GpuMesh> meshes;
   struct Texture {
@@ -138,6 +205,7 @@ struct Renderer::Gpu {
     uint32_t layerBit;
     Vec3 centre;
     float radius;
+    float scale;  // the model matrix's largest axis scale
     bool mirrored;
     bool transparent;
   };
@@ -158,6 +226,7 @@ struct Renderer::Gpu {
   }
 
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+  void UploadSkyDome();
   GLuint TextureFor(const std::shared_ptr<const Picture>& picture);
   void Sweep();
   void Release();
@@ -207,12 +276,14 @@ Renderer::Gpu::GpuMesh* Renderer::Gpu::Upload(const std::shared_ptr<const Mesh>&
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
+  std::vector<uint32_t> indices = ClusterTriangles(*mesh, g.clusters);
   glGenBuffers(1, &g.indices);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
-               mesh->indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(mesh->indices.size());
+  g.twoSided = mesh->twoSided;
   g.usable = true;
   // The stand-in is uploaded now too; `g` stays put, as unordered_map nodes do not move.
   // A chain that leads back to this mesh ends here (its entry already exists).
@@ -221,6 +292,47 @@ Renderer::Gpu::GpuMesh* Renderer::Gpu::Upload(const std::shared_ptr<const Mesh>&
     g.lodDistance = mesh->lodDistance;
   }
   return &g;
+}
+
+void Renderer::Gpu::UploadSkyDome() {
+  // Ring elevations in degrees. The gradient bends sharply just above the
+  // horizon (a square root) and is straight below it down to -14.5 degrees,
+  // where the ground colour is reached; 96 segments keep the sun's glow round.
+  static constexpr float kRings[] = {-90, -40, -14.48f, -9, -5, -2.5f, -1, 0,  0.25f, 0.6f, 1.2f, 2,  3,  4.5f,
+                                     6.5f, 9,  12,      16, 21, 27,    34, 42, 51,    61,   72,   84, 90};
+  constexpr int kSegments = 96;
+  constexpr int kRingCount = static_cast<int>(std::size(kRings));
+  std::vector<Vec3> directions;
+  for (float elevation : kRings) {
+    float e = glm::radians(elevation);
+    for (int i = 0; i < kSegments; ++i) {
+      float a = glm::two_pi<float>() * static_cast<float>(i) / kSegments;
+      directions.push_back(Vec3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)));
+    }
+  }
+  std::vector<uint32_t> indices;
+  skyBands.clear();
+  for (int r = 0; r + 1 < kRingCount; ++r) {
+    skyBands.push_back({kRings[r], static_cast<GLsizei>(indices.size())});
+    for (int i = 0; i < kSegments; ++i) {
+      uint32_t a = static_cast<uint32_t>(r * kSegments + i), b = static_cast<uint32_t>(r * kSegments + (i + 1) % kSegments);
+      uint32_t c = a + kSegments, d = b + kSegments;
+      indices.insert(indices.end(), {a, c, b, b, c, d});
+    }
+  }
+  glGenVertexArrays(1, &skyVao);
+  glBindVertexArray(skyVao);
+  glGenBuffers(1, &skyVertices);
+  glBindBuffer(GL_ARRAY_BUFFER, skyVertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(directions.size() * sizeof(Vec3)), directions.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+  glGenBuffers(1, &skyIndices);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIndices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  skyIndexCount = static_cast<GLsizei>(indices.size());
 }
 
 GLuint Renderer::Gpu::TextureFor(const std::shared_ptr<const Picture>& picture) {
@@ -287,9 +399,9 @@ void Renderer::Gpu::Release() {
   textures.clear();
   for (GLuint p : {meshProgram, skyProgram, pictureProgram})
     if (p) glDeleteProgram(p);
-  for (GLuint v : {emptyVao, pictureVao})
+  for (GLuint v : {skyVao, pictureVao})
     if (v) glDeleteVertexArrays(1, &v);
-  for (GLuint b : {instanceBuffer, pictureBuffer})
+  for (GLuint b : {instanceBuffer, pictureBuffer, skyVertices, skyIndices})
     if (b) glDeleteBuffers(1, &b);
   if (whiteTexture) glDeleteTextures(1, &whiteTexture);
 }
@@ -298,32 +410,35 @@ Renderer::Renderer() = default;
 // Without a current context GL objects cannot be freed here; ReleaseGpu does that.
 Renderer::~Renderer() = default;
 
-Renderer* Renderer::Install(World& world, PresentFunction present) {
+Renderer* Renderer::Install(World& world, PresentFunction present, FrameFunction frameDrawn) {
   Renderer* r = world.GetModule<Renderer>();
   // A failed attach leaves the module in place, drawing nothing: the world
   // has no way to remove a module, and its frame list must never dangle.
   if (!r) r = &world.AddModule(std::make_unique<Renderer>());
-  return r->Attach(std::move(present)) ? r : nullptr;
+  return r->Attach(std::move(present), std::move(frameDrawn)) ? r : nullptr;
 }
 
-bool Renderer::Attach(PresentFunction present) {
+bool Renderer::Attach(PresentFunction present, FrameFunction frameDrawn) {
   ReleaseGpu();
   present_ = std::move(present);
+  frameDrawn_ = std::move(frameDrawn);
   int version = epoxy_gl_version();
   bool es = !epoxy_is_desktop_gl();
   if (version < 30 || (!es && version < 33)) {
     present_ = {};
+    frameDrawn_ = {};
     Log::Error("renderer: needs an OpenGL 3.3 or OpenGL ES 3.0 context; found version " + std::to_string(version));
     return false;
   }
   auto g = std::make_unique<Gpu>();
   g->es = es;
-  g->meshProgram = Link(shaders::kMeshVertex, shaders::kMeshFragment, es, "mesh");
-  g->skyProgram = Link(shaders::kSkyVertex, shaders::kSkyFragment, es, "sky");
+  g->meshProgram = Link(shaders::kMeshVertex, shaders::kVertexColorFragment, es, "mesh");
+  g->skyProgram = Link(shaders::kSkyVertex, shaders::kVertexColorFragment, es, "sky");
   g->pictureProgram = Link(shaders::kPictureVertex, shaders::kPictureFragment, es, "picture");
   if (!g->meshProgram || !g->skyProgram || !g->pictureProgram) {
     g->Release();
     present_ = {};
+    frameDrawn_ = {};
     return false;
   }
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
@@ -332,13 +447,13 @@ bool Renderer::Attach(PresentFunction present) {
              loc(m, "uAmbientSky"),     loc(m, "uAmbientGround"),  loc(m, "uRimColor"),    loc(m, "uRimStrength"),
              loc(m, "uFogDensity"),     loc(m, "uFogColor"),       loc(m, "uSunColor"),    loc(m, "uSunGlow")};
   GLuint s = g->skyProgram;
-  g->sky = {loc(s, "uForward"), loc(s, "uRight"),    loc(s, "uUp"),       loc(s, "uZenith"), loc(s, "uHorizon"),
-            loc(s, "uGround"),  loc(s, "uToLight"), loc(s, "uSunColor"), loc(s, "uSunGlow")};
+  g->sky = {loc(s, "uRotationProjection"), loc(s, "uZenith"),   loc(s, "uHorizon"), loc(s, "uGround"),
+            loc(s, "uToLight"),           loc(s, "uSunColor"), loc(s, "uSunGlow")};
   g->pictureScreen = loc(g->pictureProgram, "uScreen");
   g->pictureTexture = loc(g->pictureProgram, "uTexture");
 
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g->maxTexture);
-  glGenVertexArrays(1, &g->emptyVao);
+  g->UploadSkyDome();
   glGenBuffers(1, &g->instanceBuffer);
 
   glGenVertexArrays(1, &g->pictureVao);
@@ -360,20 +475,33 @@ bool Renderer::Attach(PresentFunction present) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-  Log::Info(std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", GL " +
-            reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
+    if (name.find(soft) != std::string::npos) g->software = true;
+  Log::Info("renderer: " + name + ", GL " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+            (g->software ? " (software rasteriser)" : ""));
   gpu_ = std::move(g);
   return true;
 }
 
 void Renderer::ReleaseGpu() {
-  present_ = {};  // it usually refers to the window being closed
+  present_ = {};  // both usually refer to the window being closed
+  frameDrawn_ = {};
+  presentPending_ = false;
   if (!gpu_) return;
   gpu_->Release();
   gpu_.reset();
 }
 
 bool Renderer::IsEs() const { return gpu_ && gpu_->es; }
+
+bool Renderer::IsSoftware() const { return gpu_ && gpu_->software; }
+
+void Renderer::PresentPending() {
+  if (!presentPending_) return;
+  presentPending_ = false;
+  if (present_) present_();
+}
 
 Vec3 Renderer::FogColor() const {
   const RenderSettings d;
@@ -398,6 +526,7 @@ Vec3 Renderer::SkyColor(Vec3 direction) const {
 
 void Renderer::Render(World& world) {
   if (!gpu_) return;
+  PresentPending();
   Gpu& g = *gpu_;
   const Screen& screen = world.GetScreen();
   int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
@@ -437,7 +566,7 @@ void Renderer::Render(World& world) {
     glm::mat3 m3(model);
     float scale = std::sqrt(std::max({glm::dot(m3[0], m3[0]), glm::dot(m3[1], m3[1]), glm::dot(m3[2], m3[2])}));
     g.items.push_back({model, color, gm, 1u << r->Owner().Layer(), Vec3(model * Vec4(gm->centre, 1)),
-                       gm->radius * scale, glm::determinant(m3) < 0, color.a < 0.999f});
+                       gm->radius * scale, scale, glm::determinant(m3) < 0, color.a < 0.999f});
   }
 
   const RenderSettings def;
@@ -480,15 +609,14 @@ void Renderer::Render(World& world) {
     const float lodScale = std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f) / std::tan(glm::radians(30.0f));
 
     g.visible.clear();
+    auto inView = [&planes](Vec3 centre, float radius) {
+      for (const Vec4& p : planes)
+        if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+      return true;
+    };
     for (const Gpu::Item& it : g.items) {
       if (!(cam->cullingMask & it.layerBit)) continue;
-      bool inside = true;
-      for (const Vec4& p : planes)
-        if (glm::dot(Vec3(p), it.centre) + p.w < -it.radius) {
-          inside = false;
-          break;
-        }
-      if (!inside) continue;
+      if (!inView(it.centre, it.radius)) continue;
       float dist = glm::length(it.centre - eyePos);
       Gpu::GpuMesh* mesh = it.mesh;
       // A few steps at most, so stand-ins that name each other cannot loop.
@@ -561,21 +689,56 @@ void Renderer::Render(World& world) {
       // Our world is left-handed and the view flips z, so outward faces wind clockwise on screen;
       // a mirroring model matrix turns that round once more.
       glFrontFace(grp.item->mirrored ? GL_CCW : GL_CW);
-      glDrawElementsInstanced(GL_TRIANGLES, grp.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                              static_cast<GLsizei>(grp.count));
-      ++drawCalls_;
+      if (grp.mesh->twoSided) glDisable(GL_CULL_FACE);
+      struct CullAgain {
+        bool on;
+        ~CullAgain() { if (on) glEnable(GL_CULL_FACE); }
+      } cullAgain{grp.mesh->twoSided};
       instances_ += static_cast<int>(grp.count);
+      const auto& clusters = grp.mesh->clusters;
+      if (clusters.empty() || grp.count != 1) {
+        glDrawElementsInstanced(GL_TRIANGLES, grp.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(grp.count));
+        ++drawCalls_;
+        triangles_ += static_cast<long long>(grp.mesh->indexCount / 3) * static_cast<long long>(grp.count);
+        return;
+      }
+      // One instance of a clustered mesh: runs of clusters in view, one call each.
+      const Gpu::Item& it = *grp.item;
+      auto drawRun = [&](GLsizei first, GLsizei count) {
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)), 1);
+        ++drawCalls_;
+        triangles_ += count / 3;
+      };
+      GLsizei runFirst = 0, runCount = 0;
+      for (const auto& c : clusters) {
+        if (inView(Vec3(it.model * Vec4(c.centre, 1)), c.radius * it.scale)) {
+          if (runCount > 0 && runFirst + runCount == c.firstIndex) {
+            runCount += c.indexCount;
+            continue;
+          }
+          if (runCount > 0) drawRun(runFirst, runCount);
+          runFirst = c.firstIndex, runCount = c.indexCount;
+        }
+      }
+      if (runCount > 0) drawRun(runFirst, runCount);
     };
-    for (const Group& grp : opaque) draw(grp);
+    for (const Group& grp : opaque) {
+      draw(grp);
+      // A software rasteriser starts on what it has been sent only at a flush:
+      // flushing as we go lets its threads fill pixels while we send the rest.
+      if (g.software) glFlush();
+    }
 
     if (cam->clear == CameraClear::SkyAndDepth) {
       glUseProgram(g.skyProgram);
-      float halfH = std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f);
-      Vec3 fwd = eyeRot * kForward, right = eyeRot * kRight * (halfH * cam->Aspect()), up = eyeRot * kUp * halfH;
+      // The view without its translation: the dome stays centred on the eye.
+      Mat4 view = cam->View();
+      view[3] = Vec4(0, 0, 0, 1);
+      Mat4 rotationProjection = cam->Projection() * view;
       Vec3 zenith = Sane(st.skyZenith, def.skyZenith), ground = Sane(st.skyGround, def.skyGround);
-      glUniform3fv(g.sky.forward, 1, &fwd[0]);
-      glUniform3fv(g.sky.right, 1, &right[0]);
-      glUniform3fv(g.sky.up, 1, &up[0]);
+      glUniformMatrix4fv(g.sky.rotationProjection, 1, GL_FALSE, &rotationProjection[0][0]);
       glUniform3fv(g.sky.zenith, 1, &zenith[0]);
       glUniform3fv(g.sky.horizon, 1, &fog[0]);
       glUniform3fv(g.sky.ground, 1, &ground[0]);
@@ -585,13 +748,21 @@ void Renderer::Render(World& world) {
       glDepthFunc(GL_LEQUAL);
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);
-      glBindVertexArray(g.emptyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
+      // From the lowest band that reaches down to the sky's depth below the horizon.
+      float depth = std::isfinite(st.skyDepthDegrees) ? std::clamp(st.skyDepthDegrees, 0.0f, 90.0f) : def.skyDepthDegrees;
+      GLsizei first = 0;
+      for (const auto& [elevation, index] : g.skyBands)
+        if (elevation <= -depth) first = index;
+      glBindVertexArray(g.skyVao);
+      glDrawElements(GL_TRIANGLES, g.skyIndexCount - first, GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
       ++drawCalls_;
+      triangles_ += (g.skyIndexCount - first) / 3;
       glEnable(GL_CULL_FACE);
       glDepthMask(GL_TRUE);
       glDepthFunc(GL_LESS);
       glUseProgram(g.meshProgram);
+      if (g.software) glFlush();
     }
 
     if (!transparent.empty()) {
@@ -668,11 +839,23 @@ void Renderer::DrawPictures(World& world) {
 void Renderer::EndFrame(World& world) {
   if (!gpu_) return;
   DrawPictures(world);
-  if (present_) present_();
+  if (frameDrawn_) frameDrawn_();
+  if (gpu_->software) {
+    // Showing the frame waits until every pixel is filled. A software
+    // rasteriser fills them on its own threads, so the frame is sent now and
+    // shown as the next one starts drawing, and the game's next update runs
+    // meanwhile. (A GPU works on its own anyway; there it is shown at once.)
+    glFlush();
+    presentPending_ = true;
+  } else if (present_) {
+    present_();
+  }
   drawCallsLastFrame_ = drawCalls_;
   instancesLastFrame_ = instances_;
+  trianglesLastFrame_ = triangles_;
   drawCalls_ = 0;
   instances_ = 0;
+  triangles_ = 0;
   // GPU copies of meshes and pictures nobody holds any more go now and then, not every frame.
   if (++gpu_->frames % 300 == 0) gpu_->Sweep();
   if (GLenum e = glGetError(); e != GL_NO_ERROR) gpu_->WarnOnce("GL error " + std::to_string(e) + " this frame");

@@ -36,6 +36,11 @@ struct RenderSettings {
   Vec3 skyZenith{0.09f, 0.07f, 0.28f};   ///< straight up: deep blue-violet
   Vec3 skyHorizon{0.93f, 0.40f, 0.20f};  ///< at the horizon: orange-red
   Vec3 skyGround{0.24f, 0.12f, 0.12f};   ///< 15 degrees and more below the horizon
+  /// How far below the horizon (degrees, 0 to 90) the sky is drawn; lower
+  /// down the camera's clear colour (the fog colour) shows. A scene whose
+  /// ground hides everything below some angle sets it there, sparing the
+  /// pixels the ground covers anyway.
+  float skyDepthDegrees = 90;
   /// Glow around the sun (seen opposite the light direction); 0 turns it off.
   Vec3 sunColor{1.00f, 0.80f, 0.50f};  ///< glow colour, in the sky and in the fog towards the sun
   float sunGlow = 0.6f;                ///< 0 to 4
@@ -48,14 +53,22 @@ struct RenderSettings {
 
 class Renderer : public FrameModule {
  public:
-  /// Called after the picture pass to show the frame (the backend swaps buffers).
+  /// Shows the drawn frame (the backend swaps buffers).
   using PresentFunction = std::function<void()>;
+  /// Called after the picture pass with the finished frame in the back buffer
+  /// (ReadPixels reads it), before it is sent to be shown.
+  using FrameFunction = std::function<void()>;
 
   /// Adds a renderer to `world` using the current GL context, or re-attaches
   /// the world's existing one to it. Returns null (and logs why) when no
   /// usable context is current or the shaders do not compile. Call from the
   /// context's thread after creating the context.
-  static Renderer* Install(World& world, PresentFunction present = {});
+  ///
+  /// On a GPU `present` runs at the end of each frame. On a software
+  /// rasteriser it runs as the next frame starts drawing, so the CPU updates
+  /// the game while the rasteriser's threads finish the frame; call
+  /// PresentPending to show a last frame before stopping.
+  static Renderer* Install(World& world, PresentFunction present = {}, FrameFunction frameDrawn = {});
 
   /// An unattached renderer; use Install instead.
   Renderer();
@@ -76,8 +89,17 @@ class Renderer : public FrameModule {
   /// Light, sky and fog; the game may change them at any time.
   RenderSettings& Settings() { return settings_; }
   const RenderSettings& Settings() const { return settings_; }
+  /// Shows a drawn frame whose present is still due (software rasterisers
+  /// only; see Install). Nothing when none is due.
+  void PresentPending();
+  /// True when the context draws on the CPU (Mesa's llvmpipe and the like).
+  bool IsSoftware() const;
+
   /// Draw calls issued by the last complete frame (scene, sky and pictures).
   int DrawCallsLastFrame() const { return drawCallsLastFrame_; }
+  /// Triangles sent by the last complete frame's scene draws (before the
+  /// rasteriser drops back faces and off-screen ones).
+  long long TrianglesLastFrame() const { return trianglesLastFrame_; }
   /// Mesh instances drawn by the last complete frame, over all cameras.
   int InstancesLastFrame() const { return instancesLastFrame_; }
 
@@ -87,23 +109,27 @@ class Renderer : public FrameModule {
   /// The colour fog fades towards.
   Vec3 FogColor() const;
   /// The pixels of the framebuffer being drawn (rows top to bottom, RGBA8),
-  /// `width` x `height` from the bottom-left corner. The present function may
-  /// call it before swapping. An empty picture without a GPU.
+  /// `width` x `height` from the bottom-left corner. The frame function
+  /// reads the finished frame with it. An empty picture without a GPU.
   Picture ReadPixels(int width, int height) const;
   /// True on an OpenGL ES context (its shaders use the "#version 300 es" prefix).
   bool IsEs() const;
 
  private:
   struct Gpu;
-  bool Attach(PresentFunction present);
+  bool Attach(PresentFunction present, FrameFunction frameDrawn);
   void DrawPictures(World& world);
 
   std::unique_ptr<Gpu> gpu_;
   PresentFunction present_;
+  FrameFunction frameDrawn_;
+  bool presentPending_ = false;
   RenderSettings settings_;
   int drawCalls_ = 0;
   int instances_ = 0;
   int drawCallsLastFrame_ = 0;
+  long long triangles_ = 0;
+  long long trianglesLastFrame_ = 0;
   int instancesLastFrame_ = 0;
 };
 

@@ -53,7 +53,8 @@ void main() {
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(
+// Shared by the mesh and sky programs.
+inline constexpr const char* kVertexColorFragment = R"(
 precision mediump float;
 in vec4 vColor;
 out vec4 fragColor;
@@ -62,42 +63,35 @@ void main() {
 }
 )";
 
-// One triangle covering the screen at the far plane; drawn after opaque
-// geometry with a less-or-equal depth test so covered pixels are never shaded.
+// The sky: a dome of unit directions around the eye, coloured per vertex
+// (dense rings near the horizon keep the gradient's sharp knee there) and
+// drawn at the far plane after opaque geometry with a less-or-equal depth
+// test, so covered pixels are never shaded. Per-pixel sky maths cost a
+// software rasteriser several milliseconds a frame; this costs one varying.
+// Keep the colour in step with Renderer::SkyColor, which tests compare against.
 inline constexpr const char* kSkyVertex = R"(
 precision highp float;
-uniform vec3 uForward;
-uniform vec3 uRight;
-uniform vec3 uUp;
-out vec3 vDirection;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vDirection = uForward + p.x * uRight + p.y * uUp;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-// Keep in step with Renderer::SkyColor, which tests compare against.
-inline constexpr const char* kSkyFragment = R"(
-precision highp float;
-in vec3 vDirection;
+layout(location = 0) in vec3 aDirection;
+uniform mat4 uRotationProjection;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uToLight;
 uniform vec3 uSunColor;
 uniform float uSunGlow;
-out vec4 fragColor;
+out vec4 vColor;
 void main() {
-  vec3 d = normalize(vDirection);
-  // Above the horizon only the zenith term is non-zero, below it only the ground term:
-  // the same gradient as a branch on d.y, without evaluating both sides per pixel.
+  vec3 d = aDirection;
+  // Above the horizon only the zenith term is non-zero, below it only the ground term.
   vec3 c = uHorizon + (uZenith - uHorizon) * sqrt(max(d.y, 0.0)) + (uGround - uHorizon) * clamp(-d.y * 4.0, 0.0, 1.0);
   float sun = max(dot(d, uToLight), 0.0);
   float s2 = sun * sun;
   float s8 = s2 * s2 * s2 * s2;
   c += uSunColor * (s8 * 0.35 + s8 * s8 * s8 * s8 * 0.65) * uSunGlow;
-  fragColor = vec4(min(c, vec3(1.0)), 1.0);
+  vColor = vec4(min(c, vec3(1.0)), 1.0);
+  vec4 p = uRotationProjection * vec4(d, 1.0);
+  // Just inside the far plane, whatever the camera's clip distances.
+  gl_Position = vec4(p.xy, p.w * 0.999999, p.w);
 }
 )";
 
