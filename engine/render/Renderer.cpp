@@ -122,7 +122,7 @@ std::vector<uint32_t> ClusterTriangles(const Mesh& mesh, std::vector<Cluster>& c
         hi = glm::max(hi, mesh.positions[v]);
       }
     clusters.push_back({static_cast<GLsizei>(first), static_cast<GLsizei>(out.size() - first), (lo + hi) * 0.5f,
-                        glm::length(hi - lo) * 0.5f});
+                        (hi - lo) * 0.5f});
   };
   auto split = [&](auto& self, auto begin, auto end) -> void {
     if (static_cast<size_t>(end - begin) <= kClusterTriangles) return emit(begin, end);
@@ -184,8 +184,7 @@ struct Renderer::Gpu {
     // the clusters in its view. Empty for small meshes.
     struct Cluster {
       GLsizei firstIndex, indexCount;
-      Vec3 centre;
-      float radius;
+      Vec3 centre, halfExtent;  // local box: clusters of a ground are flat, which a sphere would hide
     };
     std::vector<Cluster> clusters;
   };
@@ -205,7 +204,6 @@ struct Renderer::Gpu {
     uint32_t layerBit;
     Vec3 centre;
     float radius;
-    float scale;  // the model matrix's largest axis scale
     bool mirrored;
     bool transparent;
   };
@@ -566,7 +564,7 @@ void Renderer::Render(World& world) {
     glm::mat3 m3(model);
     float scale = std::sqrt(std::max({glm::dot(m3[0], m3[0]), glm::dot(m3[1], m3[1]), glm::dot(m3[2], m3[2])}));
     g.items.push_back({model, color, gm, 1u << r->Owner().Layer(), Vec3(model * Vec4(gm->centre, 1)),
-                       gm->radius * scale, scale, glm::determinant(m3) < 0, color.a < 0.999f});
+                       gm->radius * scale, glm::determinant(m3) < 0, color.a < 0.999f});
   }
 
   const RenderSettings def;
@@ -612,6 +610,12 @@ void Renderer::Render(World& world) {
     auto inView = [&planes](Vec3 centre, float radius) {
       for (const Vec4& p : planes)
         if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+      return true;
+    };
+    // A box (world centre, world half extents along the axes) against the planes.
+    auto boxInView = [&planes](Vec3 centre, Vec3 halfExtent) {
+      for (const Vec4& p : planes)
+        if (glm::dot(Vec3(p), centre) + p.w < -glm::dot(glm::abs(Vec3(p)), halfExtent)) return false;
       return true;
     };
     for (const Gpu::Item& it : g.items) {
@@ -705,6 +709,9 @@ void Renderer::Render(World& world) {
       }
       // One instance of a clustered mesh: runs of clusters in view, one call each.
       const Gpu::Item& it = *grp.item;
+      const glm::mat3 m3(it.model);
+      glm::mat3 absolute;  // turns local half extents into world ones
+      for (int c = 0; c < 3; ++c) absolute[c] = glm::abs(m3[c]);
       auto drawRun = [&](GLsizei first, GLsizei count) {
         glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)), 1);
@@ -713,7 +720,7 @@ void Renderer::Render(World& world) {
       };
       GLsizei runFirst = 0, runCount = 0;
       for (const auto& c : clusters) {
-        if (inView(Vec3(it.model * Vec4(c.centre, 1)), c.radius * it.scale)) {
+        if (boxInView(Vec3(it.model * Vec4(c.centre, 1)), absolute * c.halfExtent)) {
           if (runCount > 0 && runFirst + runCount == c.firstIndex) {
             runCount += c.indexCount;
             continue;

@@ -117,6 +117,24 @@ TEST(MeshPose, ShapesAreMovedTurnedAndScaledIntoOneMesh) {
   EXPECT_NEAR(Volume(*m), 1 + 2, 1e-3f);
 }
 
+TEST(MeshBoxFaces, OnlyTheChosenFacesAreBuiltEachFacingOut) {
+  struct Case {
+    uint8_t faces;
+    Vec3 normal;  // the one face's outward normal, or zero for several
+    size_t triangles;
+  };
+  for (Case c : {Case{kBoxTop, {0, 1, 0}, 2}, Case{kBoxBack, {0, 0, -1}, 2}, Case{kBoxLeft, {-1, 0, 0}, 2},
+                 Case{kBoxFront | kBoxBack, {0, 0, 0}, 4}, Case{kBoxAllFaces, {0, 0, 0}, 12}, Case{0, {0, 0, 0}, 0}}) {
+    auto m = MeshBuilder().Box({2, 2, 2}, kRed, {}, c.faces).Build();
+    ASSERT_EQ(m->TriangleCount(), c.triangles) << int(c.faces);
+    if (c.normal == Vec3(0)) continue;
+    for (size_t i = 0; i < m->positions.size(); ++i) {
+      EXPECT_EQ(m->normals[i], c.normal);
+      EXPECT_NEAR(glm::dot(m->positions[i], c.normal), 1, 1e-5f);  // on that side of the box
+    }
+  }
+}
+
 TEST(MeshPose, MirroringScaleKeepsFacesOutward) {
   auto m = MeshBuilder().Sphere(1, kRed, {.scale = {-1, 1, 2}}).Build();
   EXPECT_GT(Volume(*m), 0);

@@ -63,7 +63,7 @@ class RendererPixels : public testing_support::WorldFixture, public testing::Wit
     r->color = color;
     return r;
   }
-  // Pixel at (x, y) with the origin top-left, after one frame.
+  // Pixel at (x, y) with the origin top-left.
   Rgb At(const Picture& p, int x, int y) {
     const unsigned char* px = &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4];
     return {px[0], px[1], px[2]};
@@ -219,6 +219,87 @@ TEST_P(RendererPixels, FarInstancesDrawTheCheaperStandInUnlessZoomedIn) {
     Rgb centre = At(p, p.width / 2, p.height / 2);
     EXPECT_EQ(centre.g > centre.r, c.standIn) << "distance " << c.distance << ", field of view " << c.fieldOfView;
   }
+}
+
+TEST_P(RendererPixels, LargeMeshesDrawOnlyTheClustersInView) {
+  // A ground of 80 x 80 quads reaching 100 m all round: the camera looks along +z
+  // from 1 m above it, so the half behind and the far sides need not be sent.
+  Object* ground = world.CreateObject("ground");
+  auto mesh = MeshBuilder("ground").PlaneGrid({200, 200}, 80, 80, Vec4(0, 0, 1, 1)).Build();
+  MeshRenderer* r = ground->Add<MeshRenderer>();
+  r->mesh = mesh;
+  ground->SetPosition(Vec3(0, -1, 0));
+  r->visible = false;
+  Frame();
+  Frame();
+  const long long sky = renderer->TrianglesLastFrame();
+  r->visible = true;
+  Frame();
+  Picture p = Frame();
+  const long long all = static_cast<long long>(mesh->TriangleCount());
+  EXPECT_GT(renderer->TrianglesLastFrame() - sky, 0);
+  EXPECT_LT(renderer->TrianglesLastFrame() - sky, all / 2);
+  Rgb below = At(p, p.width / 2, p.height - 2);
+  EXPECT_GT(below.b, 60);  // the ground right under the view is there
+  EXPECT_LT(below.r, below.b);
+  // Turned round, the other half draws instead, and just as well.
+  camera->Owner().SetRotation(AngleAxis(180, kUp));
+  Frame();
+  p = Frame();
+  EXPECT_LT(renderer->TrianglesLastFrame() - sky, all / 2);
+  EXPECT_GT(At(p, p.width / 2, p.height - 2).b, 60);
+}
+
+TEST_P(RendererPixels, TwoSidedMeshesShowFromBehind) {
+  // A quad facing away from the camera (its normal along +z).
+  auto quad = std::make_shared<Mesh>(*MeshBuilder().Box({2, 2, 0.01f}, Vec4(1, 0, 0, 1), {}, kBoxFront).Build());
+  Object* o = world.CreateObject("quad");
+  o->SetPosition(Vec3(0, 0, 5));
+  MeshRenderer* r = o->Add<MeshRenderer>();
+  for (bool twoSided : {false, true}) {
+    auto m = std::make_shared<Mesh>(*quad);
+    m->twoSided = twoSided;
+    r->mesh = m;
+    Picture p = Frame();
+    Rgb c = At(p, p.width / 2, p.height / 2);
+    if (twoSided) {
+      // Red, lit as its normal (facing away) says: darker than from the front.
+      EXPECT_GT(c.r, 60);
+      EXPECT_LT(c.g, 40);
+      EXPECT_LT(c.b, 40);
+    } else {
+      ExpectColor(c, SkyAt(p.width / 2, p.height / 2), 6, "one-sided, from behind");
+    }
+  }
+}
+
+TEST_P(RendererPixels, TheSkyStopsAtItsDepthBelowTheHorizon) {
+  const int cx = kWidth / 2, bottom = kHeight - 1;  // about 30 degrees down
+  for (float depth : {90.0f, 45.0f, 5.0f}) {
+    renderer->Settings().skyDepthDegrees = depth;
+    Picture p = Frame();
+    ExpectColor(At(p, cx, 0), SkyAt(cx, 0), 6, "top");
+    ExpectColor(At(p, cx, bottom), depth > 30 ? SkyAt(cx, bottom) : renderer->FogColor(), 6, "bottom");
+  }
+}
+
+TEST_P(RendererPixels, FramesAreShownOnceAndReadBeforeTheyAre) {
+  int presented = 0, drawn = 0;
+  renderer = Renderer::Install(world, [&] { ++presented; }, [&] {
+    ++drawn;
+    EXPECT_EQ(presented, drawn - 1) << "the drawn frame is read before it is shown";
+  });
+  ASSERT_NE(renderer, nullptr);
+  for (int f = 1; f <= 3; ++f) {
+    Frame();
+    EXPECT_EQ(drawn, f);
+    // A software rasteriser shows a frame as the next one starts; a GPU at once.
+    EXPECT_EQ(presented, renderer->IsSoftware() ? f - 1 : f);
+  }
+  renderer->PresentPending();
+  EXPECT_EQ(presented, 3);
+  renderer->PresentPending();
+  EXPECT_EQ(presented, 3) << "a frame is shown once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, RendererPixels, testing::Values(GlApi::Desktop33, GlApi::Es30),
