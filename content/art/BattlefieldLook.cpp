@@ -209,6 +209,8 @@ MeshPtr ClutterMesh(const Height& height) {
   MeshBuilder b("clutter");
   for (uint64_t i = 0; i < 650; ++i) {
     float z = 2 + 60 * std::pow(Hash01(i * 5 + 1), 1.4f);
+    // Past 30 m a stone is a pixel or two: half of them do.
+    if (z > 30 && Hash01(i * 5 + 9) < 0.5f) continue;
     float x = (z * 1.1f + 5) * (2 * Hash01(i * 5 + 2) - 1);
     float s = 0.05f + 0.18f * Hash01(i * 5 + 3) * Hash01(i * 5 + 4);
     eng::Quat q = eng::AngleAxis(360 * Hash01(i + 500), eng::kUp) * eng::AngleAxis(25 * Hash01(i + 600), eng::kRight);
@@ -322,14 +324,30 @@ MeshPtr SkylineMesh(const Height& height) {
       for (int c = 0; c < cols; ++c)
         for (int r = 0; r < static_cast<int>(tall / 1.5f); ++r) {
           uint64_t k = seed * 1000 + static_cast<uint64_t>(face * 500 + c * 20 + r);
-          float top = tall * (0.45f + 0.55f * ValueNoise(static_cast<float>(c) * 0.6f, static_cast<float>(seed), 7));
+          auto topOf = [&](int cc) {
+            return tall * (0.45f + 0.55f * ValueNoise(static_cast<float>(cc) * 0.6f, static_cast<float>(seed), 7));
+          };
+          float top = topOf(c);
           if (r * 1.5f > top) continue;
           bool window = (c % 3 == 1) && (r % 2 == 1);
           if (window) continue;
           Vec3 p = face == 0 ? Vec3(h.x - w * 0.5f + c * 1.5f + 0.75f, y + r * 1.5f + 0.75f, h.y)
                              : Vec3(h.x - w * 0.5f, y + r * 1.5f + 0.75f, h.y + c * 1.5f - w * 0.3f);
           Vec3 size = face == 0 ? Vec3(1.5f, 1.5f, 0.4f) : Vec3(0.4f, 1.5f, 1.5f);
-          b.Box(size, Shade(wall, 0.85f + 0.3f * Hash01(k)), {.position = p});
+          // From 120 m off only the wall's faces, its ends, window reveals and
+          // broken top show: the faces between neighbouring blocks are left out.
+          auto gap = [&](int cc, int rr) {
+            return cc < 0 || cc >= cols || rr < 0 || rr * 1.5f > topOf(cc) || rr >= static_cast<int>(tall / 1.5f) ||
+                   ((cc % 3 == 1) && (rr % 2 == 1));
+          };
+          const uint8_t broad = face == 0 ? eng::kBoxFront | eng::kBoxBack : eng::kBoxLeft | eng::kBoxRight;
+          const uint8_t before = face == 0 ? eng::kBoxLeft : eng::kBoxBack, after = face == 0 ? eng::kBoxRight : eng::kBoxFront;
+          uint8_t faces = broad;
+          if (gap(c - 1, r)) faces |= before;
+          if (gap(c + 1, r)) faces |= after;
+          if (gap(c, r + 1)) faces |= eng::kBoxTop;
+          if (r > 0 && gap(c, r - 1)) faces |= eng::kBoxBottom;
+          b.Box(size, Shade(wall, 0.85f + 0.3f * Hash01(k)), {.position = p}, faces);
         }
     }
     ++seed;
