@@ -82,15 +82,24 @@ void Grime(eng::Mesh& m, size_t first, float amount, uint64_t seed) {
 // draw their far parts, then their distant ones: a few dozen pixels tall,
 // then a dozen, they need only the silhouette and the colours.
 constexpr float kFarPartsDistance = 22.0f;
-constexpr float kDistantPartsDistance = 50.0f;
-enum Detail { kNear, kFar, kDistant };
+constexpr float kDistantPartsDistance = 38.0f;
+// Past this a zombie is under 25 pixels tall in the fog: each part is a
+// tapered prism between its end rings.
+constexpr float kFarawayPartsDistance = 55.0f;
+enum Detail { kNear, kFar, kDistant, kFaraway };
 
-// A far or distant part keeps only the rings listed for its level.
+// A far or distant part keeps only the rings listed for its level; a faraway
+// one fewer still (see below).
 std::vector<Ring> Keep(const std::vector<Ring>& rings, Detail level, std::initializer_list<size_t> far,
                        std::initializer_list<size_t> distant) {
   if (level == kNear) return rings;
+  std::vector<size_t> keep(level == kFar ? far : distant);
+  // Faraway: the distant rings' ends, and the one below the top of a long part (the torso's shoulders).
+  if (level == kFaraway && keep.size() > 2)
+    keep = keep.size() >= 4 ? std::vector<size_t>{keep.front(), keep[keep.size() - 2], keep.back()}
+                            : std::vector<size_t>{keep.front(), keep.back()};
   std::vector<Ring> out;
-  for (size_t i : level == kFar ? far : distant)
+  for (size_t i : keep)
     if (i < rings.size()) out.push_back(rings[i]);
   return out;
 }
@@ -103,11 +112,15 @@ MeshPtr Finish(MeshBuilder& b, uint64_t seed, float grime = 0.35f) {
   return b.Build();
 }
 
-// A near part that hands over to `far` beyond kFarPartsDistance and to
-// `distant` beyond kDistantPartsDistance.
-MeshPtr WithFar(MeshPtr near, MeshPtr far, MeshPtr distant) {
+// A near part that hands over to `far` beyond kFarPartsDistance, to
+// `distant` beyond kDistantPartsDistance and to `faraway` beyond
+// kFarawayPartsDistance.
+MeshPtr WithFar(MeshPtr near, MeshPtr far, MeshPtr distant, MeshPtr faraway) {
+  auto d = std::make_shared<eng::Mesh>(*distant);
+  d->lod = std::move(faraway);
+  d->lodDistance = kFarawayPartsDistance;
   auto f = std::make_shared<eng::Mesh>(*far);
-  f->lod = std::move(distant);
+  f->lod = std::move(d);
   f->lodDistance = kDistantPartsDistance;
   auto m = std::make_shared<eng::Mesh>(*near);
   m->lod = std::move(f);
@@ -244,9 +257,10 @@ MeshPtr Leg(const Palette& c, const Skeleton& s, bool brute, Detail level) {
         {{0, -0.81f * k, 0.0f}, 0.041f * t, 0.041f * t, brute ? c.shoes : c.skin}},
             level, {0, 1, 2, 3, 5}, {0, 2, 5}),
        Segments(level, 6, 4, 3), {}, brute ? 71 : 73);
-  // A worn shoe (the brute's boot) along +z, its sole on the ground.
+  // A worn shoe (the brute's boot) along +z, its sole on the ground (too small to see faraway).
   const float soleY = -s.legLength;
-  Tube(b,
+  if (level != kFaraway)
+    Tube(b,
        Keep({{{0, -0.07f, 0}, 0.042f * t, 0.038f, c.shoes, 0.4f},
         {{0, 0.0f, 0}, 0.05f * t, 0.044f, c.shoes, 0.5f},
         {{0, 0.14f, 0}, 0.046f * t, 0.03f, c.shoes, 0.45f},
@@ -269,7 +283,7 @@ const Parts& PartsFor(bool brute, const Skeleton& s) {
   if (it != cache.end()) return it->second;
   const Palette& c = brute ? kBrute : kWalker;
   const float bulk = brute ? 1.2f : 1.0f;
-  auto all = [&](auto make) { return WithFar(make(kNear), make(kFar), make(kDistant)); };
+  auto all = [&](auto make) { return WithFar(make(kNear), make(kFar), make(kDistant), make(kFaraway)); };
   Parts p{all([&](Detail d) { return Hips(c, s, bulk, d); }), all([&](Detail d) { return Torso(c, s, brute, d); }),
           all([&](Detail d) { return Head(c, brute, d); }), all([&](Detail d) { return Arm(c, brute, -1, d); }),
           all([&](Detail d) { return Arm(c, brute, 1, d); }), all([&](Detail d) { return Leg(c, s, brute, d); })};
