@@ -19,7 +19,12 @@ void GameOverPrompt::OnDrawPictures() {
     return;
   }
   const double now = world.GetClock().realTime;
-  if (deadSince_ < 0) deadSince_ = now;
+  if (deadSince_ < 0) {
+    deadSince_ = now;
+    // The rifle is put away: its view camera (and so the rifle) goes off. A
+    // new game reloads the scene, which brings it back.
+    if (eng::Object* rifleView = world.FindByName("GunCamera")) rifleView->SetActive(false);
+  }
   const float fade = std::clamp(static_cast<float>(now - deadSince_), 0.0f, 1.0f);
   const float w = static_cast<float>(world.GetScreen().width), h = static_cast<float>(world.GetScreen().height);
 

@@ -25,10 +25,11 @@ class TitleScreen : public eng::Component<TitleScreen> {
   void OnDrawPictures() override;
 };
 
-/// Scene 2: once the game's GameLogic reports the player dead, darkens the
-/// view and shows "GAME OVER", the kills and score, and a blinking "Press
-/// Enter to play again". Draws nothing while the player lives or without a
-/// GameLogic.
+/// Scene 2: once the game's GameLogic reports the player dead, puts the
+/// rifle away (the object "GunCamera", which draws it, goes inactive),
+/// darkens the view and shows "GAME OVER", the kills and score, and a
+/// blinking "Press Enter to play again". Draws nothing while the player
+/// lives or without a GameLogic.
 class GameOverPrompt : public eng::Component<GameOverPrompt> {
  public:
   /// Finds the GameLogic. Engine only.
