@@ -171,8 +171,8 @@ void Blade(eng::Mesh& m, Vec3 base, Vec3 tip, Vec3 side, Vec4 root, Vec4 top) {
   m.indices.insert(m.indices.end(), {i, i + 1, i + 2});
 }
 
-// Dry grass tufts off the tracks, thick near the player and in view,
-// thinning out past 45 m, where a tuft is a few pixels in the fog.
+// Dry grass tufts off the tracks, thick near the player and in view. Past
+// about 60 m a tuft is a few pixels in the fog, so they thin out there.
 MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
   MeshBuilder b("grass");
   eng::Mesh& m = b.Current();
@@ -182,8 +182,6 @@ MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
     if (TrackWeight(x, z, tracks) > 0.35f) continue;
     // Tufts gather in patches.
     if (Fbm(x, z, 0.08f, 2, 77) < 0.38f) continue;
-    // Past 45 m a tuft is a few pixels in the haze: fewer of them read the same.
-    if (z > 45 && Hash01(i + 23000) < 0.4f) continue;
     float y = height(x, z);
     float tall = 0.3f + 0.5f * Hash01(i + 7000);
     float tone = Hash01(i + 9000);
