@@ -5,6 +5,7 @@
 #include "app/Manager.h"
 #include "app/SettingsManager.h"
 #include "content/Content.h"
+#include "engine/audio/AudioSystem.h"
 #include "support/GameFixture.h"
 
 using namespace holdout;
@@ -107,6 +108,7 @@ TEST_F(App, LoadingSceneFindsTheManagerAndLoadsTheMenuAfterPointThreeSeconds) {
 }
 
 TEST_F(App, GameOverPutsTheRifleAwayAndANewGameBringsItBack) {
+  eng::AudioSystem::DisableDevice();
   content::RegisterScenes(world);
   content::StartAt(world, Manager::SCENE_GAME);
   Step(2, 0.1f);
