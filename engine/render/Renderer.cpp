@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,8 +13,10 @@
 #include "engine/core/Object.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshClusters.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/SkyDome.h"
 
 namespace eng {
 namespace {
@@ -88,59 +89,6 @@ Vec3 Sane(Vec3 v, Vec3 fallback) {
   return glm::clamp(v, Vec3(0), Vec3(1));
 }
 
-// Meshes with at least this many triangles are split into clusters of at
-// most kClusterTriangles, by halving their extent over and over.
-constexpr size_t kClusterMinTriangles = 1500;
-constexpr size_t kClusterTriangles = 400;
-
-// The mesh's indices, reordered cluster by cluster when the mesh is large
-// (`clusters` is then filled; otherwise it is left empty). Each split halves
-// the triangles at the median along the wider horizontal axis of their
-// centres, so dense parts get small clusters and neighbours stay adjacent in
-// the index buffer (clusters in view then often draw as one run).
-template <typename Cluster>
-std::vector<uint32_t> ClusterTriangles(const Mesh& mesh, std::vector<Cluster>& clusters) {
-  clusters.clear();
-  const size_t triangles = mesh.indices.size() / 3;
-  if (triangles < kClusterMinTriangles) return {mesh.indices.begin(), mesh.indices.begin() + triangles * 3};
-  std::vector<Vec3> centres(triangles);
-  for (size_t t = 0; t < triangles; ++t)
-    centres[t] = (mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
-                  mesh.positions[mesh.indices[t * 3 + 2]]) / 3.0f;
-  std::vector<uint32_t> order(triangles);
-  for (size_t t = 0; t < triangles; ++t) order[t] = static_cast<uint32_t>(t);
-  std::vector<uint32_t> out;
-  out.reserve(triangles * 3);
-  auto emit = [&](auto begin, auto end) {
-    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    const size_t first = out.size();
-    for (auto t = begin; t != end; ++t)
-      for (size_t k = 0; k < 3; ++k) {
-        uint32_t v = mesh.indices[*t * 3 + k];
-        out.push_back(v);
-        lo = glm::min(lo, mesh.positions[v]);
-        hi = glm::max(hi, mesh.positions[v]);
-      }
-    clusters.push_back({static_cast<GLsizei>(first), static_cast<GLsizei>(out.size() - first), (lo + hi) * 0.5f,
-                        (hi - lo) * 0.5f});
-  };
-  auto split = [&](auto& self, auto begin, auto end) -> void {
-    if (static_cast<size_t>(end - begin) <= kClusterTriangles) return emit(begin, end);
-    Vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (auto t = begin; t != end; ++t) {
-      lo = glm::min(lo, Vec2(centres[*t].x, centres[*t].z));
-      hi = glm::max(hi, Vec2(centres[*t].x, centres[*t].z));
-    }
-    const int axis = hi.x - lo.x >= hi.y - lo.y ? 0 : 2;
-    auto mid = begin + (end - begin) / 2;
-    std::nth_element(begin, mid, end, [&](uint32_t a, uint32_t b) { return centres[a][axis] < centres[b][axis]; });
-    self(self, begin, mid);
-    self(self, mid, end);
-  };
-  split(split, order.begin(), order.end());
-  return out;
-}
-
 bool FiniteMatrix(const Mat4& m) {
   float sum = 0;  // any NaN or inf poisons the sum
   for (int c = 0; c < 4; ++c) sum += m[c][0] + m[c][1] + m[c][2] + m[c][3];
@@ -155,7 +103,7 @@ struct Renderer::Gpu {
   GLuint meshProgram = 0, skyProgram = 0, pictureProgram = 0;
   GLuint skyVao = 0, skyVertices = 0, skyIndices = 0;
   GLsizei skyIndexCount = 0;
-  std::vector<std::pair<float, GLsizei>> skyBands;  // (lower ring's elevation, first index) per band of the dome
+  std::vector<SkyDome::Band> skyBands;
   GLuint instanceBuffer = 0;
   GLuint pictureVao = 0, pictureBuffer = 0;
   GLuint whiteTexture = 0;
@@ -182,11 +130,7 @@ struct Renderer::Gpu {
     // Large meshes (the ground, scattered scenery) keep their triangles in
     // spatial clusters, contiguous in the index buffer, so a camera draws only
     // the clusters in its view. Empty for small meshes.
-    struct Cluster {
-      GLsizei firstIndex, indexCount;
-      Vec3 centre, halfExtent;  // local box: clusters of a ground are flat, which a sphere would hide
-    };
-    std::vector<Cluster> clusters;
+    std::vector<MeshCluster> clusters;
   };
   std::unordered_map<uint64_t, GpuMesh> meshes;
   struct Texture {
@@ -293,31 +237,10 @@ Renderer::Gpu::GpuMesh* Renderer::Gpu::Upload(const std::shared_ptr<const Mesh>&
 }
 
 void Renderer::Gpu::UploadSkyDome() {
-  // Ring elevations in degrees. The gradient bends sharply just above the
-  // horizon (a square root) and is straight below it down to -14.5 degrees,
-  // where the ground colour is reached; 96 segments keep the sun's glow round.
-  static constexpr float kRings[] = {-90, -40, -14.48f, -9, -5, -2.5f, -1, 0,  0.25f, 0.6f, 1.2f, 2,  3,  4.5f,
-                                     6.5f, 9,  12,      16, 21, 27,    34, 42, 51,    61,   72,   84, 90};
-  constexpr int kSegments = 96;
-  constexpr int kRingCount = static_cast<int>(std::size(kRings));
-  std::vector<Vec3> directions;
-  for (float elevation : kRings) {
-    float e = glm::radians(elevation);
-    for (int i = 0; i < kSegments; ++i) {
-      float a = glm::two_pi<float>() * static_cast<float>(i) / kSegments;
-      directions.push_back(Vec3(std::cos(e) * std::sin(a), std::sin(e), std::cos(e) * std::cos(a)));
-    }
-  }
-  std::vector<uint32_t> indices;
-  skyBands.clear();
-  for (int r = 0; r + 1 < kRingCount; ++r) {
-    skyBands.push_back({kRings[r], static_cast<GLsizei>(indices.size())});
-    for (int i = 0; i < kSegments; ++i) {
-      uint32_t a = static_cast<uint32_t>(r * kSegments + i), b = static_cast<uint32_t>(r * kSegments + (i + 1) % kSegments);
-      uint32_t c = a + kSegments, d = b + kSegments;
-      indices.insert(indices.end(), {a, c, b, b, c, d});
-    }
-  }
+  const SkyDome dome = BuildSkyDome();
+  skyBands = dome.bands;
+  const std::vector<Vec3>& directions = dome.directions;
+  const std::vector<uint32_t>& indices = dome.indices;
   glGenVertexArrays(1, &skyVao);
   glBindVertexArray(skyVao);
   glGenBuffers(1, &skyVertices);
@@ -712,13 +635,13 @@ void Renderer::Render(World& world) {
       const glm::mat3 m3(it.model);
       glm::mat3 absolute;  // turns local half extents into world ones
       for (int c = 0; c < 3; ++c) absolute[c] = glm::abs(m3[c]);
-      auto drawRun = [&](GLsizei first, GLsizei count) {
-        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+      auto drawRun = [&](uint32_t first, uint32_t count) {
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)), 1);
         ++drawCalls_;
         triangles_ += count / 3;
       };
-      GLsizei runFirst = 0, runCount = 0;
+      uint32_t runFirst = 0, runCount = 0;
       for (const auto& c : clusters) {
         if (boxInView(Vec3(it.model * Vec4(c.centre, 1)), absolute * c.halfExtent)) {
           if (runCount > 0 && runFirst + runCount == c.firstIndex) {
@@ -758,8 +681,8 @@ void Renderer::Render(World& world) {
       // From the lowest band that reaches down to the sky's depth below the horizon.
       float depth = std::isfinite(st.skyDepthDegrees) ? std::clamp(st.skyDepthDegrees, 0.0f, 90.0f) : def.skyDepthDegrees;
       GLsizei first = 0;
-      for (const auto& [elevation, index] : g.skyBands)
-        if (elevation <= -depth) first = index;
+      for (const SkyDome::Band& band : g.skyBands)
+        if (band.elevation <= -depth) first = static_cast<GLsizei>(band.firstIndex);
       glBindVertexArray(g.skyVao);
       glDrawElements(GL_TRIANGLES, g.skyIndexCount - first, GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
