@@ -4,7 +4,10 @@
 
 #include "content/screens/Screens.h"
 #include "content/screens/TextLayout.h"
+#include "app/Manager.h"
 #include "gameplay/GameLogic.h"
+#include "weapons/Gun.h"
+#include "weapons/GunHandle.h"
 
 namespace content {
 
@@ -21,9 +24,11 @@ void GameOverPrompt::OnDrawPictures() {
   const double now = world.GetClock().realTime;
   if (deadSince_ < 0) {
     deadSince_ = now;
-    // The rifle is put away: its view camera (and so the rifle) goes off. A
-    // new game reloads the scene, which brings it back.
-    if (eng::Object* rifleView = world.FindByName("GunCamera")) rifleView->SetActive(false);
+    // The rifle is put away (its object goes inactive); a new game reloads
+    // the scene, which brings it back.
+    if (eng::Object* player = world.FindByTag(holdout::Manager::TAG_PLAYER))
+      if (auto* guns = player->Get<holdout::GunHandle>())
+        if (holdout::Gun* gun = guns->CurrentGun.Get()) gun->Owner().SetActive(false);
   }
   const float fade = std::clamp(static_cast<float>(now - deadSince_), 0.0f, 1.0f);
   const float w = static_cast<float>(world.GetScreen().width), h = static_cast<float>(world.GetScreen().height);

@@ -26,7 +26,7 @@ class TitleScreen : public eng::Component<TitleScreen> {
 };
 
 /// Scene 2: once the game's GameLogic reports the player dead, puts the
-/// rifle away (the object "GunCamera", which draws it, goes inactive),
+/// rifle away (the current rifle's object of the player goes inactive),
 /// darkens the view and shows "GAME OVER", the kills and score, and a
 /// blinking "Press Enter to play again". Draws nothing while the player
 /// lives or without a GameLogic.

@@ -112,16 +112,16 @@ TEST_F(App, GameOverPutsTheRifleAwayAndANewGameBringsItBack) {
   content::RegisterScenes(world);
   content::StartAt(world, Manager::SCENE_GAME);
   Step(2, 0.1f);
-  eng::Object* rifleView = world.FindByName("GunCamera");
-  ASSERT_NE(rifleView, nullptr);
-  EXPECT_TRUE(rifleView->ActiveSelf());
+  eng::Object* rifle = world.FindByName("Rifle");
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_TRUE(rifle->ActiveSelf());
   world.FindFirst<GameLogic>()->OnDeadPlayer();
   Step(2, 0.1f);
-  EXPECT_FALSE(rifleView->ActiveSelf()) << "the dead player's rifle stays in view";
+  EXPECT_FALSE(rifle->ActiveSelf()) << "the dead player's rifle stays in view";
   world.LoadSceneNow(Manager::SCENE_GAME);
   Step(1, 0.1f);
-  ASSERT_NE(world.FindByName("GunCamera"), nullptr);
-  EXPECT_TRUE(world.FindByName("GunCamera")->ActiveSelf());
+  ASSERT_NE(world.FindByName("Rifle"), nullptr);
+  EXPECT_TRUE(world.FindByName("Rifle")->ActiveSelf());
 }
 
 }  // namespace
