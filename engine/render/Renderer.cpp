@@ -605,6 +605,30 @@ void Renderer::Render(World& world) {
       glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.instances.size() * sizeof(Instance)),
                       g.instances.data());
 
+    // One instance of a clustered mesh: runs of clusters in view, one call each.
+    auto drawClusters = [&](const Gpu::Item& it, const Gpu::GpuMesh& mesh) {
+      const glm::mat3 m3(it.model);
+      glm::mat3 absolute;  // turns local half extents into world ones
+      for (int c = 0; c < 3; ++c) absolute[c] = glm::abs(m3[c]);
+      auto drawRun = [&](uint32_t first, uint32_t count) {
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)), 1);
+        ++drawCalls_;
+        triangles_ += count / 3;
+      };
+      uint32_t runFirst = 0, runCount = 0;
+      for (const MeshCluster& c : mesh.clusters) {
+        if (boxInView(Vec3(it.model * Vec4(c.centre, 1)), absolute * c.halfExtent)) {
+          if (runCount > 0 && runFirst + runCount == c.firstIndex) {
+            runCount += c.indexCount;
+            continue;
+          }
+          if (runCount > 0) drawRun(runFirst, runCount);
+          runFirst = c.firstIndex, runCount = c.indexCount;
+        }
+      }
+      if (runCount > 0) drawRun(runFirst, runCount);
+    };
     auto draw = [&](const Group& grp) {
       glBindVertexArray(grp.mesh->vao);
       size_t base = grp.first * sizeof(Instance);
@@ -617,42 +641,16 @@ void Renderer::Render(World& world) {
       // a mirroring model matrix turns that round once more.
       glFrontFace(grp.item->mirrored ? GL_CCW : GL_CW);
       if (grp.mesh->twoSided) glDisable(GL_CULL_FACE);
-      struct CullAgain {
-        bool on;
-        ~CullAgain() { if (on) glEnable(GL_CULL_FACE); }
-      } cullAgain{grp.mesh->twoSided};
       instances_ += static_cast<int>(grp.count);
-      const auto& clusters = grp.mesh->clusters;
-      if (clusters.empty() || grp.count != 1) {
+      if (grp.mesh->clusters.empty() || grp.count != 1) {
         glDrawElementsInstanced(GL_TRIANGLES, grp.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(grp.count));
         ++drawCalls_;
         triangles_ += static_cast<long long>(grp.mesh->indexCount / 3) * static_cast<long long>(grp.count);
-        return;
+      } else {
+        drawClusters(*grp.item, *grp.mesh);
       }
-      // One instance of a clustered mesh: runs of clusters in view, one call each.
-      const Gpu::Item& it = *grp.item;
-      const glm::mat3 m3(it.model);
-      glm::mat3 absolute;  // turns local half extents into world ones
-      for (int c = 0; c < 3; ++c) absolute[c] = glm::abs(m3[c]);
-      auto drawRun = [&](uint32_t first, uint32_t count) {
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)), 1);
-        ++drawCalls_;
-        triangles_ += count / 3;
-      };
-      uint32_t runFirst = 0, runCount = 0;
-      for (const auto& c : clusters) {
-        if (boxInView(Vec3(it.model * Vec4(c.centre, 1)), absolute * c.halfExtent)) {
-          if (runCount > 0 && runFirst + runCount == c.firstIndex) {
-            runCount += c.indexCount;
-            continue;
-          }
-          if (runCount > 0) drawRun(runFirst, runCount);
-          runFirst = c.firstIndex, runCount = c.indexCount;
-        }
-      }
-      if (runCount > 0) drawRun(runFirst, runCount);
+      if (grp.mesh->twoSided) glEnable(GL_CULL_FACE);
     };
     for (const Group& grp : opaque) {
       draw(grp);
