@@ -41,7 +41,8 @@ class FrameModule {
   virtual void AnimationStep(World& world, float dt) { (void)world, (void)dt; }
   /// Step 8.
   virtual void Render(World& world) { (void)world; }
-  /// After step 10: a renderer draws the picture queue and presents here.
+  /// After step 10: a renderer draws the picture queue and sends the frame to
+  /// be shown here (a software rasteriser shows it as the next frame draws).
   virtual void EndFrame(World& world) { (void)world; }
 };
 
