@@ -21,7 +21,6 @@ using eng::Object;
 
 namespace {
 
-using MeshPtr = std::shared_ptr<const eng::Mesh>;
 using Height = std::function<float(float, float)>;
 
 // Colours of the ground.

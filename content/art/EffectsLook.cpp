@@ -15,9 +15,6 @@ using eng::Object;
 
 namespace {
 
-using MeshPtr = std::shared_ptr<const eng::Mesh>;
-const eng::Quat kAlongZ = eng::AngleAxis(90, eng::kRight);
-
 eng::MeshRenderer* RendererOf(Object* o) {
   auto* r = o->Get<eng::MeshRenderer>();
   return r ? r : o->Add<eng::MeshRenderer>();

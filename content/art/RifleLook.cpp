@@ -14,8 +14,6 @@ using eng::Object;
 
 namespace {
 
-using MeshPtr = std::shared_ptr<const eng::Mesh>;
-
 const Vec4 kWood = Rgb(0.22f, 0.13f, 0.08f);
 const Vec4 kWoodDark = Rgb(0.14f, 0.08f, 0.05f);
 const Vec4 kSteel = Rgb(0.16f, 0.16f, 0.18f);
@@ -25,8 +23,6 @@ const Vec4 kRubber = Rgb(0.05f, 0.05f, 0.05f);
 const Vec4 kGlass = Rgb(0.16f, 0.25f, 0.34f);
 constexpr float kBore = 0.05f;
 
-// Tubes run along y; this turns one so it runs along the rifle's +z.
-const eng::Quat kAlongZ = eng::AngleAxis(90, eng::kRight);
 
 // A ring of a tube laid along the rifle: at rifle (0, y, z), half width w, half height h.
 Ring Along(float z, float y, float w, float h, Vec4 color, float square = 0) {

@@ -6,6 +6,7 @@
 // arguments give the same mesh. Content build time, main thread.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/render/MeshBuilder.h"
@@ -15,6 +16,12 @@ namespace content::art {
 using eng::Vec2;
 using eng::Vec3;
 using eng::Vec4;
+
+/// A built mesh, shared read-only by every renderer that draws it.
+using MeshPtr = std::shared_ptr<const eng::Mesh>;
+
+/// Tubes run along y; this turns one so it runs along +z.
+inline const eng::Quat kAlongZ = eng::AngleAxis(90, eng::kRight);
 
 /// One cross-section of a tube: an ellipse in the plane y = centre.y,
 /// `rx` metres across x and `rz` across z (half widths), in `color`.

@@ -20,8 +20,6 @@ using eng::ShapePose;
 
 namespace {
 
-using MeshPtr = std::shared_ptr<const eng::Mesh>;
-
 // Where the bones sit, read from the skeleton so parts meet whatever the
 // layout's exact numbers are (the defaults are the layout's at scale 1).
 struct Skeleton {

@@ -1,10 +1,6 @@
 # The desktop backend: SDL2 window, GL context, event loop, screenshots.
-if(NOT TARGET PkgConfig::HOLDOUT_SDL2)
-  pkg_check_modules(HOLDOUT_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
-endif()
-if(NOT TARGET PkgConfig::HOLDOUT_EPOXY)
-  pkg_check_modules(HOLDOUT_EPOXY REQUIRED IMPORTED_TARGET GLOBAL epoxy)
-endif()
+holdout_system_library(HOLDOUT_SDL2 sdl2)
+holdout_system_library(HOLDOUT_EPOXY epoxy)
 set(HOLDOUT_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Screenshot.cpp

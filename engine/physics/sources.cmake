@@ -1,8 +1,6 @@
 # Rigid-body physics on Bullet. Included by the engine's CMakeLists, which
 # adds these sources and libraries to its own target.
-if(NOT TARGET PkgConfig::BULLET)
-  pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET GLOBAL bullet)
-endif()
+holdout_system_library(BULLET bullet)
 # Bullet's headers are third-party: include them as system headers so their
 # warnings stay theirs (they are only included by the sources below).
 target_include_directories(holdout_engine SYSTEM PRIVATE ${BULLET_INCLUDE_DIRS})

@@ -1,8 +1,6 @@
 # Meshes, mesh builders and the OpenGL renderer (Camera.cpp is listed by the
 # engine's CMakeLists). GL entry points come from libepoxy.
-if(NOT TARGET PkgConfig::HOLDOUT_EPOXY)
-  pkg_check_modules(HOLDOUT_EPOXY REQUIRED IMPORTED_TARGET GLOBAL epoxy)
-endif()
+holdout_system_library(HOLDOUT_EPOXY epoxy)
 set(HOLDOUT_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Mesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshBuilder.cpp

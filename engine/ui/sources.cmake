@@ -1,7 +1,5 @@
 # Text rendering for the picture pass (Pictures.cpp itself is listed by the engine's CMakeLists).
-if(NOT TARGET PkgConfig::HOLDOUT_SDL2_TTF)
-  pkg_check_modules(HOLDOUT_SDL2_TTF REQUIRED IMPORTED_TARGET GLOBAL SDL2_ttf)
-endif()
+holdout_system_library(HOLDOUT_SDL2_TTF SDL2_ttf)
 set(HOLDOUT_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Text.cpp
 )

@@ -5,10 +5,8 @@
 // Frames use exact binary deltas so per-frame easings land on round values.
 #include <cmath>
 
-#include "platform/render.h"
-#include "player/CharacterMotor.h"
-#include "player/FPSController.h"
 #include "player/FPSInputController.h"
+#include "support/PlayerRig.h"
 #include "support/WorldFixture.h"
 
 namespace player_tests {
@@ -28,18 +26,18 @@ class PlayerFixture : public testing_support::WorldFixture {
   /// Builds the player; `withInput` adds the touch driver ahead of the aim controller.
   void BuildPlayer(bool withInput = false, bool setCamera = true, eng::Vec3 startEuler = eng::Vec3(0)) {
     world.BuildNow([&] {
-      player = world.CreateObject("Player");
-      player->SetTag("Player");
-      player->SetLocalEuler(startEuler);
-      if (withInput) input = player->Add<holdout::FPSInputController>();
-      motor = player->Add<holdout::CharacterMotor>();
-      aim = player->Add<holdout::FPSController>();
-      eng::Object* camObject = world.CreateObject("FPSCamera", player);
-      camObject->SetLocalPosition(eng::Vec3(0, 1.6f, 0));
-      camera = camObject->Add<eng::Camera>();
-      gunView = world.CreateObject("GunView", player)->Add<eng::Camera>();
-      if (setCamera) aim->FPSCamera = camera;
-      aim->GunView = gunView;
+      auto rig = testing_support::BuildPlayerRig(
+          world,
+          [&](eng::Object& o) {
+            o.SetLocalEuler(startEuler);
+            if (withInput) input = o.Add<holdout::FPSInputController>();
+          },
+          setCamera);
+      player = rig.player;
+      motor = rig.motor;
+      aim = rig.aim;
+      camera = rig.view;
+      gunView = rig.gunView;
     });
   }
 

@@ -3,10 +3,8 @@
 // the four poses, for rifle and bullet tests. Frames of 1/8 s keep game time
 // exact, so thresholds can be hit on the dot.
 #include "platform/audio.h"
-#include "platform/render.h"
-#include "player/CharacterMotor.h"
-#include "player/FPSController.h"
 #include "support/GameFixture.h"
+#include "support/PlayerRig.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
@@ -29,16 +27,12 @@ class PlayerFixture : public GameFixture {
   void BuildPlayer(const std::function<void(holdout::Gun&)>& configure = {}, bool withReload = true) {
     world.GetClock().physicsStep = 0;
     world.BuildNow([&] {
-      player = world.CreateObject("Player");
-      player->SetTag("Player");
-      motor = player->Add<holdout::CharacterMotor>();
-      eng::Object* eyes = world.CreateObject("View", player);
-      eyes->SetLocalPosition(eng::Vec3(0, 1.6f, 0));
-      view = eyes->Add<eng::Camera>();
-      aim = player->Add<holdout::FPSController>();
-      aim->FPSCamera = view;
-      eng::Object* gunView = world.CreateObject("GunView", eyes);
-      aim->GunView = gunView->Add<eng::Camera>();
+      PlayerRig rig = BuildPlayerRig(world);
+      player = rig.player;
+      motor = rig.motor;
+      aim = rig.aim;
+      view = rig.view;
+      eng::Object* eyes = &view->Owner();
       eng::Object* rifle = world.CreateObject("Rifle", player);
       world.CreateObject("Part", rifle);
       auto* poses = rifle->Add<eng::PoseAnimation>();
