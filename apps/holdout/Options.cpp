@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace app {
@@ -83,6 +84,22 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     std::string v;
     long long n = 0;
     double d = 0;
+    // The next argument as a whole number in [lo, hi] (into n), or as a number
+    // `accept` takes (into d); otherwise the error says what the option takes.
+    auto refuse = [&](const char* takes) {
+      r.error = a + " takes " + takes + ", not '" + v + "'";
+      return false;
+    };
+    auto whole = [&](long long lo, long long hi, const char* takes) {
+      if (!value(v)) return false;
+      return (ParseInt(v, n) && n >= lo && n <= hi) || refuse(takes);
+    };
+    auto real = [&](auto accept, const char* takes) {
+      if (!value(v)) return false;
+      return (ParseDouble(v, d) && accept(d)) || refuse(takes);
+    };
+    auto notNegative = [](double x) { return x >= 0; };
+    constexpr long long kNoLimit = std::numeric_limits<long long>::max();
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--headless") {
@@ -107,40 +124,31 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (v.empty()) return r.error = "--screenshot needs a file path", r;
       o.screenshotPath = v;
     } else if (a == "--at") {
-      if (!value(v)) return r;
-      if (!ParseDouble(v, d) || d < 0) return r.error = "--at takes game seconds >= 0, not '" + v + "'", r;
+      if (!real(notNegative, "game seconds >= 0")) return r;
       o.screenshotAt = d;
     } else if (a == "--crowd") {
-      if (!value(v)) return r;
-      if (!ParseInt(v, n) || n < 0 || n > 2000) return r.error = "--crowd takes 0 to 2000 zombies, not '" + v + "'", r;
+      if (!whole(0, 2000, "0 to 2000 zombies")) return r;
       o.crowd = static_cast<int>(n);
     } else if (a == "--bench-frames") {
-      if (!value(v)) return r;
-      if (!ParseInt(v, n) || n < 1) return r.error = "--bench-frames takes a whole number >= 1, not '" + v + "'", r;
+      if (!whole(1, kNoLimit, "a whole number >= 1")) return r;
       o.benchFrames = n;
     } else if (a == "--frames") {
-      if (!value(v)) return r;
-      if (!ParseInt(v, n) || n < 0) return r.error = "--frames takes a whole number >= 0, not '" + v + "'", r;
+      if (!whole(0, kNoLimit, "a whole number >= 0")) return r;
       o.frames = n;
     } else if (a == "--seconds") {
-      if (!value(v)) return r;
-      if (!ParseDouble(v, d) || d < 0) return r.error = "--seconds takes a number >= 0, not '" + v + "'", r;
+      if (!real(notNegative, "a number >= 0")) return r;
       o.seconds = d;
     } else if (a == "--dt") {
-      if (!value(v)) return r;
-      if (!ParseDouble(v, d) || d <= 0 || d > 1) return r.error = "--dt takes seconds in (0, 1], not '" + v + "'", r;
+      if (!real([](double x) { return x > 0 && x <= 1; }, "seconds in (0, 1]")) return r;
       o.dt = d;
     } else if (a == "--seed") {
-      if (!value(v)) return r;
-      if (!ParseInt(v, n) || n < 0) return r.error = "--seed takes a whole number >= 0, not '" + v + "'", r;
+      if (!whole(0, kNoLimit, "a whole number >= 0")) return r;
       o.seed = static_cast<uint64_t>(n);
     } else if (a == "--scene") {
-      if (!value(v)) return r;
-      if (!ParseInt(v, n) || n < 0 || n > 2) return r.error = "--scene takes 0, 1 or 2, not '" + v + "'", r;
+      if (!whole(0, 2, "0, 1 or 2")) return r;
       o.scene = static_cast<int>(n);
     } else if (a == "--wave") {
-      if (!value(v)) return r;
-      if (!ParseInt(v, n) || n < 1 || n > 100000) return r.error = "--wave takes a wave number >= 1, not '" + v + "'", r;
+      if (!whole(1, 100000, "a wave number >= 1")) return r;
       o.wave = static_cast<int>(n);
     } else if (a == "--data-dir") {
       if (!value(v)) return r;

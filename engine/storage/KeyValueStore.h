@@ -25,12 +25,26 @@ class KeyValueStore {
   virtual void Commit() = 0;
 };
 
+/// The values a store keeps in memory, by key.
+using StoredValue = std::variant<int, float>;
+using StoredValues = std::map<std::string, StoredValue>;
+
+/// The T (int or float) under `key` in `values`, or `fallback` when absent or
+/// stored as the other type.
+template <typename T>
+T StoredOr(const StoredValues& values, const std::string& key, T fallback) {
+  auto it = values.find(key);
+  if (it == values.end()) return fallback;
+  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  return fallback;
+}
+
 /// A store that lives in memory only: for tests and for runs without a data folder.
 class MemoryStore : public KeyValueStore {
  public:
-  using Value = std::variant<int, float>;
-  int GetInt(const std::string& key, int fallback = 0) const override;
-  float GetFloat(const std::string& key, float fallback = 0) const override;
+  using Value = StoredValue;
+  int GetInt(const std::string& key, int fallback = 0) const override { return StoredOr(values_, key, fallback); }
+  float GetFloat(const std::string& key, float fallback = 0) const override { return StoredOr(values_, key, fallback); }
   bool HasKey(const std::string& key) const override { return values_.count(key) != 0; }
   void SetInt(const std::string& key, int value) override { values_[key] = value; }
   void SetFloat(const std::string& key, float value) override { values_[key] = value; }
@@ -39,7 +53,7 @@ class MemoryStore : public KeyValueStore {
   const std::map<std::string, Value>& Values() const { return values_; }
 
  protected:
-  std::map<std::string, Value> values_;
+  StoredValues values_;
 };
 
 }  // namespace eng

@@ -343,19 +343,9 @@ bool SqliteStore::Load(std::string& error, bool& busy) {
   return true;
 }
 
-int SqliteStore::GetInt(const std::string& key, int fallback) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return fallback;
-  if (auto* i = std::get_if<int>(&it->second)) return *i;
-  return fallback;
-}
+int SqliteStore::GetInt(const std::string& key, int fallback) const { return StoredOr(values_, key, fallback); }
 
-float SqliteStore::GetFloat(const std::string& key, float fallback) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return fallback;
-  if (auto* f = std::get_if<float>(&it->second)) return *f;
-  return fallback;
-}
+float SqliteStore::GetFloat(const std::string& key, float fallback) const { return StoredOr(values_, key, fallback); }
 
 void SqliteStore::SetInt(const std::string& key, int value) {
   values_[key] = value;

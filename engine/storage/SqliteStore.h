@@ -56,7 +56,7 @@ class SqliteStore : public KeyValueStore {
   size_t PendingChanges() const { return dirty_.size(); }
 
  private:
-  using Value = std::variant<int, float>;
+  using Value = StoredValue;
   struct StatementDeleter {
     void operator()(sqlite3_stmt* statement) const;
   };
@@ -73,7 +73,7 @@ class SqliteStore : public KeyValueStore {
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   Statement begin_, commit_, rollback_, upsert_, erase_;
-  std::map<std::string, Value> values_;
+  StoredValues values_;
   std::set<std::string> dirty_;
   int failed_commits_ = 0;
   std::string last_error_;

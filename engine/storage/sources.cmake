@@ -1,7 +1,6 @@
 # The persisted store and JSON helpers. Included by the engine's CMakeLists,
 # which adds these sources and libraries to its own target.
 set(HOLDOUT_STORAGE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/MemoryStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SqliteStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Json.cpp

@@ -5,9 +5,7 @@
 namespace holdout {
 
 void AP_FastHit::FirstDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) {
-  if (!Cam()) return;
-  LookTargetIfIdle(target);
-  AS_ActionPreset::FirstDetected(target, bullet, hiter);
+  QuietFirstLook(target, bullet, hiter);
 }
 
 void AP_FastHit::TargetHited(Object* target, Object* bullet, AS_BulletHiter* hiter) {

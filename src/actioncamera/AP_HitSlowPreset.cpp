@@ -5,22 +5,11 @@
 namespace holdout {
 
 void AP_HitSlowPreset::FirstDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) {
-  if (!Cam()) return;
-  LookTargetIfIdle(target);
-  AS_ActionPreset::FirstDetected(target, bullet, hiter);
+  QuietFirstLook(target, bullet, hiter);
 }
 
 void AP_HitSlowPreset::TargetDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) {
-  AS_ActionCamera* cam = Cam();
-  if (!cam) return;
-  if (!cam->InAction) {
-    cam->ObjectTarget = target;
-    FocusPlacement(target, bullet, hiter);
-    cam->Slowmotion(0.1f, 0.05f);
-    cam->ActionBullet(1.0f);
-    locked = true;
-  }
-  AS_ActionPreset::TargetDetected(target, bullet, hiter);
+  TakeCameraIfIdle(target, bullet, hiter, 0.05f);
 }
 
 void AP_HitSlowPreset::TargetHited(Object* target, Object* bullet, AS_BulletHiter* hiter) {

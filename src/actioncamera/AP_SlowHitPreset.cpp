@@ -5,22 +5,11 @@
 namespace holdout {
 
 void AP_SlowHitPreset::FirstDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) {
-  if (!Cam()) return;
-  LookTargetIfIdle(target);
-  AS_ActionPreset::FirstDetected(target, bullet, hiter);
+  QuietFirstLook(target, bullet, hiter);
 }
 
 void AP_SlowHitPreset::TargetDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) {
-  AS_ActionCamera* cam = Cam();
-  if (!cam) return;
-  if (!cam->InAction) {
-    cam->ObjectTarget = target;
-    FocusPlacement(target, bullet, hiter);
-    locked = true;
-    cam->Slowmotion(0.1f, 1.0f);
-    cam->ActionBullet(1.0f);
-  }
-  AS_ActionPreset::TargetDetected(target, bullet, hiter);
+  TakeCameraIfIdle(target, bullet, hiter, 1.0f);
 }
 
 void AP_SlowHitPreset::TargetHited(Object* target, Object* bullet, AS_BulletHiter* hiter) {

@@ -61,9 +61,11 @@ eng::RayHit AS_ActionPreset::PositionOnTerrain(Vec3 position) {
   return result;
 }
 
-void AS_ActionPreset::LookTargetIfIdle(Object* target) {
+void AS_ActionPreset::QuietFirstLook(Object* target, Object* bullet, AS_BulletHiter* hiter) {
   AS_ActionCamera* cam = Cam();
-  if (cam && !cam->InAction) cam->ObjectTarget = target;
+  if (!cam) return;
+  if (!cam->InAction) cam->ObjectTarget = target;
+  AS_ActionPreset::FirstDetected(target, bullet, hiter);
 }
 
 void AS_ActionPreset::FocusPlacement(Object* target, Object* bullet, AS_BulletHiter* hiter) {

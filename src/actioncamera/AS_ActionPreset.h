@@ -54,8 +54,9 @@ class AS_ActionPreset : public Component<AS_ActionPreset> {
  protected:
   /// The camera, or null; every hook starts with it.
   AS_ActionCamera* Cam() const;
-  /// Presets the look target when no action is showing (the quiet first look).
-  void LookTargetIfIdle(Object* target);
+  /// The quiet first look: presets the look target when no action is
+  /// showing, then reacts as this base class does.
+  void QuietFirstLook(Object* target, Object* bullet, AS_BulletHiter* hiter);
   /// Turns the camera towards the bullet, then moves it 5 units in front of
   /// the target plus the zone's focus offset.
   void FocusPlacement(Object* target, Object* bullet, AS_BulletHiter* hiter);

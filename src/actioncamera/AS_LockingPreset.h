@@ -14,6 +14,11 @@ class AS_LockingPreset : public AS_ActionPreset {
   bool IsLocked() const { return locked; }
 
  protected:
+  /// The in-flight detection that takes the camera: unless an action is
+  /// showing, the focus placement on `target`, slow motion to 0.1 for
+  /// `slowSeconds`, a 1 s action, and the lock; then the base reaction.
+  void TakeCameraIfIdle(Object* target, Object* bullet, AS_BulletHiter* hiter, float slowSeconds);
+
   bool locked = false;
 };
 
