@@ -13,14 +13,8 @@ using look::Finite;
 
 void FPSController::Aim(Vec2 d) { mouseDirection = Vec2(Finite(d.x, 0), Finite(d.y, 0)); }
 
-void FPSController::Stun(float val) { stunY = Finite(val, 0); }
-
 void FPSController::CameraForceRotation(Vec3 axis) {
   if (eng::IsFinite(axis)) localCameraRotationOffset = axis;
-}
-
-void FPSController::Holdbreath(float val) {
-  if (std::isfinite(val)) breathHolderValtarget = val;
 }
 
 void FPSController::HideGun(bool visible) {
@@ -70,14 +64,10 @@ void FPSController::OnFrame() {
   if (CharacterMotor* m = motor.Get()) m->boostMults += (1.0f - m->boostMults) * dt;
 
   // Recoil, breath and sway ease per frame, not per second.
-  look::StepRecoilAndSway(Noise, noiseX, noiseY, t, stunY, noisedeltaX, noisedeltaY);
-  Quat view = look::IntegrateLook(mouseDirection.x * sensitivityX * sensitivityXMult * dt,
-                                  mouseDirection.y * sensitivityY * sensitivityYMult * dt, noisedeltaX, noisedeltaY,
-                                  breathHolderVal, stunY, {minimumX, maximumX, minimumY, maximumY}, rotationX,
-                                  rotationY, rotationXtemp, rotationYtemp);
-  // Paused (time scale 0): everything above still runs, but the view does not turn.
+  Quat view = LookFrame(*this, mouseDirection.x * sensitivityX * sensitivityXMult * dt,
+                        mouseDirection.y * sensitivityY * sensitivityYMult * dt, t);
+  // Paused (time scale 0): the look state still moves, but the view does not turn.
   if (TimeScale() > 0) Owner().SetLocalRotation(originalRotation * view);
-  look::EaseBreath(breathHolderVal, breathHolderValtarget);
 
   Vec3 e = Owner().Euler();
   rotationDif = e - lastRotation;

@@ -7,10 +7,11 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "player/CharacterMotor.h"
+#include "player/LookModel.h"
 
 namespace holdout {
 
-class FPSController : public Component<FPSController> {
+class FPSController : public Component<FPSController>, public look::LookTuning, public look::LookState {
  public:
   /// The character motor on this object; found at start. Empty: boost, move and jump do nothing, the body counts as still.
   Ref<CharacterMotor> motor;
@@ -28,20 +29,6 @@ class FPSController : public Component<FPSController> {
   float sensitivityX = 15.0f;
   /// Base vertical sensitivity, degrees per second per unit of look rate; the HUD writes it.
   float sensitivityY = 15.0f;
-  /// Lower yaw limit, degrees from the start rotation.
-  float minimumX = -360.0f;
-  /// Upper yaw limit, degrees from the start rotation.
-  float maximumX = 360.0f;
-  /// Lower pitch limit, degrees from the start rotation (positive raises the view).
-  float minimumY = -60.0f;
-  /// Upper pitch limit, degrees from the start rotation.
-  float maximumY = 60.0f;
-  /// Sway amplitude in yaw, degrees.
-  float noiseX = 0.1f;
-  /// Sway amplitude in pitch, degrees.
-  float noiseY = 0.1f;
-  /// Sway on or off; the rifle sets it while scoped. Off zeroes the sway at once.
-  bool Noise = false;
   /// Last movement input given to Move (read by the rifle's sway).
   Vec3 direction{0};
   /// Change of the player object's world Euler angles (degrees) over the last frame, not wrapped (read by the rifle's sway).
@@ -49,12 +36,8 @@ class FPSController : public Component<FPSController> {
 
   /// Sets the look rate (non-finite components read as 0). Main thread; the touch driver calls it every frame.
   void Aim(Vec2 direction);
-  /// Replaces the recoil pitch, degrees; it decays by a twentieth per frame. Non-finite reads as 0. Main thread.
-  void Stun(float val);
   /// Replaces the camera kick, Euler degrees; it fades over physics steps. Non-finite values are ignored. Main thread.
   void CameraForceRotation(Vec3 axis);
-  /// Sets the sway factor target: 0 steadies the aim, 1 is full sway. Non-finite values are ignored. Main thread.
-  void Holdbreath(float val);
   /// Enables (true) or disables (false) the rifle's camera; nothing when GunView is empty. Main thread.
   void HideGun(bool visible);
   /// Sets the motor's speed multiplier (non-finite reads as 1); nothing without a motor. Main thread.
@@ -74,31 +57,13 @@ class FPSController : public Component<FPSController> {
   /// The camera pose: bob and kick easing. Engine only.
   void OnPhysicsStep() override;
 
-  // Read access to the state, for the rifle's HUD and tests.
-  float RotationX() const { return rotationX; }
-  float RotationY() const { return rotationY; }
-  float NoiseDeltaX() const { return noisedeltaX; }
-  float NoiseDeltaY() const { return noisedeltaY; }
-  float StunY() const { return stunY; }
-  float BreathHolderVal() const { return breathHolderVal; }
-  float BreathHolderValTarget() const { return breathHolderValtarget; }
-  Quat OriginalRotation() const { return originalRotation; }
+  // Read access to the camera pose, for tests (the look state reads through LookState).
   Vec3 LastRotation() const { return lastRotation; }
   Vec3 LocalCameraPositionRest() const { return localCameraPositionTemp; }
   Quat LocalCameraRotationRest() const { return localCameraRotationTemp; }
   Vec3 LocalCameraRotationOffset() const { return localCameraRotationOffset; }
 
  private:
-  float rotationX = 0;
-  float rotationY = 0;
-  float rotationXtemp = 0;
-  float rotationYtemp = 0;
-  Quat originalRotation = eng::Identity();
-  float noisedeltaX = 0;
-  float noisedeltaY = 0;
-  float stunY = 0;
-  float breathHolderValtarget = 1.0f;
-  float breathHolderVal = 1.0f;
   Vec3 lastRotation{0};
   Vec3 localCameraPositionTemp{0};
   Quat localCameraRotationTemp = eng::Identity();

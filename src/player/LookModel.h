@@ -66,4 +66,68 @@ inline Quat IntegrateLook(float turn, float lift, float swayX, float swayY, floa
 /// The breath factor closes a tenth of the gap to its target per frame.
 inline void EaseBreath(float& value, float target) { value += (target - value) / 10.0f; }
 
+/// The look tuning the aim controller and the stand-alone look component
+/// both expose (public fields, set by the scene).
+struct LookTuning {
+  /// Lower yaw limit, degrees from the start rotation.
+  float minimumX = -360.0f;
+  /// Upper yaw limit, degrees from the start rotation.
+  float maximumX = 360.0f;
+  /// Lower pitch limit, degrees from the start rotation (positive raises the view).
+  float minimumY = -60.0f;
+  /// Upper pitch limit, degrees from the start rotation.
+  float maximumY = 60.0f;
+  /// Sway amplitude in yaw, degrees.
+  float noiseX = 0.1f;
+  /// Sway amplitude in pitch, degrees.
+  float noiseY = 0.1f;
+  /// Sway on or off (the rifle sets it while scoped); off zeroes the sway at once.
+  bool Noise = false;
+};
+
+/// The look state both components keep: stored angles, sway, recoil and
+/// breath, with the commands that feed them and read access for tests.
+class LookState {
+ public:
+  /// Replaces the recoil pitch, degrees; it decays by a twentieth per frame. Non-finite reads as 0. Main thread.
+  void Stun(float val) { stunY = Finite(val, 0); }
+  /// Sets the sway factor target: 0 steadies the aim, 1 is full sway. Non-finite values are ignored. Main thread.
+  void Holdbreath(float val) {
+    if (std::isfinite(val)) breathHolderValtarget = val;
+  }
+
+  float RotationX() const { return rotationX; }
+  float RotationY() const { return rotationY; }
+  float NoiseDeltaX() const { return noisedeltaX; }
+  float NoiseDeltaY() const { return noisedeltaY; }
+  float StunY() const { return stunY; }
+  float BreathHolderVal() const { return breathHolderVal; }
+  float BreathHolderValTarget() const { return breathHolderValtarget; }
+  Quat OriginalRotation() const { return originalRotation; }
+
+ protected:
+  /// One frame of look at game time `time`: recoil and sway, then this
+  /// frame's `turn` and `lift` (degrees) into the stored angles, then the
+  /// breath easing. Returns the look rotation relative to originalRotation.
+  Quat LookFrame(const LookTuning& tuning, float turn, float lift, float time) {
+    StepRecoilAndSway(tuning.Noise, tuning.noiseX, tuning.noiseY, time, stunY, noisedeltaX, noisedeltaY);
+    Quat view = IntegrateLook(turn, lift, noisedeltaX, noisedeltaY, breathHolderVal, stunY,
+                              {tuning.minimumX, tuning.maximumX, tuning.minimumY, tuning.maximumY}, rotationX, rotationY,
+                              rotationXtemp, rotationYtemp);
+    EaseBreath(breathHolderVal, breathHolderValtarget);
+    return view;
+  }
+
+  float rotationX = 0;
+  float rotationY = 0;
+  float rotationXtemp = 0;
+  float rotationYtemp = 0;
+  Quat originalRotation = eng::Identity();
+  float noisedeltaX = 0;
+  float noisedeltaY = 0;
+  float stunY = 0;
+  float breathHolderValtarget = 1.0f;
+  float breathHolderVal = 1.0f;
+};
+
 }  // namespace holdout::look

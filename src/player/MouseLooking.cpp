@@ -7,16 +7,6 @@
 #include "player/FPSController.h"
 
 namespace holdout {
-namespace {
-using look::Finite;
-}  // namespace
-
-void MouseLooking::Holdbreath(float val) {
-  if (std::isfinite(val)) breathHolderValtarget = val;
-}
-
-void MouseLooking::Stun(float val) { stunY = Finite(val, 0); }
-
 void MouseLooking::OnBegin() {
   FreezeBodyRotation(Owner());
   originalRotation = Owner().LocalRotation();
@@ -31,16 +21,11 @@ void MouseLooking::OnFrame() {
   float t = static_cast<float>(GameTime());
   sensitivityY = sensitivityX;
 
-  look::StepRecoilAndSway(Noise, noiseX, noiseY, t, stunY, noisedeltaX, noisedeltaY);
   // Two reads in one frame: the second sees the anchor already moved half-way,
   // so the vertical input is half the horizontal one for the same motion.
   float dragX = touch.OnDragDirection(true).x;
   float dragY = touch.OnDragDirection(true).y;
-  Quat view = look::IntegrateLook(dragX * sensitivityX * dt, dragY * sensitivityY * dt, noisedeltaX, noisedeltaY,
-                                  breathHolderVal, stunY, {minimumX, maximumX, minimumY, maximumY}, rotationX,
-                                  rotationY, rotationXtemp, rotationYtemp);
-  Owner().SetLocalRotation(originalRotation * view);
-  look::EaseBreath(breathHolderVal, breathHolderValtarget);
+  Owner().SetLocalRotation(originalRotation * LookFrame(*this, dragX * sensitivityX * dt, dragY * sensitivityY * dt, t));
 }
 
 }  // namespace holdout
