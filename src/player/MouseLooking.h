@@ -16,7 +16,6 @@ class MouseLooking : public Component<MouseLooking>, public look::LookTuning, pu
   /// Overwritten with sensitivityX every frame.
   float sensitivityY = 15.0f;
 
-
   /// Freezes the body's rotation, records the start rotation, makes the tracker. Engine only.
   void OnBegin() override;
   /// The look update from the tracker. Engine only.
