@@ -10,6 +10,7 @@
 
 #include "Autoplay.h"
 #include "DesktopControls.h"
+#include "engine/backend/LinkOpener.h"
 #include "engine/backend/Window.h"
 #include "Options.h"
 #include "engine/audio/AudioSystem.h"
@@ -45,6 +46,7 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
   s["usPerFrame"] = frames > 0 ? wallMicros / static_cast<double>(frames) : 0.0;
   s["residentMB"] = ResidentMB();
   s["peakResidentMB"] = PeakResidentMB();
+  if (auto* links = world.GetModule<eng::LinkOpener>(); links && !links->Requested().empty()) s["links"] = links->Requested();
   if (auto* logic = world.FindFirst<holdout::GameLogic>()) {
     s["wave"] = logic->numWave;
     s["kills"] = logic->numKills;
@@ -82,6 +84,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     eng::Log::Error("no display to open a window on; run with --headless, or under a desktop session");
     return 1;
   }
+  eng::LinkOpener::Of(world).SetLaunching(true);
   eng::WindowOptions w;
   w.width = o.width;
   w.height = o.height;

@@ -12,6 +12,7 @@
 //  - physics, cameras, audio, animation and pictures through the headers
 //    included below as they land.
 #include "engine/animation/Animator.h"
+#include "engine/backend/LinkOpener.h"
 #include "engine/animation/PoseAnimation.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Log.h"
@@ -60,5 +61,9 @@ inline eng::KeyValueStore& Store() { return Engine().Store(); }
 inline eng::Input& TouchInput() { return Engine().GetInput(); }
 inline eng::Screen& ScreenInfo() { return Engine().GetScreen(); }
 inline void SetTargetFrameRate(int fps) { Engine().GetClock().targetFrameRate = fps; }
+/// Hands `url` to the operating system's opener without waiting for it; only
+/// https, http, market and amzn links are opened, anything else is refused
+/// and logged. Headless runs record the link instead. Returns false when refused.
+inline bool OpenLink(const std::string& url) { return eng::LinkOpener::Of(Engine()).Open(url); }
 
 }  // namespace holdout
