@@ -135,11 +135,9 @@ void AS_Bullet::OnFrame() {
   AS_ActionPreset* preset = actionPreset.Get();
   if (preset && hitcount >= targetcount)
     if (AS_ActionCamera* cam = preset->ActionCam.Get()) cam->ObjectFollowing = nullptr;
-  if (!mainCameraLooked) {
-    mainCamera = MainCamera();
-    mainCameraLooked = true;
-  }
-  if (Object* main = mainCamera.Get())
+  // Looked up every frame: the view the player sees through changes while
+  // the bullet camera holds the other cameras off and gives them back.
+  if (Object* main = MainCamera())
     if (glm::distance(main->Position(), Owner().Position()) > 5.0f)
       if (eng::MeshRenderer* r = Owner().Get<eng::MeshRenderer>()) r->visible = true;
 }

@@ -57,8 +57,6 @@ class AS_Bullet : public Component<AS_Bullet> {
 
  private:
   bool Usable(const eng::RayHit& hit) const;
-  Ref<Object> mainCamera;  // the scene's main camera, looked up once
-  bool mainCameraLooked = false;
   static uint32_t Mask() { return static_cast<uint32_t>(ignoreWalkThru); }
 };
 

@@ -141,4 +141,43 @@ TEST_F(Bullets, AnObjectIsProcessedOnceAndPlayerCollidersAreSkipped) {
   EXPECT_EQ(scores.size(), 1u) << "the crate is not processed again by later rays";
 }
 
+TEST_F(Bullets, ShownOnceFartherThanFiveUnitsFromTheMainCameraAsItIsEachFrame) {
+  struct Case {
+    const char* name;
+    bool cameraOnAtFirstFrame, cameraOnLater;
+    bool shownNear, shownFar;
+  };
+  // The bullet rises straight up above the eyes; the view camera is the main camera only while it is enabled.
+  const Case cases[] = {
+      {"camera on", true, true, false, true},
+      {"camera switched on after the first frame", false, true, false, true},
+      {"camera switched off after the first frame", true, false, false, false},
+  };
+  eng::Camera* main = eyes->Get<eng::Camera>();
+  for (const Case& c : cases) {
+    main->SetEnabled(c.cameraOnAtFirstFrame);
+    const Vec3 above = eyes->Position();
+    Object* b = world.Spawn(*bulletTemplate, above + Vec3(0, 4, 0), eng::FromEuler(Vec3(-90, 0, 0)));
+    ASSERT_NEAR(b->Forward().y, 1, 1e-4f);
+    b->Get<AS_Bullet>()->ForceShoot = 0;
+    auto* renderer = b->Get<eng::MeshRenderer>();
+    Step();
+    EXPECT_FALSE(renderer->visible) << c.name << ": hidden at start";
+    main->SetEnabled(c.cameraOnLater);
+    Step();
+    EXPECT_EQ(renderer->visible, c.shownNear) << c.name << ": 4 units from the camera";
+    b->SetPosition(above + Vec3(0, 6, 0));
+    Step();
+    EXPECT_EQ(renderer->visible, c.shownFar) << c.name << ": 6 units from the camera";
+    if (c.shownFar) {
+      b->SetPosition(above + Vec3(0, 4, 0));
+      Step();
+      EXPECT_TRUE(renderer->visible) << c.name << ": once shown it stays shown";
+    }
+    world.Destroy(b);
+    main->SetEnabled(true);
+    Step();
+  }
+}
+
 }  // namespace
