@@ -50,9 +50,16 @@ void AS_Bullet::OnBegin() {
 
 bool AS_Bullet::RayShoot(bool first) {
   bool result = false;
-  const float length = std::max(BulletRaylength * TimeScale(), 0.5f);
   const Vec3 forward = Owner().Forward();
-  std::vector<eng::RayHit> hits = Physics().RayCastAll(Owner().Position(), forward, length, Mask());
+  const Vec3 position = Owner().Position();
+  // A frame can carry the bullet farther than the ray reaches (a long frame,
+  // or several physics steps in one): start at the end of the previous ray
+  // once the bullet has flown past it, so the rays leave no gap on the path.
+  Vec3 from = position;
+  if (rayReach && glm::dot(position - *rayReach, forward) > 0) from = *rayReach;
+  const float length = glm::distance(from, position) + std::max(BulletRaylength * TimeScale(), 0.5f);
+  rayReach = from + forward * length;
+  std::vector<eng::RayHit> hits = Physics().RayCastAll(from, forward, length, Mask());
   for (const eng::RayHit& hit : hits) {
     if (!Usable(hit)) continue;
     TargetLocked = false;

@@ -119,6 +119,29 @@ TEST_F(Bullets, HitRayShrinksWithTheTimeScaleButNotBelowHalfAUnit) {
   }
 }
 
+TEST_F(Bullets, ThinTargetsAreHitAtAnyFrameRate) {
+  // A 0.3-unit zone across the line of fire at 21 distances, each shot at by
+  // one bullet; every frame's hit ray must reach at least as far as the
+  // bullet has flown since the previous one.
+  Object* plate = world.CreateObject("Plate");
+  plate->Add<eng::BoxCollider>()->size = Vec3(2, 2, 0.3f);
+  plate->Add<AS_BulletHiter>()->score = 1;
+  const Vec3 muzzle(0, 6, 0);
+  for (float fps : {60.0f, 30.0f, 20.0f, 12.0f}) {
+    int hits = 0;
+    for (int i = 0; i < 21; ++i) {
+      plate->SetPosition(muzzle + Vec3(0, 0, 25.0f + 2.0f * i));
+      scores.clear();
+      Ref<Object> b = world.Spawn(*bulletTemplate, muzzle, eng::Identity());
+      for (int f = 0; f < 30 && b && scores.empty(); ++f) Step(1, 1.0f / fps);
+      hits += scores.size() == 1;
+      if (b) world.Destroy(b.Get());
+      Step(1, 1.0f / fps);
+    }
+    EXPECT_EQ(hits, 21) << "at " << fps << " frames per second";
+  }
+}
+
 TEST_F(Bullets, AnObjectIsProcessedOnceAndPlayerCollidersAreSkipped) {
   Object* shield = world.CreateObject("Shield");
   shield->SetTag("Player");
