@@ -74,9 +74,8 @@ void Autoplayer::BeforeFrame(eng::World& world) {
   // Lead a walking zombie a little: it covers ~3 units a second.
   float distance = glm::distance(cam.Owner().Position(), aimPoint);
   aimPoint += current->Forward() * (distance / 600.0f * 3.0f);
-  // The rifle fires from the lower-left corner of the near plane, along the view axis.
-  eng::Vec3 muzzle = cam.ScreenToWorld(eng::Vec3(0, 0, cam.nearClip));
-  eng::Vec3 want = eng::SafeNormalize(aimPoint - muzzle);
+  // The rifle fires along the crosshair's line, so put the crosshair on the point.
+  eng::Vec3 want = eng::SafeNormalize(aimPoint - cam.Owner().Position());
   eng::Vec2 err = AngleError(cam.Owner().Forward(), want);
 
   // Zoom by distance through the rifle's zoom control, as the HUD slider does.

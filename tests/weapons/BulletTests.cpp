@@ -36,14 +36,15 @@ class Bullets : public testing_support::GameFixture {
   }
   void TearDown() override { AS_BulletHiter::OnHitScore.RemoveById(scoreId); }
 
-  // A zombie whose spine lies on the rifle's line of fire, `distance` ahead.
-  Object* ZombieOnTheLine(float distance, float sideways = 0) {
-    eng::Camera* cam = eyes->Get<eng::Camera>();
-    Vec3 muzzle = cam->ScreenToWorld(Vec3(0, 0, cam->nearClip));
-    Vec3 onLine = muzzle + eyes->Forward() * distance;
-    Object* z = world.Spawn(*kinds.common, Vec3(onLine.x + sideways, 0, onLine.z), eng::LookRotation(Vec3(0, 0, -1)));
-    Object* spine = z->FindDescendant("Spine");
-    z->SetPosition(z->Position() + Vec3(0, onLine.y - spine->Position().y - 0.2f, 0));
+  // A zombie standing still facing the player, moved so that the centre of
+  // its `part` lies on the crosshair's line `distance` ahead (`drop` lower).
+  Object* ZombieOnTheLine(float distance, const char* part = "Spine", float drop = 0.2f) {
+    Vec3 onLine = eyes->Position() + eyes->Forward() * distance;
+    Object* z = world.Spawn(*kinds.common, Vec3(onLine.x, 0, onLine.z), eng::LookRotation(Vec3(0, 0, -1)));
+    Object* bone = z->FindDescendant(part);
+    const eng::Collider* shape = bone->Get<eng::Collider>();
+    Vec3 centre = shape ? bone->TransformPoint(shape->center) : bone->Position();
+    z->SetPosition(z->Position() + (onLine - centre) - Vec3(0, drop, 0));
     z->Get<Enemy>()->Speed = 0;
     return z;
   }
@@ -73,6 +74,34 @@ TEST_F(Bullets, ShotAtAZombieTenUnitsAheadKillsItInTheBulletsFirstStep) {
   EXPECT_NEAR(scores[0].second.z, zombieZ, 0.5f) << "the hit point is on the zombie";
   EXPECT_FALSE(zombie) << "the zombie died into a ragdoll";
   EXPECT_FALSE(world.FindAll<eng::RigidBody>().empty());
+}
+
+TEST_F(Bullets, ABulletLeavesAlongTheCrosshairScopedOrNot) {
+  eng::Camera* cam = eyes->Get<eng::Camera>();
+  const eng::Screen& screen = world.GetScreen();
+  for (bool scoped : {false, true}) {
+    if (scoped) {
+      handle->Zoom();
+      StepSeconds(1.0);  // the field of view closes on the scope's
+      ASSERT_LT(cam->fieldOfView, 31.0f);
+    }
+    scores.clear();
+    StepSeconds(gun->CooldownTime + 1.5);  // ready again after the previous shot's bolt
+    ASSERT_EQ(gun->gunState, 0);
+    Ref<Object> zombie = ZombieOnTheLine(40, "Head", 0);  // placed as the shot leaves: the scoped view sways
+    handle->Shoot();
+    ASSERT_EQ(gun->gunState, 1) << "the shot fired";
+    std::vector<AS_Bullet*> bullets = world.FindAll<AS_Bullet>();
+    ASSERT_EQ(bullets.size(), 1u);
+    Vec3 onScreen = cam->WorldToScreen(bullets[0]->Owner().Position());
+    EXPECT_NEAR(onScreen.x, screen.width * 0.5f, 0.5f) << "scoped " << scoped;
+    EXPECT_NEAR(onScreen.y, screen.height * 0.5f, 0.5f) << "scoped " << scoped;
+    EXPECT_GT(glm::dot(bullets[0]->Owner().Forward(), eyes->Forward()), 0.99999f);
+    StepSeconds(0.3);
+    EXPECT_FALSE(zombie) << "scoped " << scoped;
+    ASSERT_FALSE(scores.empty()) << "scoped " << scoped;
+    EXPECT_EQ(scores[0].first, 100) << "a head shot, scoped " << scoped;
+  }
 }
 
 TEST_F(Bullets, FlyingBulletHitsAZombieFarAway) {
