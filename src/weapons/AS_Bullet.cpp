@@ -102,18 +102,24 @@ bool AS_Bullet::RayShoot(bool first) {
 void AS_Bullet::FirstDetectTarget() {
   targetcount = 0;
   std::vector<eng::RayHit> hits = Physics().RayCastAll(Owner().Position(), Owner().Forward(), FirstRaylength, Mask());
+  const eng::RayHit* nearest = nullptr;
   for (const eng::RayHit& hit : hits) {
     if (!Usable(hit)) continue;
     Object* obj = hit.object.Get();
     AS_BulletHiter* zone = obj->Get<AS_BulletHiter>();
     if (!zone) continue;
     ++targetcount;
-    Vec3 offset = hit.point - obj->Position();
-    zone->PositionFocusOffset = offset;
-    targetLookat = obj;
-    targetLookatOffset = offset;
-    if (AS_ActionPreset* preset = actionPreset.Get()) preset->FirstDetected(obj, &Owner(), zone);
+    zone->PositionFocusOffset = hit.point - obj->Position();
+    if (!nearest || hit.distance < nearest->distance) nearest = &hit;
   }
+  if (!nearest) return;
+  // One look is one detection for the preset, about the zone the bullet
+  // reaches first: a second report would undo the camera the first one took.
+  Object* obj = nearest->object.Get();
+  AS_BulletHiter* zone = obj->Get<AS_BulletHiter>();
+  targetLookat = obj;
+  targetLookatOffset = zone->PositionFocusOffset;
+  if (AS_ActionPreset* preset = actionPreset.Get()) preset->FirstDetected(obj, &Owner(), zone);
 }
 
 void AS_Bullet::RunningDetectTarget() {

@@ -47,7 +47,8 @@ class AS_Bullet : public Component<AS_Bullet> {
   /// flown past the end of the previous ray, starts at that end instead, so no part of the path
   /// is skipped at a low frame rate. Main thread.
   bool RayShoot(bool first);
-  /// The long detection ray cast once at the start.
+  /// The long detection ray cast once at the start: counts the hit zones on it (targetcount),
+  /// writes their focus offsets, and reports the nearest one to the preset, once. Main thread.
   void FirstDetectTarget();
   /// The look-ahead ray cast every frame until it has reported once.
   void RunningDetectTarget();

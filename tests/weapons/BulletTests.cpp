@@ -2,6 +2,8 @@
 // templates, ground, and (where a test wants it) the bullet camera.
 #include <gtest/gtest.h>
 
+#include "actioncamera/AP_BulletFollowPreset.h"
+#include "actioncamera/AS_ActionCamera.h"
 #include "actioncamera/AS_ActionPreset.h"
 #include "content/prefabs/Prefabs.h"
 #include "gameplay/Enemy.h"
@@ -230,6 +232,130 @@ TEST_F(Bullets, ShownOnceFartherThanFiveUnitsFromTheMainCameraAsItIsEachFrame) {
     main->SetEnabled(true);
     Step();
   }
+}
+
+// ---- with the bullet camera ---------------------------------------------------
+
+// A preset that writes down every moment a bullet reports, then reacts as the base does.
+class RecordingPreset : public AS_ActionPreset {
+ public:
+  void Shoot(Object* bullet) override {
+    calls.push_back("Shoot");
+    AS_ActionPreset::Shoot(bullet);
+  }
+  void FirstDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) override {
+    calls.push_back("FirstDetected");
+    AS_ActionPreset::FirstDetected(target, bullet, hiter);
+  }
+  void TargetDetected(Object* target, Object* bullet, AS_BulletHiter* hiter) override {
+    calls.push_back("TargetDetected");
+    AS_ActionPreset::TargetDetected(target, bullet, hiter);
+  }
+  void TargetHited(Object* target, Object* bullet, AS_BulletHiter* hiter) override {
+    calls.push_back("TargetHited");
+    AS_ActionPreset::TargetHited(target, bullet, hiter);
+  }
+  void OnBulletDestroy() override {
+    calls.push_back("OnBulletDestroy");
+    AS_ActionPreset::OnBulletDestroy();
+  }
+  /// The calls in order, with repeats of one call in a row (several zones on one ray) folded.
+  std::vector<std::string> Moments() const {
+    std::vector<std::string> folded;
+    for (const std::string& c : calls)
+      if (folded.empty() || folded.back() != c) folded.push_back(c);
+    return folded;
+  }
+  std::vector<std::string> calls;
+};
+
+class BulletsWithCamera : public Bullets {
+ protected:
+  void SetUp() override {
+    Bullets::SetUp();
+    world.BuildNow([&] {
+      actionCamera = content::BuildActionCamera(world)->Get<AS_ActionCamera>();
+      recorder = world.CreateObject("Recorder")->Add<RecordingPreset>();
+    });
+  }
+  Object* Wall(float distance) {
+    Object* wall = world.CreateObject("Wall");
+    wall->Add<eng::BoxCollider>()->size = Vec3(4, 4, 0.2f);
+    wall->SetPose(eyes->Position() + eyes->Forward() * distance, eyes->Rotation());
+    return wall;
+  }
+  AS_ActionCamera* actionCamera = nullptr;
+  RecordingPreset* recorder = nullptr;
+};
+
+TEST_F(BulletsWithCamera, EveryMomentOfAFlightReachesThePreset) {
+  struct Case {
+    const char* name;
+    float zombie, wall, hitRay;  // distances ahead; 0: none
+    std::vector<std::string> moments;
+  };
+  const Case cases[] = {
+      {"a zombie inside the first hit ray", 10, 0, 20, {"Shoot", "OnBulletDestroy"}},
+      {"a zombie beyond it", 60, 0, 20,
+       {"Shoot", "FirstDetected", "TargetDetected", "TargetHited", "OnBulletDestroy"}},
+      {"the preset's shorter hit ray", 10, 0, 5,
+       {"Shoot", "FirstDetected", "TargetDetected", "TargetHited", "OnBulletDestroy"}},
+      {"a wall in front of the zombie", 40, 30, 20, {"Shoot", "FirstDetected", "OnBulletDestroy"}},
+      {"nothing on the line", 0, 0, 20, {"Shoot"}},
+  };
+  actionCamera->ActionPresets = {recorder};
+  for (const Case& c : cases) {
+    recorder->calls.clear();
+    recorder->BulletRaylength = c.hitRay;
+    Ref<Object> zombie = c.zombie > 0 ? ZombieOnTheLine(c.zombie) : nullptr;
+    Ref<Object> wall = c.wall > 0 ? Wall(c.wall) : nullptr;
+    if (c.zombie == 0) gun->NormalCamera->SetRotation(eng::FromEuler(Vec3(-80, 0, 0)));  // into the sky
+    StepSeconds(gun->CooldownTime + 1.5);
+    ASSERT_EQ(gun->gunState, 0) << c.name;
+    handle->Shoot();
+    Step();
+    EXPECT_EQ(recorder->ActionCam.Get(), actionCamera) << c.name;
+    StepSeconds(3.5);  // past the bullet's life timer
+    EXPECT_EQ(recorder->Moments(), c.moments) << c.name;
+    if (zombie) world.Destroy(zombie.Get());
+    if (wall) world.Destroy(wall.Get());
+    actionCamera->ClearTarget();
+    gun->NormalCamera->SetLocalRotation(eng::Identity());
+    Step();
+  }
+}
+
+TEST_F(BulletsWithCamera, AWallHitAfterADetectionEndsTheActionAtOnce) {
+  actionCamera->PresetIndex = 0;  // the ride-along: the first look at a zombie starts the action
+  ZombieOnTheLine(45);
+  Wall(30);
+  handle->Shoot();
+  Step();
+  ASSERT_TRUE(actionCamera->InAction);
+  ASSERT_TRUE(actionCamera->Detected);
+  int guard = 0;
+  while (!world.FindAll<AS_Bullet>().empty() && ++guard < 60) Step();
+  EXPECT_FALSE(actionCamera->InAction) << "the bullet ended on the wall without a reported hit";
+  EXPECT_FLOAT_EQ(actionCamera->timeScaleTarget, 1.0f) << "its slow motion is released";
+}
+
+TEST_F(BulletsWithCamera, TwoZombiesOnTheFirstLookAreOneDetectionForTheRideAlong) {
+  actionCamera->PresetIndex = 0;
+  auto* follow = dynamic_cast<AP_BulletFollowPreset*>(actionCamera->ActionPresets[0].Get());
+  ASSERT_NE(follow, nullptr);
+  ZombieOnTheLine(30);
+  ZombieOnTheLine(34);
+  handle->Shoot();
+  Step();  // the bullet starts: first look, then its first look-ahead ray meets the nearer zombie
+  std::vector<AS_Bullet*> bullets = world.FindAll<AS_Bullet>();
+  ASSERT_EQ(bullets.size(), 1u);
+  Object* bullet = &bullets[0]->Owner();
+  EXPECT_EQ(bullets[0]->targetcount, 2) << "both zombies' zones were counted";
+  EXPECT_TRUE(follow->IsLocked()) << "the ride-along keeps the camera";
+  EXPECT_EQ(actionCamera->ObjectFollowing.Get(), bullet);
+  EXPECT_FLOAT_EQ(actionCamera->FollowingMult, 100.0f) << "the detection tightened the follow";
+  EXPECT_LT(glm::distance(actionCamera->Owner().Position(), bullet->Position()), 4.0f)
+      << "the camera rides with the bullet, not at the zombie";
 }
 
 }  // namespace
