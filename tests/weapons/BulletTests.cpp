@@ -191,8 +191,14 @@ TEST_F(Bullets, AnObjectIsProcessedOnceAndPlayerCollidersAreSkipped) {
   Step();
   EXPECT_EQ(scores.size(), 1u) << "the crate scored once; the player's shield was skipped";
   EXPECT_FALSE(flight->TargetLocked) << "every usable hit clears the lock";
-  Step(3);
-  EXPECT_EQ(scores.size(), 1u) << "the crate is not processed again by later rays";
+  // The crate comes back into the bullet's path: a later ray reports it again.
+  for (int i = 0; i < 3; ++i) {
+    crate->SetPosition(b->Position() + Vec3(0, 0, 3));
+    flight->TargetLocked = true;
+    Step();
+    EXPECT_EQ(scores.size(), 1u) << "the crate is not processed again by later rays";
+    EXPECT_FALSE(flight->TargetLocked) << "a skipped hit still clears the lock";
+  }
 }
 
 TEST_F(Bullets, ShownOnceFartherThanFiveUnitsFromTheMainCameraAsItIsEachFrame) {
