@@ -35,9 +35,11 @@ class FPSController : public Component<FPSController>, public look::LookTuning, 
   float sensitivityXMult = 1.0f;
   /// Multiplier on the vertical look rate; the rifle writes it every frame.
   float sensitivityYMult = 1.0f;
-  /// Base horizontal sensitivity, degrees per second per unit of look rate; the HUD writes it.
+  /// Base horizontal sensitivity: degrees per second per unit of look rate, and 1/30 degree per pixel of drag
+  /// per unit (kDragDegreesPerPixel); the HUD writes it.
   float sensitivityX = 15.0f;
-  /// Base vertical sensitivity, degrees per second per unit of look rate; the HUD writes it.
+  /// Base vertical sensitivity: degrees per second per unit of look rate, and 1/30 degree per pixel of drag
+  /// per unit (kDragDegreesPerPixel); the HUD writes it.
   float sensitivityY = 15.0f;
   /// Last movement input given to Move (read by the rifle's sway).
   Vec3 direction{0};
