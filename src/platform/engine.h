@@ -49,6 +49,8 @@ inline eng::World& Engine() { return eng::World::Get(); }
 inline double GameTime() { return Engine().GetClock().time; }
 /// This frame's game delta (scaled).
 inline float DeltaTime() { return Engine().GetClock().deltaTime; }
+/// This frame's real delta (capped, not scaled by the time scale).
+inline float RealDeltaTime() { return Engine().GetClock().unscaledDeltaTime; }
 inline float TimeScale() { return Engine().GetClock().timeScale; }
 inline void SetTimeScale(float scale) { Engine().SetTimeScale(scale); }
 /// Game seconds per physics step; 0 runs no physics.
