@@ -1,6 +1,7 @@
 #include "sdk/ads/HouseAds.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/Log.h"
 
@@ -42,8 +43,9 @@ void HouseAds::Initialize(const std::string& appKey, const std::vector<std::stri
   if (initialized_) return;
   initialized_ = true;
   ServiceHost::Current().AddOverlay(weak_from_this());
-  eng::Log::Info(std::string(kTag) + "started for app " + appKey + ": fill " + std::to_string(settings_.fill) +
-                 ", loads take " + std::to_string(settings_.loadSeconds) + " s");
+  char figures[96];
+  std::snprintf(figures, sizeof figures, ": fill %.2f, loads take %.2f s", settings_.fill, settings_.loadSeconds);
+  eng::Log::Info(std::string(kTag) + "started for app " + appKey + figures);
   if (std::find(adUnits.begin(), adUnits.end(), "rewardedvideo") != adUnits.end()) LoadRewarded();
 }
 

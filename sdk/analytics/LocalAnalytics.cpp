@@ -36,7 +36,8 @@ void LocalAnalytics::Record(const std::string& eventId, std::optional<double> va
   CurrentRemoteLink().SendEvent(event);
   if (folder_.empty()) return;
 
-  nlohmann::json line = {{"event", event.id}, {"value", nullptr}, {"time", event.time}, {"session", event.session}};
+  nlohmann::ordered_json line = {
+      {"event", event.id}, {"value", nullptr}, {"time", event.time}, {"session", event.session}};
   if (value) line["value"] = *value;
   const std::string text = line.dump() + "\n";
   std::error_code ec;

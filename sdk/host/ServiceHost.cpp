@@ -14,10 +14,15 @@ ServiceHost& ServiceHost::Of(eng::World& world) {
 }
 
 void ServiceHost::Post(std::function<void()> work, double delaySeconds) {
+  // On the main thread the world's own count says which frame this is (the
+  // clock moves on at the start of a frame, so "after the current count" is
+  // the next frame, inside a frame or between two). Other threads cannot
+  // read the clock; their work waits for the frame after the last one seen.
+  const bool main = std::this_thread::get_id() == mainThread_;
+  const uint64_t frame = main ? world_->GetClock().frameCount : 0;
+  const double now = main ? world_->GetClock().realTime : 0;
   std::lock_guard<std::mutex> lock(mutex_);
-  // The frame counter moves on at the start of each frame, so "after the
-  // current count" is the next frame whether or not this one is running.
-  work_.push_back({std::move(work), frame_ + 1, now_ + std::max(0.0, delaySeconds)});
+  work_.push_back({std::move(work), (main ? frame : frame_) + 1, (main ? now : now_) + std::max(0.0, delaySeconds)});
 }
 
 void ServiceHost::AddOverlay(std::weak_ptr<Overlay> overlay) {

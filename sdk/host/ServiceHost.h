@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/backend/InputEvent.h"
@@ -71,6 +72,7 @@ class ServiceHost : public eng::FrameModule {
   std::vector<Work> work_;
   std::vector<std::weak_ptr<Overlay>> overlays_;
   uint64_t frame_ = 0;  // the world's frame count as last seen (read under the lock)
+  std::thread::id mainThread_ = std::this_thread::get_id();
   double now_ = 0;
 };
 
