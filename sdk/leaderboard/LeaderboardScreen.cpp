@@ -16,7 +16,6 @@ void LocalLeaderboard::Draw(float w, float h) {
   const float pw = std::min(w * 0.7f, h * 1.15f), ph = std::min(h * 0.9f, pw * 0.95f);
   const Rect panel{(w - pw) * 0.5f, (h - ph) * 0.5f, pw, ph};
   const float u = ph / 30;  // one step of the layout
-  art::Shadow(panel, u);
   art::Fill(panel, art::kNight);
   art::Frame(panel, std::max(1.5f, u * 0.12f), Vec4(art::kAmber.r, art::kAmber.g, art::kAmber.b, 0.55f));
   const float cx = panel.x + pw * 0.5f;
