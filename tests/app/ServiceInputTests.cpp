@@ -11,21 +11,17 @@
 #include "sdk/OfflineServices.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
 #include "support/GameFixture.h"
+#include "support/InputEvents.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
 using namespace holdout;
 using eng::InputEvent;
-using eng::InputEventKind;
 using eng::Key;
 
 namespace {
 
-InputEvent Press(Key key) {
-  InputEvent e;
-  e.key = key;
-  return e;
-}
+InputEvent Press(Key key) { return testing_support::KeyEvent(key); }
 
 class DesktopServices : public testing_support::GameFixture {
  protected:
@@ -100,11 +96,7 @@ TEST_F(DesktopServices, WhileAnOverlayShowsTheRifleDoesNotFire) {
   Send(Press(Key::Space));
   EXPECT_EQ(gun->timefire, before) << "Space went to the overlay";
   EXPECT_TRUE(services.leaderboard->Showing());
-  InputEvent click;
-  click.kind = InputEventKind::MouseDown;
-  click.button = eng::MouseButton::Left;
-  click.position = eng::Vec2(static_cast<float>(world.GetScreen().width) * 0.75f, 100);
-  Send(click);
+  Send(testing_support::Click(eng::MouseButton::Left, static_cast<float>(world.GetScreen().width) * 0.75f));
   EXPECT_EQ(gun->timefire, before) << "so did the click, which closed it";
   EXPECT_FALSE(services.leaderboard->Showing());
 }
