@@ -45,6 +45,16 @@ LeaderboardView LocalLeaderboard::ViewOf(const std::string& boardId) const {
 void LocalLeaderboard::ShowLeaderboard(const std::string& boardId) {
   ServiceHost::Current().AddOverlay(weak_from_this());
   view_ = ViewOf(boardId);
+  if (!CurrentRemoteLink().Online()) return;
+  // The local board shows at once; the services' ranking replaces it when it comes.
+  CurrentRemoteLink().FetchBoard(boardId, kRows, [weak = weak_from_this(), boardId](std::optional<RemoteBoard> board) {
+    auto self = weak.lock();
+    if (!self || !board || !self->view_ || self->view_->board != boardId) return;
+    self->view_->top = std::move(board->top);
+    bool listed = false;
+    for (auto& row : self->view_->top) listed |= row.own;
+    self->view_->ownBelow = listed ? std::nullopt : board->own;
+  });
 }
 
 bool LocalLeaderboard::HandleInput(const eng::InputEvent& event, float, float) {
