@@ -8,6 +8,7 @@
 #include "content/screens/Screens.h"
 #include "engine/audio/AudioSystem.h"
 #include "gameplay/GameLogic.h"
+#include "player/FPSController.h"
 #include "sdk/OfflineServices.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
 #include "support/GameFixture.h"
@@ -99,6 +100,17 @@ TEST_F(DesktopServices, WhileAnOverlayShowsTheRifleDoesNotFire) {
   Send(testing_support::Click(eng::MouseButton::Left, static_cast<float>(world.GetScreen().width) * 0.75f));
   EXPECT_EQ(gun->timefire, before) << "so did the click, which closed it";
   EXPECT_FALSE(services.leaderboard->Showing());
+}
+
+TEST_F(DesktopServices, AKeyHeldWhenAnOverlayOpensIsReleasedForTheGame) {
+  GunHandle* handle = world.FindByTag(Manager::TAG_PLAYER)->Get<GunHandle>();
+  FPSController* motor = handle->CurrentGun->FPSmotor.Get();
+  ASSERT_NE(motor, nullptr);
+  Send(testing_support::KeyEvent(Key::LeftShift));
+  EXPECT_FLOAT_EQ(motor->BreathHolderValTarget(), 0.0f);
+  world.FindFirst<Manager>()->managerServices->ShowLeaderboard();
+  Send(testing_support::KeyEvent(Key::LeftShift, false));
+  EXPECT_FLOAT_EQ(motor->BreathHolderValTarget(), 1.0f) << "the release reached the rifle";
 }
 
 }  // namespace
