@@ -35,7 +35,7 @@ void LocalLeaderboard::ReportScore(int64_t score, const std::string& boardId, st
 }
 
 LeaderboardView LocalLeaderboard::ViewOf(const std::string& boardId) const {
-  LeaderboardView view{boardId, db_.Top(boardId, kRows), std::nullopt};
+  LeaderboardView view{boardId, db_.Top(boardId, kRows), std::nullopt, ""};
   bool ownListed = false;
   for (auto& row : view.top) ownListed |= row.own;
   if (!ownListed) view.ownBelow = db_.OwnBest(boardId);
@@ -46,14 +46,20 @@ void LocalLeaderboard::ShowLeaderboard(const std::string& boardId) {
   ServiceHost::Current().AddOverlay(weak_from_this());
   view_ = ViewOf(boardId);
   if (!CurrentRemoteLink().Online()) return;
-  // The local board shows at once; the services' ranking replaces it when it comes.
-  CurrentRemoteLink().FetchBoard(boardId, kRows, [weak = weak_from_this(), boardId](std::optional<RemoteBoard> board) {
+  view_->note = "Fetching the online board...";
+  CurrentRemoteLink().FetchBoard(boardId, kRows, [weak = weak_from_this(), boardId](BoardFetch fetch) {
+    std::string when = fetch.fetchedAt.substr(0, 16);
+    if (when.size() > 10) when[10] = ' ';
     auto self = weak.lock();
-    if (!self || !board || !self->view_ || self->view_->board != boardId) return;
-    self->view_->top = std::move(board->top);
-    bool listed = false;
-    for (auto& row : self->view_->top) listed |= row.own;
-    self->view_->ownBelow = listed ? std::nullopt : board->own;
+    if (!self || !self->view_ || self->view_->board != boardId) return;  // closed, or another board since
+    LeaderboardView& view = *self->view_;
+    if (fetch.fresh || fetch.cached) {
+      view.top = std::move(fetch.rows);
+      view.ownBelow.reset();
+    }
+    view.note = fetch.fresh    ? "Online board"
+                : fetch.cached ? "Server unreachable: the board as fetched " + when + " UTC"
+                               : "Server unreachable: this device's scores";
   });
 }
 

@@ -22,8 +22,8 @@ void OfflineLink::FetchConfig(std::function<void(ConfigFetch)> done) {
   ServiceHost::Current().Post([done = std::move(done)] { done(ConfigFetch{false, "network", {}}); });
 }
 
-void OfflineLink::FetchBoard(const std::string&, int, std::function<void(std::optional<RemoteBoard>)> done) {
-  ServiceHost::Current().Post([done = std::move(done)] { done(std::nullopt); });
+void OfflineLink::FetchBoard(const std::string&, int, std::function<void(BoardFetch)> done) {
+  ServiceHost::Current().Post([done = std::move(done)] { done(BoardFetch{}); });
 }
 
 RemoteLink& CurrentRemoteLink() {

@@ -6,22 +6,14 @@
 // fetches fail as they would with no network. The online link (sdk/net)
 // implements the same calls over HTTP on a worker thread and delivers each
 // `done` on the main thread through ServiceHost::Post; it installs itself
-// with SetRemoteLink, after InstallOfflineServices:
-//
-//   sdk::InstallOfflineServices(settings);
-//   if (!servicesAddress.empty()) sdk::SetRemoteLink(std::make_shared<HttpLink>(servicesAddress));
-//
-// What goes through the link: sign-in and score reports (only when Online(),
-// the local copy is kept either way), every analytics event, configuration
-// fetches, and the board the leaderboard overlay shows (refreshed from the
-// services when they answer).
+// with SetRemoteLink.
 #include <cstdint>
-#include <vector>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sdk/leaderboard/ScoreDatabase.h"
 
@@ -35,17 +27,19 @@ struct RemoteEvent {
   std::string session;
 };
 
-/// A board as the services rank it: the top rows and the player's own best.
-struct RemoteBoard {
-  std::vector<ScoreRow> top;
-  std::optional<ScoreRow> own;
-};
-
 /// The outcome of a remote-configuration fetch.
 struct ConfigFetch {
   bool ok = false;
   std::string failure;  ///< "network", "throttled" or "error" when not ok
   std::map<std::string, std::string> records;
+};
+
+/// A board fetched for the leaderboard screen.
+struct BoardFetch {
+  bool fresh = false;          ///< the rows just came from the server
+  std::vector<ScoreRow> rows;  ///< fresh, or the last fetched ones when the server cannot be reached
+  bool cached = false;         ///< rows holds a board fetched earlier (only when not fresh)
+  std::string fetchedAt;       ///< when the rows were fetched (ISO-8601 UTC); empty with no rows
 };
 
 class RemoteLink {
@@ -61,14 +55,15 @@ class RemoteLink {
   virtual void SendEvent(const RemoteEvent& event) = 0;
   /// Fetches the remote configuration; `done` runs once on the main thread (later).
   virtual void FetchConfig(std::function<void(ConfigFetch)> done) = 0;
-  /// Fetches the best `count` of `board` and the player's own entry; `done`
-  /// runs once on the main thread (later), with nothing when unreachable.
-  virtual void FetchBoard(const std::string& board, int count, std::function<void(std::optional<RemoteBoard>)> done) = 0;
+  /// Fetches the best `count` of `board` (the player's own row marked);
+  /// `done` runs once on the main thread (later).
+  virtual void FetchBoard(const std::string& board, int count, std::function<void(BoardFetch)> done) = 0;
 };
 
 /// No services address: reports stay local; sign-in and scores succeed
 /// locally (`done(true)`), a configuration fetch fails as "network", a board
-/// fetch gives nothing. Each `done` is posted to the current world's service host.
+/// fetch gives no rows. Each
+/// `done` is posted to the current world's service host.
 class OfflineLink : public RemoteLink {
  public:
   bool Online() const override { return false; }
@@ -76,7 +71,7 @@ class OfflineLink : public RemoteLink {
   void ReportScore(const std::string& board, int64_t score, std::function<void(bool)> done) override;
   void SendEvent(const RemoteEvent&) override {}
   void FetchConfig(std::function<void(ConfigFetch)> done) override;
-  void FetchBoard(const std::string& board, int count, std::function<void(std::optional<RemoteBoard>)> done) override;
+  void FetchBoard(const std::string& board, int count, std::function<void(BoardFetch)> done) override;
 };
 
 /// The link the stand-ins use (OfflineLink until one is set). Main thread.

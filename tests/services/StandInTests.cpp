@@ -258,10 +258,11 @@ struct RecordingLink : sdk::RemoteLink {
   void FetchConfig(std::function<void(sdk::ConfigFetch)> done) override {
     sdk::ServiceHost::Current().Post([done] { done(sdk::ConfigFetch{true, "", {{"AndroidPromo", "{}"}}}); });
   }
-  void FetchBoard(const std::string&, int, std::function<void(std::optional<sdk::RemoteBoard>)> done) override {
-    sdk::RemoteBoard board;
-    board.top = {{1, "Far Away", 900, "2026-12-20T10:00:00Z", false}};
-    board.own = sdk::ScoreRow{57, "Ada", 3, "2026-12-23T10:00:00Z", true};
+  void FetchBoard(const std::string&, int, std::function<void(sdk::BoardFetch)> done) override {
+    sdk::BoardFetch board;
+    board.fresh = true;
+    board.rows = {{1, "Far Away", 900, "2026-12-20T10:00:00Z", false}, {2, "Ada", 3, "2026-12-23T10:00:00Z", true}};
+    board.fetchedAt = "2026-12-23T10:00:00Z";
     sdk::ServiceHost::Current().Post([done, board] { done(board); });
   }
 };
@@ -284,8 +285,7 @@ TEST_F(LocalBoard, OnlineTheReportsAlsoGoThroughTheLinkAndTheBoardComesFromIt) {
   EXPECT_EQ(answers, (std::vector<bool>{true, false})) << "the services' answers";
   EXPECT_EQ(link->sent, (std::vector<std::string>{"signin Ada", "score zombies_killed 3", "event game_start"}));
   EXPECT_EQ(board->Shown()->top[0].name, "Far Away");
-  ASSERT_TRUE(board->Shown()->ownBelow.has_value());
-  EXPECT_EQ(board->Shown()->ownBelow->rank, 57);
+  EXPECT_EQ(board->Shown()->note, "Online board");
   EXPECT_EQ(board->ViewOf("zombies_killed").top[0].kills, 3) << "the local copy is kept as well";
   EXPECT_TRUE(task->IsCompleted());
   EXPECT_TRUE(config->Activate());
