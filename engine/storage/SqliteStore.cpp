@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,12 @@ std::unique_ptr<KeyValueStore> Unsaved() {
 
 }  // namespace
 
+SqliteStore::FileId SqliteStore::Identity(const fs::path& file) {
+  struct stat status {};
+  if (lstat(file.c_str(), &status) != 0) return {};
+  return {status.st_dev, status.st_ino};
+}
+
 void SqliteStore::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
 std::unique_ptr<KeyValueStore> SqliteStore::Open(const fs::path& folder, std::chrono::milliseconds lock_wait) {
@@ -112,8 +119,20 @@ std::unique_ptr<KeyValueStore> SqliteStore::Open(const fs::path& folder, std::ch
     return Unsaved();
   }
   const fs::path file = folder / kFileName;
-  const std::string name = file.string();
   const int budget = static_cast<int>(std::max<long long>(0, lock_wait.count()));
+  // Two launches may find the same bad file; the second must not set aside
+  // the new store the first has just made in its place.
+  for (int tries = 0;; ++tries) {
+    bool replaced = false;
+    auto store = OpenFile(file, budget, tries < 2 ? &replaced : nullptr);
+    if (!replaced) return store;
+    Log::Info("another launch replaced the unusable settings store " + file.string() + "; opening the new one");
+  }
+}
+
+std::unique_ptr<KeyValueStore> SqliteStore::OpenFile(const fs::path& file, int budget, bool* replaced) {
+  std::error_code ec;
+  const std::string name = file.string();
   bool existed = fs::exists(fs::symlink_status(file, ec));
 
   std::unique_ptr<SqliteStore> store(new SqliteStore(file));
@@ -136,6 +155,7 @@ std::unique_ptr<KeyValueStore> SqliteStore::Open(const fs::path& folder, std::ch
     return store;
   }
   const bool read_only = store->read_only_;
+  const FileId seen = store->seen_;
   store.reset();
   if (outcome == Outcome::Busy) {
     Log::Error("the settings store " + name + " is locked by another process (" + waited_text +
@@ -148,6 +168,10 @@ std::unique_ptr<KeyValueStore> SqliteStore::Open(const fs::path& folder, std::ch
     return Unsaved();
   }
 
+  if (replaced && Identity(file) != seen) {
+    *replaced = true;
+    return nullptr;
+  }
   Log::Error("the settings store " + name + " is unusable: " + error);
   fs::path moved_to;
   if (!MoveAside(file, moved_to, error)) {
@@ -214,6 +238,7 @@ SqliteStore::Outcome SqliteStore::Start(bool existed, std::string& error) {
 
   Outcome outcome = Outcome::Failed;
   for (const Attempt& attempt : attempts) {
+    seen_ = Identity(file_);
     int rc = Connect(attempt.flags, attempt.name);
     if (rc != SQLITE_OK) {
       error = "cannot open: " + ErrorText(db_);

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "engine/storage/KeyValueStore.h"
@@ -82,6 +83,9 @@ class SqliteStore : public KeyValueStore {
 
  private:
   using Outcome = settings_table::Outcome;
+  /// Which file a path named (device, inode), to notice it being replaced.
+  using FileId = std::pair<unsigned long long, unsigned long long>;
+  static FileId Identity(const std::filesystem::path& file);
   /// How a pending key is written: its value as it is, or never lowering the stored one.
   enum class Write { Value, Max };
   struct StatementDeleter {
@@ -95,6 +99,9 @@ class SqliteStore : public KeyValueStore {
   };
 
   explicit SqliteStore(std::filesystem::path file) : file_(std::move(file)) {}
+  /// One go at Open(). Sets `*replaced` (when given) instead of setting a bad
+  /// file aside if another process replaced it since it was read.
+  static std::unique_ptr<KeyValueStore> OpenFile(const std::filesystem::path& file, int budget_ms, bool* replaced);
   static int WaitForLock(void* wait, int attempts);
   /// Opens file_ (read-write, else read-only), checks and reads it, creating
   /// the table in a new file. `error` says why when the outcome is not Ours.
@@ -115,6 +122,7 @@ class SqliteStore : public KeyValueStore {
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
+  FileId seen_{};
   LockWait wait_;
   Statement begin_, commit_, rollback_, upsert_, upsert_max_, erase_;
   StoredValues values_;

@@ -53,6 +53,7 @@ TEST_F(SharedStore, AnotherLaunchMakingTheTableMidOpenIsNeverTakenForCorrupt) {
       });
       LogCapture log;
       auto store = OpenFile();
+      shim.AtUnlock(0, nullptr);  // the race is the open's
       EXPECT_FALSE(log.Contains("", LogLevel::Error));
       store->SetInt("mine", 1);
     }
@@ -64,6 +65,38 @@ TEST_F(SharedStore, AnotherLaunchMakingTheTableMidOpenIsNeverTakenForCorrupt) {
     }
   }
   EXPECT_GT(n, 4) << "the open let go of the lock fewer times than expected: the sweep proves little";
+}
+
+TEST_F(SharedStore, TwoLaunchesFindingOneBadFileSetOnlyItAside) {
+  // The other launch, finding the same bad file, sets it aside and saves in
+  // a new store at the n-th moment this one lets go of the file's lock.
+  bool struck = true;
+  for (int n = 1; struck; ++n) {
+    SCOPED_TRACE("strike at unlock " + std::to_string(n));
+    ASSERT_LT(n, 100);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    test_support::WriteBytes(File(), "not a database at all, only text");
+    struck = false;
+    {
+      SqliteShim shim;
+      shim.AtUnlock(n, [&] {
+        struck = true;
+        SqliteStore::Open(dir_)->SetInt("theirs", 7);
+      });
+      auto store = OpenFile();
+      shim.AtUnlock(0, nullptr);  // the race is the open's
+      store->SetInt("mine", 1);
+    }
+    std::vector<fs::path> aside = AsideFiles();
+    ASSERT_EQ(aside.size(), 1u) << "the other launch's new store was set aside too";
+    EXPECT_EQ(ReadBytes(aside[0]), "not a database at all, only text");
+    auto store = OpenFile();
+    EXPECT_EQ(store->GetInt("mine"), 1);
+    if (struck) {
+      EXPECT_EQ(store->GetInt("theirs"), 7);
+    }
+  }
 }
 
 TEST_F(SharedStore, ManyLaunchesAtOnceOnANewFolderKeepEverySave) {
