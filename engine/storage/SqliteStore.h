@@ -50,7 +50,7 @@ class SqliteStore : public KeyValueStore {
   /// How long Open() waits for another process's lock before running without saving.
   static constexpr std::chrono::milliseconds kOpenWait{2000};
   /// How long closing waits for another process's lock to save the last changes.
-  static constexpr std::chrono::milliseconds kCloseWait{2000};
+  static constexpr std::chrono::milliseconds kCloseWait{1000};
 
   /// Opens or creates `folder/settings.db`, creating `folder` when missing;
   /// waits at most `lock_wait` for a lock another process holds. Never fails:

@@ -184,37 +184,31 @@ TEST_F(SharedStore, ALockedFileIsWaitedForNeverSetAside) {
   EXPECT_EQ(OpenFile()->GetInt("best"), 119);
 }
 
-TEST_F(SharedStore, CommitNeverWaitsForAnotherProcessAndSavesOnALaterFrame) {
+TEST_F(SharedStore, ClosingWaitsBrieflyForAnotherProcessToSaveTheLastChanges) {
+  SqliteShim shim;  // made first: a connection keeps the layer it was opened with
   auto store = OpenFile();
-  store->SetInt("kept", 1);
-  store->Commit();
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-
-  SqliteShim shim;
-  store->SetInt("kept", 2);
-  store->SetInt("added", 3);
-  for (int frame = 0; frame < 3; ++frame) store->Commit();
-  EXPECT_EQ(shim.Sleeps(), 0) << "a frame waited for the other process's lock";
-  EXPECT_EQ(Sqlite(*store).PendingChanges(), 2u);
-
-  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-  store->Commit();
-  EXPECT_EQ(Sqlite(*store).PendingChanges(), 0u) << "the next frame after the release saves";
-  EXPECT_EQ(OpenFile()->GetInt("kept"), 2);
-
-  // Closing is the last chance, so closing may wait: here until the other
-  // process lets go at the first sleep.
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  shim.AtSleep([&] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+  // Frames do not wait; closing, the last chance, does: here until the
+  // other process lets go at the first sleep.
   store->SetInt("at.exit", 4);
   store->Commit();
+  EXPECT_EQ(shim.Sleeps(), 0);
+  EXPECT_EQ(Sqlite(*store).PendingChanges(), 1u);
+  shim.AtSleep([&] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
   store.reset();
+  EXPECT_EQ(OpenFile()->GetInt("at.exit"), 4);
+
+  // A lock held past the wait: what is lost is said.
+  store = OpenFile();
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store->SetInt("at.exit", 5);
+  LogCapture log;
+  store.reset();
+  EXPECT_TRUE(log.Contains("could not save 1 changed settings to " + File().string(), LogLevel::Error));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  auto reader = OpenFile();
-  EXPECT_EQ(reader->GetInt("at.exit"), 4);
-  EXPECT_EQ(reader->GetInt("added"), 3);
 }
 
 TEST_F(SharedStore, AMaxIntNeverLowersWhatAnotherProcessSaved) {

@@ -18,6 +18,7 @@
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Json.h"
 #include "engine/storage/SqliteStore.h"
+#include "storage/SqliteShim.h"
 #include "storage/StoreFixture.h"
 
 namespace eng {
@@ -257,19 +258,23 @@ TEST_F(StoreTest, FallsBackToMemoryWhenTheFolderCannotBeMade) {
 }
 
 TEST_F(StoreTest, FailedCommitKeepsChangesForTheNextCommit) {
+  test_support::SqliteShim shim;  // made first: a connection keeps the layer it was opened with
   auto store = OpenFile();
   store->SetInt("kept", 1);
   store->Commit();
 
-  // Another connection holding the write lock makes our commit fail.
+  // Another connection holding the write lock makes our commit fail, at once:
+  // a frame never waits for another process.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   LogCapture log;
+  shim.ResetSleeps();
   store->SetInt("kept", 2);
   store->SetInt("added", 3);
   store->Commit();
   store->Commit();
+  EXPECT_EQ(shim.Sleeps(), 0) << "a frame waited for the other process's lock";
   EXPECT_EQ(log.Count("cannot save"), 1) << "a lasting failure is reported once";
   EXPECT_TRUE(log.Contains(File().string(), LogLevel::Error));
   EXPECT_EQ(dynamic_cast<SqliteStore&>(*store).PendingChanges(), 2u);
