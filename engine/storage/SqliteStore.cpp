@@ -2,21 +2,25 @@
 
 #include <sqlite3.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstdint>
 #include <system_error>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/storage/StoreFiles.h"
 
 namespace eng {
 namespace fs = std::filesystem;
 namespace table = settings_table;
+using store_files::FileId;
+using store_files::Identity;
+using store_files::ImmutableUri;
+using store_files::MoveAside;
+using store_files::WithSuffix;
 
 namespace {
 
@@ -39,75 +43,12 @@ bool SameValue(const StoredValue& a, const StoredValue& b) {
   return std::bit_cast<uint32_t>(std::get<float>(a)) == std::bit_cast<uint32_t>(std::get<float>(b));
 }
 
-std::string UnixSeconds() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-}
-
-fs::path WithSuffix(const fs::path& file, const char* suffix) {
-  fs::path result = file;
-  result += suffix;
-  return result;
-}
-
-/// `file` as an SQLite URI that opens it immutable: no locks, no log, no index.
-std::string ImmutableUri(const fs::path& file) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (unsigned char c : fs::absolute(file).string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri + "?immutable=1";
-}
-
-/// Renames `file` and its log files to `<file>.corrupt-<unix seconds>[-n]`.
-/// A log file that cannot be moved is deleted, since SQLite would otherwise
-/// replay it onto the fresh database.
-bool MoveAside(const fs::path& file, fs::path& moved_to, std::string& error) {
-  std::error_code ec;
-  fs::path base = WithSuffix(file, ".corrupt-");
-  base += UnixSeconds();
-  moved_to = base;
-  for (int n = 2; fs::exists(moved_to, ec) || fs::exists(WithSuffix(moved_to, "-wal"), ec); ++n) {
-    moved_to = base;
-    moved_to += "-" + std::to_string(n);
-  }
-  fs::rename(file, moved_to, ec);
-  if (ec) {
-    error = "cannot rename " + file.string() + ": " + ec.message();
-    return false;
-  }
-  for (const char* suffix : {"-wal", "-shm"}) {
-    fs::path side = WithSuffix(file, suffix);
-    if (!fs::exists(fs::symlink_status(side, ec))) continue;
-    fs::rename(side, WithSuffix(moved_to, suffix), ec);
-    if (ec) fs::remove(side, ec);
-    if (ec) {
-      error = "cannot move or delete " + side.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  return true;
-}
-
 std::unique_ptr<KeyValueStore> Unsaved() {
   Log::Error("settings will not be saved this run");
   return std::make_unique<MemoryStore>();
 }
 
 }  // namespace
-
-SqliteStore::FileId SqliteStore::Identity(const fs::path& file) {
-  struct stat status {};
-  if (lstat(file.c_str(), &status) != 0) return {};
-  return {status.st_dev, status.st_ino};
-}
 
 void SqliteStore::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 

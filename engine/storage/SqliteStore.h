@@ -37,6 +37,7 @@
 
 #include "engine/storage/KeyValueStore.h"
 #include "engine/storage/SettingsTable.h"
+#include "engine/storage/StoreFiles.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -83,9 +84,6 @@ class SqliteStore : public KeyValueStore {
 
  private:
   using Outcome = settings_table::Outcome;
-  /// Which file a path named (device, inode), to notice it being replaced.
-  using FileId = std::pair<unsigned long long, unsigned long long>;
-  static FileId Identity(const std::filesystem::path& file);
   /// How a pending key is written: its value as it is, or never lowering the stored one.
   enum class Write { Value, Max };
   struct StatementDeleter {
@@ -122,7 +120,7 @@ class SqliteStore : public KeyValueStore {
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
-  FileId seen_{};
+  store_files::FileId seen_{};  ///< the file as it was read, to notice it being replaced
   LockWait wait_;
   Statement begin_, commit_, rollback_, upsert_, upsert_max_, erase_;
   StoredValues values_;

@@ -3,6 +3,7 @@
 set(HOLDOUT_STORAGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SqliteStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoreFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Json.cpp
 )
