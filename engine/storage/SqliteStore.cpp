@@ -85,8 +85,8 @@ std::unique_ptr<KeyValueStore> SqliteStore::OpenFile(const fs::path& file, int b
   const std::string waited_text = "waited " + std::to_string(waited) + " ms";
 
   if (outcome == Outcome::Ours && store->read_only_) {
-    Log::Warning("the settings store " + name + " is read-only: using the settings it holds; nothing will be " +
-                 "saved this run");
+    Log::Warning("the settings store " + name + " is read-only (" + error +
+                 "): using the settings it holds; nothing will be saved this run");
     StoredValues values = std::move(store->values_);
     return std::make_unique<MemoryStore>(std::move(values));
   }
@@ -157,9 +157,10 @@ int SqliteStore::Connect(int flags, const std::string& name) {
 
 SqliteStore::Outcome SqliteStore::Start(bool existed, std::string& error) {
   // A new file can only be made read-write. An existing one that cannot be
-  // used that way (write-protected file or folder) is read through a read-only
-  // connection, or, when that cannot set up the log's shared index, as an
-  // immutable file: safe only while no log is waiting to be replayed.
+  // used that way (write-protected file or folder) is read without writing:
+  // with no log beside it (so no one has it open for writing) as an immutable
+  // file, which leaves no side files behind for its owner to trip over later;
+  // otherwise through a read-only connection, which reads the log too.
   struct Attempt {
     int flags;
     std::string name;
@@ -171,21 +172,26 @@ SqliteStore::Outcome SqliteStore::Start(bool existed, std::string& error) {
   if (!existed || folder_writable)
     attempts.push_back({SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, file_.string(), false});
   if (existed) {
-    attempts.push_back({SQLITE_OPEN_READONLY, file_.string(), true});
     std::error_code ec;
-    if (fs::file_size(WithSuffix(file_, "-wal"), ec) == 0 || ec)
+    if (!fs::exists(fs::symlink_status(WithSuffix(file_, "-wal"), ec)))
       attempts.push_back({SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, ImmutableUri(file_), true});
+    attempts.push_back({SQLITE_OPEN_READONLY, file_.string(), true});
   }
 
   Outcome outcome = Outcome::Failed;
+  std::string write_error = "its folder is write-protected";  // why it is read without writing
   for (const Attempt& attempt : attempts) {
     seen_ = Identity(file_);
     int rc = Connect(attempt.flags, attempt.name);
+    read_only_ = attempt.read_only;
     if (rc != SQLITE_OK) {
       error = "cannot open: " + ErrorText(db_);
       outcome = table::Classify(rc);
+    } else if (!read_only_ && sqlite3_db_readonly(db_, "main") == 1) {
+      // SQLite quietly opens a write-protected file read-only; every commit would fail.
+      error = "the file is write-protected";
+      outcome = Outcome::Failed;
     } else {
-      read_only_ = attempt.read_only || sqlite3_db_readonly(db_, "main") == 1;
       // The checks and the read share one transaction; a fresh file is read
       // again under the write lock, since another launch may be making the
       // table this very moment.
@@ -193,9 +199,13 @@ SqliteStore::Outcome SqliteStore::Start(bool existed, std::string& error) {
       if (outcome == Outcome::Fresh) outcome = read_only_ ? Outcome::Ours : ReadIn("BEGIN IMMEDIATE", true, error);
     }
     if (outcome != Outcome::Failed) break;
+    if (!read_only_) write_error = error;
   }
   if (outcome != Outcome::Ours) return outcome;
-  if (read_only_) return outcome;
+  if (read_only_) {
+    error = write_error;
+    return outcome;
+  }
   if (!PrepareWrites(error)) return Outcome::Failed;
   int persist_log = 0;
   sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_log);

@@ -313,6 +313,9 @@ TEST_P(ReadOnlyStore, IsReadWithOneWarningAndKept) {
   if (status == 77) GTEST_SKIP() << "cannot give up root here";
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(AsideFiles().empty()) << "a read-only file was set aside";
+  for (const char* side : {"-wal", "-shm"})
+    EXPECT_FALSE(fs::exists(dir_ / (std::string(SqliteStore::kFileName) + side)))
+        << "reading left a " << side << " file its owner may not be able to write";
   EXPECT_EQ(OpenFile()->GetInt("BEST_SCORE"), 119);
 }
 
