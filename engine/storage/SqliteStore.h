@@ -22,7 +22,8 @@
 // - read-only (the file or its folder): runs on the values the file holds, in
 //   memory, with one warning that nothing will be saved; the file is kept;
 // - not a database, damaged, foreign tables: logged, renamed aside to
-//   `settings.db.corrupt-<unix seconds>` and replaced by an empty store;
+//   `settings.db.corrupt-<unix seconds>` and replaced by an empty store (unless
+//   another launch has already done so: then its new store is opened);
 // - any other failure (cannot open or create, I/O error): logged, the file is
 //   left alone and the game runs without saving.
 // Open() never fails: the last three cases and the locked one return a
@@ -102,7 +103,8 @@ class SqliteStore : public KeyValueStore {
   static std::unique_ptr<KeyValueStore> OpenFile(const std::filesystem::path& file, int budget_ms, bool* replaced);
   static int WaitForLock(void* wait, int attempts);
   /// Opens file_ (read-write, else read-only), checks and reads it, creating
-  /// the table in a new file. `error` says why when the outcome is not Ours.
+  /// the table in a new file. `error` says why when the outcome is not Ours,
+  /// and why the file is read-only when read_only_ is set.
   Outcome Start(bool existed, std::string& error);
   int Connect(int flags, const std::string& name);
   /// Reads the file inside a transaction begun with `begin`; creates the
