@@ -8,7 +8,8 @@
 // Before each commit the child reports what it is about to save, and after a
 // commit that succeeded it reports "saved". After the kill every value
 // reported saved must be in the file (or a newer one the child was saving at
-// that moment), a best written with SetMaxInt must be at least the highest one
+// that moment), the commit under way must have landed whole or not at all,
+// a best written with SetMaxInt must be at least the highest one
 // saved, the file must pass PRAGMA integrity_check, and the store must open
 // without setting anything aside. Every F-th run (default 100) starts on an
 // empty folder, so some kills land while the file is being made; the kill
@@ -185,7 +186,9 @@ int CheckFolder(const fs::path& folder, std::map<std::string, Bounds>& bounds, l
       log.Contains("", eng::LogLevel::Warning))
     fail("the store did not open cleanly: " + LogText(log));
   // At most one commit was under way at the kill, so each value is the one
-  // last reported saved or the one being saved.
+  // last reported saved or the one being saved, and the commit under way
+  // landed whole or not at all.
+  int landed = 0, missed = 0;
   for (auto& [key, b] : bounds) {
     ++figures.values_checked;
     long long got = !store->HasKey(key) ? -1
@@ -194,8 +197,12 @@ int CheckFolder(const fs::path& folder, std::map<std::string, Bounds>& bounds, l
     if (got != b.saved && got != b.attempted)
       fail(key + " is " + std::to_string(got) + ", expected " + std::to_string(b.saved) + " (saved) or " +
            std::to_string(b.attempted) + " (being saved)");
+    if (b.saved != b.attempted) ++(got == b.attempted ? landed : missed);
     b.saved = b.attempted = got;
   }
+  if (landed > 0 && missed > 0)
+    fail("the commit under way landed in part: " + std::to_string(landed) + " of " + std::to_string(landed + missed) +
+         " values");
   if (best_saved >= 0 || best_attempted >= 0) {
     ++figures.values_checked;
     long long got = store->GetInt("best", -1);
