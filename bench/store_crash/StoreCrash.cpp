@@ -8,13 +8,13 @@
 // Before each commit the child reports what it is about to save, and after a
 // commit that succeeded it reports "saved". After the kill every value
 // reported saved must be in the file (or a newer one the child was saving at
-// that moment), the commit under way must have landed whole or not at all,
-// a best written with SetMaxInt must be at least the highest one
-// saved, the file must pass PRAGMA integrity_check, and the store must open
-// without setting anything aside. Every F-th run (default 100) starts on an
-// empty folder, so some kills land while the file is being made; the kill
-// comes at a uniformly random time up to M ms (default 30) after the fork. Prints the figures; exit
-// status 1 when anything failed.
+// that moment), the commit under way must have landed whole or not at all, a
+// best written with SetMaxInt must be at least the highest one saved, the file
+// must pass PRAGMA integrity_check, and the store must open without setting
+// anything aside. Every F-th run (default 100) starts on an empty folder, so
+// some kills land while the file is being made; the kill comes at a uniformly
+// random time up to M ms (default 30) after the fork. Prints the figures as
+// one JSON line; exit status 1 when anything failed.
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
