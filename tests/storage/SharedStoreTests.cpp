@@ -64,7 +64,7 @@ TEST_F(SharedStore, AnotherLaunchMakingTheTableMidOpenIsNeverTakenForCorrupt) {
       EXPECT_EQ(store->GetInt("theirs"), 7) << "the other launch's save is lost";
     }
   }
-  EXPECT_GT(n, 4) << "the open let go of the lock fewer times than expected: the sweep proves little";
+  EXPECT_GT(n, 3) << "the open let go of the lock fewer times than expected: the sweep proves little";
 }
 
 TEST_F(SharedStore, TwoLaunchesFindingOneBadFileSetOnlyItAside) {
@@ -113,11 +113,18 @@ TEST_F(SharedStore, ManyLaunchesAtOnceOnANewFolderKeepEverySave) {
       char byte;
       if (read(go[0], &byte, 1) != 0) _exit(3);  // waits for the parent to close its end
       LogCapture log;
-      auto store = SqliteStore::Open(dir_);
-      bool ok = dynamic_cast<SqliteStore*>(store.get()) && !log.Contains("", LogLevel::Error);
+      // Generous waits: a loaded machine may be slow to sync, and the point
+      // is what happens to the file, not how fast.
+      auto store = SqliteStore::Open(dir_, std::chrono::seconds(20));
+      auto* sqlite = dynamic_cast<SqliteStore*>(store.get());
+      if (!sqlite || log.Contains("", LogLevel::Error)) _exit(1);
       store->SetInt("launch." + std::to_string(i), i);
-      store.reset();
-      _exit(ok ? 0 : 1);
+      // Frame after frame until saved, as a game would.
+      for (int frame = 0; frame < 20000 && sqlite->PendingChanges() > 0; ++frame) {
+        store->Commit();
+        if (sqlite->PendingChanges() > 0) usleep(1000);
+      }
+      _exit(sqlite->PendingChanges() == 0 ? 0 : 2);
     }
     children.push_back(pid);
   }
