@@ -67,7 +67,8 @@ Options:
   --windowed         start in a window (default)
   --size WxH         window size (default 1280x720)
   --screenshot PATH  write a PNG of the screen at the game time given by --at
-  --at SECONDS       game time of --screenshot (default: the first frame)
+  --at SECONDS       game time of --screenshot (default: the first frame; the limit
+                     of --seconds holds)
   --crowd N          the game scene starts with N zombies already spawned (load tests)
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit (at most 10000000)
