@@ -59,13 +59,16 @@ case "$cmd" in
     ;;
   bench)
     install_missing
-    build --target holdout_benchmarks holdout
+    build --target holdout_benchmarks holdout holdout_store_crash
     "$BUILD_DIR/bench/holdout_benchmarks" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
     # A 10-minute headless game played by the autoplayer: peak memory, and
     # memory after the first minute to show it does not grow.
     log "10-minute headless autoplay run (memory)"
     "$BUILD_DIR/apps/holdout/holdout" --headless --scene 2 --autoplay --seconds 600 --seed 11 \
       --data-dir "$(mktemp -d)" 2>/dev/null | tail -n 1
+    # The settings store killed at random moments while saving (about 25 s).
+    log "settings store crash check: 1000 runs killed with SIGKILL"
+    "$BUILD_DIR/bench/holdout_store_crash" --runs 1000
     ;;
   *)
     echo "usage: ./holdout.sh play [ARGS...] | test | bench" >&2

@@ -5,23 +5,44 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <sstream>
 
 namespace app {
 namespace {
 
+// Plain decimal numbers only: digits with at most one decimal point. No sign,
+// no spaces, no exponent, no hexadecimal, whatever the C library would take.
+bool PlainDecimal(const std::string& s, bool allowPoint) {
+  bool digit = false, point = false;
+  for (char c : s) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && allowPoint && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
 bool ParseInt(const std::string& s, long long& out) {
+  if (!PlainDecimal(s, false)) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
 }
 
 bool ParseDouble(const std::string& s, double& out) {
-  try {
-    size_t used = 0;
-    out = std::stod(s, &used);
-    return used == s.size() && std::isfinite(out);
-  } catch (...) {
-    return false;
-  }
+  if (!PlainDecimal(s, true)) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+std::string Plain(double x) {
+  std::ostringstream text;
+  text.precision(6);
+  text << std::fixed << x;
+  return text.str();
 }
 
 }  // namespace
@@ -33,9 +54,9 @@ Holds off endless waves of zombies with a scoped rifle.
 
 Options:
   --headless         run the game loop with no window and no audio
-  --frames N         stop after N frames
-  --seconds S        stop after S seconds of game time
-  --dt SECONDS       fixed frame delta of a headless run (default 0.016667)
+  --frames N         stop after N frames (at most 10000000)
+  --seconds S        stop after S seconds of game time (at most 10000000 frames of --dt)
+  --dt SECONDS       fixed frame delta of a headless run, 0.0001 to 0.3333 (default 0.016667)
   --seed N           seed of the random source (default 1)
   --scene N          start in build index N: 0 loading, 1 menu, 2 game (default 0)
   --wave N           start the game scene as a continued game at wave N
@@ -46,15 +67,20 @@ Options:
   --windowed         start in a window (default)
   --size WxH         window size (default 1280x720)
   --screenshot PATH  write a PNG of the screen at the game time given by --at
-  --at SECONDS       game time of --screenshot (default: the first frame)
+  --at SECONDS       game time of --screenshot (default: the first frame; the limit
+                     of --seconds holds)
   --crowd N          the game scene starts with N zombies already spawned (load tests)
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
-                     draw calls per frame as one JSON line, then exit
+                     draw calls per frame as one JSON line, then exit (at most 10000000)
   --player-name NAME your name on the leaderboard (default $HOLDOUT_PLAYER_NAME,
                      else your user name)
   --ad-fill F        chance 0..1 that an advert loads (default $HOLDOUT_AD_FILL, else 1)
   --ad-load-seconds S  seconds an advert takes to load (default
                      $HOLDOUT_AD_LOAD_SECONDS, else 1)
+  --help             show this text
+
+Numbers are plain decimals: digits, with a decimal point where a time is asked
+for; no signs, exponents or hexadecimal.
 
 Controls (window):
   drag with the left button on the left half   aim
@@ -68,7 +94,6 @@ Controls (window):
   Escape, or a click on the close button       close an advert or the leaderboard
   F11, Alt+Enter                               toggle fullscreen
   F12                                          screenshot into the data folder
-  --help             show this text
 
 A headless run prints one JSON summary as the last line of standard output.
 Logs go to standard error.
@@ -78,6 +103,7 @@ Logs go to standard error.
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult r;
   Options& o = r.options;
+  std::map<std::string, std::string> given;  // the text of each time option, for errors
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) -> bool {
@@ -103,10 +129,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     };
     auto real = [&](auto accept, const char* takes) {
       if (!value(v)) return false;
+      given[a] = v;
       return (ParseDouble(v, d) && accept(d)) || refuse(takes);
     };
     auto notNegative = [](double x) { return x >= 0; };
     constexpr long long kNoLimit = std::numeric_limits<long long>::max();
+    constexpr long long kMaxFrames = Options::kMaxFrames;
+    constexpr double kMinDt = Options::kMinDt, kMaxDt = Options::kMaxDt;
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--headless") {
@@ -131,22 +160,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (v.empty()) return r.error = "--screenshot needs a file path", r;
       o.screenshotPath = v;
     } else if (a == "--at") {
-      if (!real(notNegative, "game seconds >= 0")) return r;
+      if (!real(notNegative, "game seconds >= 0 as a plain decimal number")) return r;
       o.screenshotAt = d;
     } else if (a == "--crowd") {
       if (!whole(0, 2000, "0 to 2000 zombies")) return r;
       o.crowd = static_cast<int>(n);
     } else if (a == "--bench-frames") {
-      if (!whole(1, kNoLimit, "a whole number >= 1")) return r;
+      if (!whole(1, kMaxFrames, "a whole number from 1 to 10000000")) return r;
       o.benchFrames = n;
     } else if (a == "--frames") {
-      if (!whole(0, kNoLimit, "a whole number >= 0")) return r;
+      if (!whole(0, kMaxFrames, "a whole number from 0 to 10000000")) return r;
       o.frames = n;
     } else if (a == "--seconds") {
-      if (!real(notNegative, "a number >= 0")) return r;
+      if (!real(notNegative, "game seconds >= 0 as a plain decimal number")) return r;
       o.seconds = d;
     } else if (a == "--dt") {
-      if (!real([](double x) { return x > 0 && x <= 1; }, "seconds in (0, 1]")) return r;
+      // Longer frames would be cut to the clock's longest delta without a word.
+      if (!real([](double x) { return x >= kMinDt && x <= kMaxDt; }, "seconds from 0.0001 to 0.3333 as a plain decimal"))
+        return r;
       o.dt = d;
     } else if (a == "--seed") {
       if (!whole(0, kNoLimit, "a whole number >= 0")) return r;
@@ -175,6 +206,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       r.error = "unknown option '" + a + "' (see --help)";
       return r;
     }
+  }
+  // A game time that no run of at most kMaxFrames frames of dt reaches is
+  // refused rather than run for ever.
+  for (const char* name : {"--seconds", "--at"}) {
+    auto it = given.find(name);
+    if (it == given.end()) continue;
+    double time = name == std::string("--seconds") ? *o.seconds : o.screenshotAt;
+    if (std::ceil(time / o.dt - 1e-9) > static_cast<double>(Options::kMaxFrames))
+      return r.error = std::string(name) + " " + it->second + " at --dt " + Plain(o.dt) +
+                       " would take more than 10000000 frames, the most one run may take",
+             r;
   }
   if (o.headless && (!o.screenshotPath.empty() || o.benchFrames > 0))
     r.error = "--screenshot and --bench-frames need the window (drop --headless)";

@@ -8,6 +8,11 @@
 namespace app {
 
 struct Options {
+  /// The most frames one run may take: a longer one is refused, not started.
+  static constexpr long long kMaxFrames = 10'000'000;
+  /// The range of --dt in seconds; the clock cuts longer frames to kMaxDt.
+  static constexpr double kMinDt = 0.0001;
+  static constexpr double kMaxDt = 1.0 / 3.0;
   bool headless = false;
   std::optional<long long> frames;
   std::optional<double> seconds;
@@ -36,7 +41,11 @@ struct ParseResult {
   std::string error;  ///< empty when the line was understood
 };
 
+/// Reads the arguments after the program name. Numbers must be plain decimals;
+/// a value out of range, or a run longer than Options::kMaxFrames, is refused
+/// with a one-line error (main exits with status 2).
 ParseResult ParseOptions(const std::vector<std::string>& args);
+/// The text of --help.
 std::string HelpText();
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <unistd.h>
@@ -80,10 +81,24 @@ int RunHeadless(eng::World& world, const app::Options& o) {
   return 0;
 }
 
+// How to play when no window can be shown.
+constexpr const char* kHeadlessHint = "to play without a window: ./holdout.sh play --headless --autoplay --seconds 60";
+
+// A window needs a display to be seen on. Without one SDL may still start a
+// console or off-screen driver and play to nobody, so unless a video driver
+// was asked for by name, no display means no window.
+bool DisplayFound() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data) {
   if (!eng::VideoAvailable()) {
-    eng::Log::Error("no display to open a window on; run with --headless, or under a desktop session");
-    return 1;
+    std::fprintf(stderr, "holdout: cannot open a window on the display; %s\n", kHeadlessHint);
+    return 2;
   }
   eng::LinkOpener::Of(world).SetLaunching(true);
   eng::WindowOptions w;
@@ -126,6 +141,10 @@ int main(int argc, char** argv) {
   if (o.help) {
     std::cout << app::HelpText();
     return 0;
+  }
+  if (!o.headless && !DisplayFound()) {
+    std::fprintf(stderr, "holdout: no display found (DISPLAY and WAYLAND_DISPLAY are not set); %s\n", kHeadlessHint);
+    return 2;
   }
   if (o.headless && !o.frames && !o.seconds) o.seconds = 60;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace eng {
@@ -20,6 +21,10 @@ class KeyValueStore {
   virtual bool HasKey(const std::string& key) const = 0;
   virtual void SetInt(const std::string& key, int value) = 0;
   virtual void SetFloat(const std::string& key, float value) = 0;
+  /// Like SetInt for this process's reads, but the saved value never goes
+  /// down: the file keeps the larger of what it holds and `value`, so a larger
+  /// value another process saved meanwhile survives. For high scores.
+  virtual void SetMaxInt(const std::string& key, int value) = 0;
   virtual void DeleteKey(const std::string& key) = 0;
   /// Makes every write since the last commit durable. Failures are logged.
   virtual void Commit() = 0;
@@ -43,11 +48,15 @@ T StoredOr(const StoredValues& values, const std::string& key, T fallback) {
 class MemoryStore : public KeyValueStore {
  public:
   using Value = StoredValue;
+  MemoryStore() = default;
+  /// Starts with `values`: a file's contents when the file cannot be written.
+  explicit MemoryStore(StoredValues values) : values_(std::move(values)) {}
   int GetInt(const std::string& key, int fallback = 0) const override { return StoredOr(values_, key, fallback); }
   float GetFloat(const std::string& key, float fallback = 0) const override { return StoredOr(values_, key, fallback); }
   bool HasKey(const std::string& key) const override { return values_.count(key) != 0; }
   void SetInt(const std::string& key, int value) override { values_[key] = value; }
   void SetFloat(const std::string& key, float value) override { values_[key] = value; }
+  void SetMaxInt(const std::string& key, int value) override { values_[key] = value; }
   void DeleteKey(const std::string& key) override { values_.erase(key); }
   void Commit() override {}
   const std::map<std::string, Value>& Values() const { return values_; }

@@ -1,107 +1,46 @@
 #include "engine/storage/SqliteStore.h"
 
 #include <sqlite3.h>
-
-#include <array>
-#include <cfloat>
-#include <chrono>
-#include <climits>
-#include <cmath>
-#include <limits>
 #include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/storage/StoreFiles.h"
 
 namespace eng {
 namespace fs = std::filesystem;
+namespace table = settings_table;
+using store_files::FileId;
+using store_files::Identity;
+using store_files::ImmutableUri;
+using store_files::MoveAside;
+using store_files::WithSuffix;
 
 namespace {
 
-// Bumped whenever the table layout changes; a file with another version is not ours.
-constexpr int kSchemaVersion = 1;
-// How long an operation waits for another connection's lock before failing.
-constexpr int kBusyTimeoutMs = 500;
-// The `kind` column: which of ivalue / fvalue holds the entry.
-constexpr sqlite3_int64 kKindInt = 0;
-constexpr sqlite3_int64 kKindFloat = 1;
-
-constexpr const char* kCreateSchema =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
-    " ivalue INTEGER, fvalue REAL);"
-    "PRAGMA user_version = 1;"
-    "COMMIT;";
-
-bool IsBusy(int rc) {
-  int primary = rc & 0xff;
-  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
 std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-  // Text first, then its length: the order SQLite documents as safe.
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  int bytes = sqlite3_column_bytes(statement, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
-}
-
 /// Steps a statement to completion, keeping the error text, then resets it.
-bool Run(sqlite3* db, sqlite3_stmt* statement, std::string& error, bool* busy = nullptr) {
+bool Run(sqlite3* db, sqlite3_stmt* statement, std::string& error) {
   int rc = sqlite3_step(statement);
   while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
   bool ok = rc == SQLITE_DONE;
-  if (!ok) {
-    error = ErrorText(db);
-    if (busy) *busy = IsBusy(rc);
-  }
+  if (!ok) error = ErrorText(db);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   return ok;
 }
 
-std::string UnixSeconds() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-}
-
-fs::path WithSuffix(const fs::path& file, const char* suffix) {
-  fs::path result = file;
-  result += suffix;
-  return result;
-}
-
-/// Renames `file` and its log files to `<file>.corrupt-<unix seconds>[-n]`.
-/// A log file that cannot be moved is deleted, since SQLite would otherwise
-/// replay it onto the fresh database.
-bool MoveAside(const fs::path& file, fs::path& moved_to, std::string& error) {
-  std::error_code ec;
-  fs::path base = WithSuffix(file, ".corrupt-");
-  base += UnixSeconds();
-  moved_to = base;
-  for (int n = 2; fs::exists(moved_to, ec) || fs::exists(WithSuffix(moved_to, "-wal"), ec); ++n) {
-    moved_to = base;
-    moved_to += "-" + std::to_string(n);
-  }
-  if (fs::exists(fs::symlink_status(file, ec))) {
-    fs::rename(file, moved_to, ec);
-    if (ec) {
-      error = "cannot rename " + file.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  for (const char* suffix : {"-wal", "-shm"}) {
-    fs::path side = WithSuffix(file, suffix);
-    if (!fs::exists(fs::symlink_status(side, ec))) continue;
-    fs::rename(side, WithSuffix(moved_to, suffix), ec);
-    if (ec) fs::remove(side, ec);
-    if (ec) {
-      error = "cannot move or delete " + side.string() + ": " + ec.message();
-      return false;
-    }
-  }
-  return true;
+bool SameValue(const StoredValue& a, const StoredValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
+  return std::bit_cast<uint32_t>(std::get<float>(a)) == std::bit_cast<uint32_t>(std::get<float>(b));
 }
 
 std::unique_ptr<KeyValueStore> Unsaved() {
@@ -113,30 +52,68 @@ std::unique_ptr<KeyValueStore> Unsaved() {
 
 void SqliteStore::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
-std::unique_ptr<KeyValueStore> SqliteStore::Open(const fs::path& folder) {
+std::unique_ptr<KeyValueStore> SqliteStore::Open(const fs::path& folder, std::chrono::milliseconds lock_wait) {
   std::error_code ec;
   if (!folder.empty()) fs::create_directories(folder, ec);
   if (ec) {
     Log::Error("cannot create the data folder " + folder.string() + ": " + ec.message());
     return Unsaved();
   }
-  fs::path file = folder / kFileName;
+  const fs::path file = folder / kFileName;
+  const int budget = static_cast<int>(std::max<long long>(0, lock_wait.count()));
+  // Two launches may find the same bad file; the second must not set aside
+  // the new store the first has just made in its place.
+  for (int tries = 0;; ++tries) {
+    bool replaced = false;
+    auto store = OpenFile(file, budget, tries < 2 ? &replaced : nullptr);
+    if (!replaced) return store;
+    Log::Info("another launch replaced the unusable settings store " + file.string() + "; opening the new one");
+  }
+}
+
+std::unique_ptr<KeyValueStore> SqliteStore::OpenFile(const fs::path& file, int budget, bool* replaced) {
+  std::error_code ec;
+  const std::string name = file.string();
   bool existed = fs::exists(fs::symlink_status(file, ec));
 
   std::unique_ptr<SqliteStore> store(new SqliteStore(file));
+  store->wait_.budget_ms = budget;
   std::string error;
-  bool busy = false;
-  if (store->Load(error, busy)) {
-    if (!existed) Log::Info("created the settings store " + file.string());
+  Outcome outcome = store->Start(existed, error);
+  const int waited = store->wait_.waited_ms;
+  store->wait_ = {};  // from here on nothing waits but the final save
+  const std::string waited_text = "waited " + std::to_string(waited) + " ms";
+
+  if (outcome == Outcome::Ours && store->read_only_) {
+    Log::Warning("the settings store " + name + " is read-only (" + error +
+                 "): using the settings it holds; nothing will be saved this run");
+    StoredValues values = std::move(store->values_);
+    return std::make_unique<MemoryStore>(std::move(values));
+  }
+  if (outcome == Outcome::Ours) {
+    if (waited > 0) Log::Info(waited_text + " for another process to release the settings store " + name);
+    if (!existed) Log::Info("created the settings store " + name);
     return store;
   }
-  store->Close();
-  if (busy) {
-    Log::Error("the settings store " + file.string() + " is locked by another process: " + error);
+  const bool read_only = store->read_only_;
+  const FileId seen = store->seen_;
+  store.reset();
+  if (outcome == Outcome::Busy) {
+    Log::Error("the settings store " + name + " is locked by another process (" + waited_text +
+               "): running with default settings; nothing will be saved this run");
+    return std::make_unique<MemoryStore>();
+  }
+  if (outcome == Outcome::Failed || read_only) {
+    Log::Error((existed ? "cannot use the settings store " : "cannot create the settings store ") + name + ": " +
+               error + (existed ? "; the file is left as it is" : ""));
     return Unsaved();
   }
 
-  Log::Error("the settings store " + file.string() + " is unusable: " + error);
+  if (replaced && Identity(file) != seen) {
+    *replaced = true;
+    return nullptr;
+  }
+  Log::Error("the settings store " + name + " is unusable: " + error);
   fs::path moved_to;
   if (!MoveAside(file, moved_to, error)) {
     Log::Error("cannot move the unusable settings store aside: " + error);
@@ -145,16 +122,160 @@ std::unique_ptr<KeyValueStore> SqliteStore::Open(const fs::path& folder) {
   Log::Warning("moved the unusable settings store to " + moved_to.string() + "; starting with default settings");
 
   store.reset(new SqliteStore(file));
-  if (!store->Load(error, busy)) {
-    store->Close();
-    Log::Error("cannot create a new settings store " + file.string() + ": " + error);
+  store->wait_.budget_ms = budget;
+  outcome = store->Start(false, error);
+  store->wait_ = {};
+  if (outcome != Outcome::Ours || store->read_only_) {
+    store.reset();
+    Log::Error("cannot create a new settings store " + name + ": " + error);
     return Unsaved();
   }
   return store;
 }
 
+int SqliteStore::WaitForLock(void* arg, int /*attempts*/) {
+  auto* wait = static_cast<LockWait*>(arg);
+  if (wait->waited_ms >= wait->budget_ms) return 0;
+  int step = std::min(5, wait->budget_ms - wait->waited_ms);
+  // Through SQLite's own sleep, which goes through the file system layer in use.
+  sqlite3_sleep(step);
+  wait->waited_ms += step;
+  return 1;
+}
+
+int SqliteStore::Connect(int flags, const std::string& name) {
+  Close();
+  int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_busy_handler(db_, &SqliteStore::WaitForLock, &wait_);
+  // Until the file proves good, keep SQLite from deleting its log on close:
+  // a bad file is moved aside together with its log, for inspection.
+  int persist_log = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_log);
+  return SQLITE_OK;
+}
+
+SqliteStore::Outcome SqliteStore::Start(bool existed, std::string& error) {
+  // A new file can only be made read-write. An existing one that cannot be
+  // used that way (write-protected file or folder) is read without writing:
+  // with no log beside it (so no one has it open for writing) as an immutable
+  // file, which leaves no side files behind for its owner to trip over later;
+  // otherwise through a read-only connection, which reads the log too.
+  struct Attempt {
+    int flags;
+    std::string name;
+    bool read_only;
+  };
+  std::vector<Attempt> attempts;
+  fs::path folder = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+  bool folder_writable = access(folder.c_str(), W_OK) == 0;
+  if (!existed || folder_writable)
+    attempts.push_back({SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, file_.string(), false});
+  if (existed) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(WithSuffix(file_, "-wal"), ec)))
+      attempts.push_back({SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, ImmutableUri(file_), true});
+    attempts.push_back({SQLITE_OPEN_READONLY, file_.string(), true});
+  }
+
+  Outcome outcome = Outcome::Failed;
+  std::string write_error = "its folder is write-protected";  // why it is read without writing
+  for (const Attempt& attempt : attempts) {
+    seen_ = Identity(file_);
+    int rc = Connect(attempt.flags, attempt.name);
+    read_only_ = attempt.read_only;
+    if (rc != SQLITE_OK) {
+      error = "cannot open: " + ErrorText(db_);
+      outcome = table::Classify(rc);
+    } else if (!read_only_ && sqlite3_db_readonly(db_, "main") == 1) {
+      // SQLite quietly opens a write-protected file read-only; every commit would fail.
+      error = "the file is write-protected";
+      outcome = Outcome::Failed;
+    } else {
+      // The checks and the read share one transaction; a fresh file is read
+      // again under the write lock, since another launch may be making the
+      // table this very moment.
+      outcome = ReadIn("BEGIN", false, error);
+      if (outcome == Outcome::Fresh) outcome = read_only_ ? Outcome::Ours : ReadIn("BEGIN IMMEDIATE", true, error);
+    }
+    if (outcome != Outcome::Failed) break;
+    if (!read_only_) write_error = error;
+  }
+  if (outcome != Outcome::Ours) return outcome;
+  if (read_only_) {
+    error = write_error;
+    return outcome;
+  }
+  if (!PrepareWrites(error)) return Outcome::Failed;
+  int persist_log = 0;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_log);
+  return Outcome::Ours;
+}
+
+SqliteStore::Outcome SqliteStore::ReadIn(const char* begin, bool create, std::string& error) {
+  int rc = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    error = ErrorText(db_);
+    return table::Classify(rc);
+  }
+  table::ReadResult read = table::Read(db_);
+  Outcome outcome = read.outcome;
+  error = read.error;
+  if (outcome == Outcome::Fresh && create) {
+    rc = sqlite3_exec(db_, table::kCreate, nullptr, nullptr, nullptr);
+    outcome = rc == SQLITE_OK ? Outcome::Ours : table::Classify(rc);
+    if (rc != SQLITE_OK) error = "cannot create the table: " + ErrorText(db_);
+  }
+  if (outcome == Outcome::Ours || outcome == Outcome::Fresh) {
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      error = ErrorText(db_);
+      outcome = table::Classify(rc);
+    }
+  }
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (outcome != Outcome::Ours) return outcome;
+  values_ = std::move(read.values);
+  if (read.skipped > 0)
+    Log::Warning("the settings store " + file_.string() + " has " + std::to_string(read.skipped) +
+                 " unreadable entries; they are ignored");
+  return outcome;
+}
+
+bool SqliteStore::PrepareWrites(std::string& error) {
+  // Some file systems cannot share the log's index; the default journal is
+  // still safe, only slower, so this is no reason to give up the file. Busy
+  // means another launch is switching it at this moment.
+  std::string journal;
+  int rc = sqlite3_exec(
+      db_, "PRAGMA journal_mode = WAL",
+      [](void* out, int columns, char** values, char**) {
+        if (columns > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+        return 0;
+      },
+      &journal, nullptr);
+  if (rc != SQLITE_OK) journal = ErrorText(db_);
+  if (strcasecmp(journal.c_str(), "wal") != 0 && table::Classify(rc) != Outcome::Busy)
+    Log::Warning("the settings store " + file_.string() + " cannot use write-ahead logging (" + journal + ")");
+  if (sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error = ErrorText(db_);
+    return false;
+  }
+  return Prepare("BEGIN IMMEDIATE", begin_, error) && Prepare("COMMIT", commit_, error) &&
+         Prepare("ROLLBACK", rollback_, error) && Prepare(table::kUpsert, upsert_, error) &&
+         Prepare(table::kUpsertMax, upsert_max_, error) && Prepare(table::kErase, erase_, error);
+}
+
 SqliteStore::~SqliteStore() {
-  Commit();
+  if (db_ && !pending_.empty()) {
+    // The last chance to save: worth a short wait for another process's lock.
+    wait_ = {static_cast<int>(kCloseWait.count()), 0};
+    std::string error;
+    size_t count = pending_.size();
+    if (!WritePending(error))
+      Log::Error("could not save " + std::to_string(count) + " changed settings to " + file_.string() +
+                 " before closing: " + error);
+  }
   Close();
 }
 
@@ -163,6 +284,7 @@ void SqliteStore::Close() {
   commit_.reset();
   rollback_.reset();
   upsert_.reset();
+  upsert_max_.reset();
   erase_.reset();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -179,228 +301,64 @@ bool SqliteStore::Prepare(const char* sql, Statement& out, std::string& error) {
   return true;
 }
 
-bool SqliteStore::Load(std::string& error, bool& busy) {
-  busy = false;
-  if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    error = "cannot open: " + ErrorText(db_);
-    return false;
-  }
-  // SQLite quietly opens a write-protected file read-only; every commit would fail.
-  if (sqlite3_db_readonly(db_, "main") == 1) {
-    error = "the file is read-only";
-    return false;
-  }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  // Until the file proves good, keep SQLite from deleting its log on close:
-  // a bad file is moved aside together with its log, for inspection.
-  int persist_log = 1;
-  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_log);
-
-  // The first read of the file: a file that is not a database fails here.
-  Statement check;
-  if (!Prepare("PRAGMA integrity_check(1)", check, error)) return false;
-  int rc = sqlite3_step(check.get());
-  if (rc != SQLITE_ROW) {
-    busy = IsBusy(rc);
-    error = ErrorText(db_);
-    return false;
-  }
-  std::string verdict = ColumnText(check.get(), 0);
-  if (verdict != "ok") {
-    error = "integrity check failed: " + verdict;
-    return false;
-  }
-  check.reset();
-
-  // The schema, checked before anything is written: an empty file gets ours,
-  // anything else must be exactly ours.
-  Statement version;
-  if (!Prepare("PRAGMA user_version", version, error)) return false;
-  if (sqlite3_step(version.get()) != SQLITE_ROW) {
-    error = ErrorText(db_);
-    return false;
-  }
-  sqlite3_int64 user_version = sqlite3_column_int64(version.get(), 0);
-  version.reset();
-  Statement objects;
-  if (!Prepare("SELECT tbl_name FROM sqlite_master", objects, error)) return false;
-  int ours = 0, foreign = 0;
-  while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW)
-    (ColumnText(objects.get(), 0) == "settings" ? ours : foreign)++;
-  if (rc != SQLITE_DONE) {
-    error = ErrorText(db_);
-    return false;
-  }
-  objects.reset();
-  bool fresh = user_version == 0 && ours == 0 && foreign == 0;
-  if (!fresh) {
-    if (user_version != kSchemaVersion || ours == 0 || foreign != 0) {
-      error = "not a settings database (schema version " + std::to_string(user_version) + ", " +
-              std::to_string(foreign) + " unknown tables)";
-      return false;
-    }
-    struct Column {
-      const char* name;
-      const char* type;
-      int primary;
-    };
-    static constexpr std::array<Column, 4> kColumns{
-        {{"key", "TEXT", 1}, {"kind", "INTEGER", 0}, {"ivalue", "INTEGER", 0}, {"fvalue", "REAL", 0}}};
-    Statement info;
-    if (!Prepare("PRAGMA table_info(settings)", info, error)) return false;
-    size_t count = 0;
-    bool matches = true;
-    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-      if (count < kColumns.size()) {
-        const Column& want = kColumns[count];
-        matches = matches && ColumnText(info.get(), 1) == want.name &&
-                  strcasecmp(ColumnText(info.get(), 2).c_str(), want.type) == 0 &&
-                  sqlite3_column_int(info.get(), 5) == want.primary;
-      }
-      ++count;
-    }
-    if (rc != SQLITE_DONE) {
-      error = ErrorText(db_);
-      return false;
-    }
-    if (!matches || count != kColumns.size()) {
-      error = "the settings table has unexpected columns";
-      return false;
-    }
-  }
-
-  // Some file systems cannot share the log's index; the default journal is
-  // still safe, only slower, so this is no reason to give up the file.
-  Statement mode;
-  if (!Prepare("PRAGMA journal_mode = WAL", mode, error)) return false;
-  rc = sqlite3_step(mode.get());
-  std::string journal = rc == SQLITE_ROW ? ColumnText(mode.get(), 0) : ErrorText(db_);
-  mode.reset();
-  if (strcasecmp(journal.c_str(), "wal") != 0)
-    Log::Warning("the settings store " + file_.string() + " cannot use write-ahead logging (" + journal + ")");
-  if (sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    error = ErrorText(db_);
-    return false;
-  }
-
-  if (fresh && sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    error = "cannot create the table: " + ErrorText(db_);
-    busy = IsBusy(sqlite3_errcode(db_));
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  }
-
-  if (!Prepare("BEGIN IMMEDIATE", begin_, error) || !Prepare("COMMIT", commit_, error) ||
-      !Prepare("ROLLBACK", rollback_, error) ||
-      !Prepare("INSERT OR REPLACE INTO settings (key, kind, ivalue, fvalue) VALUES (?1, ?2, ?3, ?4)", upsert_,
-               error) ||
-      !Prepare("DELETE FROM settings WHERE key = ?1", erase_, error))
-    return false;
-
-  // Rows another program wrote badly are skipped; writing the key again replaces them.
-  Statement select;
-  if (!Prepare("SELECT key, kind, ivalue, fvalue FROM settings", select, error)) return false;
-  int skipped = 0;
-  sqlite3_stmt* row = select.get();
-  while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
-    if (sqlite3_column_type(row, 0) != SQLITE_TEXT || sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
-      ++skipped;
-      continue;
-    }
-    std::string key = ColumnText(row, 0);
-    sqlite3_int64 kind = sqlite3_column_int64(row, 1);
-    if (kind == kKindInt && sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
-      sqlite3_int64 i = sqlite3_column_int64(row, 2);
-      if (i >= INT_MIN && i <= INT_MAX) {
-        values_[key] = static_cast<int>(i);
-        continue;
-      }
-    } else if (kind == kKindFloat) {
-      // SQLite cannot hold NaN and stores it as NULL.
-      int type = sqlite3_column_type(row, 3);
-      if (type == SQLITE_NULL) {
-        values_[key] = std::numeric_limits<float>::quiet_NaN();
-        continue;
-      }
-      double d = sqlite3_column_double(row, 3);
-      if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && !(std::isfinite(d) && std::fabs(d) > FLT_MAX)) {
-        values_[key] = static_cast<float>(d);
-        continue;
-      }
-    }
-    ++skipped;
-  }
-  if (rc != SQLITE_DONE) {
-    busy = IsBusy(rc);
-    error = ErrorText(db_);
-    return false;
-  }
-  if (skipped > 0)
-    Log::Warning("the settings store " + file_.string() + " has " + std::to_string(skipped) +
-                 " unreadable entries; they are ignored");
-  persist_log = 0;
-  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_log);
-  return true;
-}
-
 int SqliteStore::GetInt(const std::string& key, int fallback) const { return StoredOr(values_, key, fallback); }
 
 float SqliteStore::GetFloat(const std::string& key, float fallback) const { return StoredOr(values_, key, fallback); }
 
-void SqliteStore::SetInt(const std::string& key, int value) {
+void SqliteStore::Remember(const std::string& key, StoredValue value, Write how) {
+  auto it = values_.find(key);
+  bool pending = pending_.count(key) != 0;
+  // Rewriting a value this process did not change could undo another process's save.
+  if (it != values_.end() && SameValue(it->second, value) && !pending) return;
   values_[key] = value;
-  dirty_.insert(key);
+  pending_[key] = how;
 }
 
-void SqliteStore::SetFloat(const std::string& key, float value) {
-  values_[key] = value;
-  dirty_.insert(key);
-}
+void SqliteStore::SetInt(const std::string& key, int value) { Remember(key, value, Write::Value); }
+
+void SqliteStore::SetFloat(const std::string& key, float value) { Remember(key, value, Write::Value); }
+
+void SqliteStore::SetMaxInt(const std::string& key, int value) { Remember(key, value, Write::Max); }
 
 void SqliteStore::DeleteKey(const std::string& key) {
   // Marked even when unknown here: the file may hold an unreadable row of that key.
   values_.erase(key);
-  dirty_.insert(key);
+  pending_[key] = Write::Value;
 }
 
-bool SqliteStore::WriteKey(const std::string& key, std::string& error) {
+bool SqliteStore::WriteKey(const std::string& key, Write how, std::string& error) {
   auto it = values_.find(key);
-  sqlite3_stmt* statement = it == values_.end() ? erase_.get() : upsert_.get();
-  sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (it != values_.end()) {
-    if (auto* i = std::get_if<int>(&it->second)) {
-      sqlite3_bind_int64(statement, 2, kKindInt);
-      sqlite3_bind_int64(statement, 3, *i);
-      sqlite3_bind_null(statement, 4);
-    } else {
-      float f = std::get<float>(it->second);
-      sqlite3_bind_int64(statement, 2, kKindFloat);
-      sqlite3_bind_null(statement, 3);
-      if (std::isnan(f))
-        sqlite3_bind_null(statement, 4);
-      else
-        sqlite3_bind_double(statement, 4, f);
-    }
+  sqlite3_stmt* statement = nullptr;
+  if (it == values_.end()) {
+    statement = erase_.get();
+    sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  } else if (how == Write::Max && std::holds_alternative<int>(it->second)) {
+    statement = upsert_max_.get();
+    sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_int64(statement, 2, std::get<int>(it->second));
+  } else {
+    statement = upsert_.get();
+    table::BindEntry(statement, key, it->second);
   }
   return Run(db_, statement, error);
 }
 
-void SqliteStore::Commit() {
-  if (dirty_.empty() || !db_) return;
-  std::string error;
+bool SqliteStore::WritePending(std::string& error) {
   bool ok = Run(db_, begin_.get(), error);
-  if (ok) {
-    for (const std::string& key : dirty_) {
-      ok = WriteKey(key, error);
-      if (!ok) break;
-    }
-    if (ok) ok = Run(db_, commit_.get(), error);
-    if (!ok && !sqlite3_get_autocommit(db_)) {
-      std::string ignored;
-      Run(db_, rollback_.get(), ignored);
-    }
+  for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) ok = WriteKey(it->first, it->second, error);
+  if (ok) ok = Run(db_, commit_.get(), error);
+  if (!ok && !sqlite3_get_autocommit(db_)) {
+    std::string ignored;
+    Run(db_, rollback_.get(), ignored);
   }
-  if (!ok) {
+  if (ok) pending_.clear();
+  return ok;
+}
+
+void SqliteStore::Commit() {
+  if (pending_.empty() || !db_) return;
+  std::string error;
+  if (!WritePending(error)) {
     // Commit runs every frame: a lasting failure is reported once, not per frame.
     if (failed_commits_++ == 0 || error != last_error_)
       Log::Error("cannot save settings to " + file_.string() + ": " + error + "; will retry");
@@ -412,7 +370,6 @@ void SqliteStore::Commit() {
               " failed attempts");
   failed_commits_ = 0;
   last_error_.clear();
-  dirty_.clear();
 }
 
 }  // namespace eng

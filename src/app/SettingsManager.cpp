@@ -9,7 +9,9 @@ int SettingsManager::GetMaxScore() { return Store().GetInt(KEY_BEST_SCORE, 0); }
 
 void SettingsManager::SaveMaxScore(int newScore) {
   if (Manager* m = Manager::Instance()) m->bestScore = newScore;
-  Store().SetInt(KEY_BEST_SCORE, newScore);
+  // Another game on the same data folder may have saved a higher best meanwhile;
+  // the file keeps the higher of the two.
+  Store().SetMaxInt(KEY_BEST_SCORE, newScore);
 }
 
 int SettingsManager::GetRateCounter() { return Store().GetInt(KEY_RATE_COUNTER, 0); }

@@ -12,7 +12,9 @@ class SettingsManager {
 
   /// "BEST_SCORE", 0 when absent.
   static int GetMaxScore();
-  /// Sets Manager's bestScore, then stores the value (no comparison).
+  /// Sets Manager's bestScore, then stores the value: this run reads it back
+  /// as given (no comparison), but the saved best never goes down, so a higher
+  /// best another game on the same data folder saved is kept for the next launch.
   static void SaveMaxScore(int newScore);
   static int GetRateCounter();
   /// Stores the counter plus one (1 when absent).

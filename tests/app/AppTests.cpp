@@ -1,11 +1,15 @@
 // The manager singleton, the persisted settings and the start-up sequence.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "app/InicializaManager.h"
 #include "app/Manager.h"
 #include "app/SettingsManager.h"
 #include "content/Content.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/storage/SqliteStore.h"
 #include "support/GameFixture.h"
 
 using namespace holdout;
@@ -53,6 +57,31 @@ TEST_F(App, CountersAndBestScore) {
   EXPECT_EQ(manager->bestScore, 3);
   SettingsManager::SetRatePressedOneTime(true);
   EXPECT_EQ(Store().GetInt(SettingsManager::KEY_RATE_PRESSED_ONE_TIME), 1);
+}
+
+TEST_F(App, TheSavedBestNeverGoesDownWhenTwoGamesShareTheDataFolder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("holdout-app-best-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  eng::LogCapture quiet;
+  world.SetStore(eng::SqliteStore::Open(dir));
+  MakeManager();
+  // A second game on the same folder, started at the same time, saves its best first.
+  auto other = eng::SqliteStore::Open(dir);
+  other->SetMaxInt("BEST_SCORE", 119);
+  other->Commit();
+
+  SettingsManager::SaveMaxScore(95);
+  Step();
+  EXPECT_EQ(manager->bestScore, 95) << "this game keeps the best it was given";
+  EXPECT_EQ(SettingsManager::GetMaxScore(), 95);
+  EXPECT_EQ(eng::SqliteStore::Open(dir)->GetInt("BEST_SCORE"), 119) << "the other game's best was overwritten";
+  SettingsManager::SaveMaxScore(130);
+  Step();
+  EXPECT_EQ(eng::SqliteStore::Open(dir)->GetInt("BEST_SCORE"), 130);
+  other.reset();
+  world.SetStore(std::make_unique<eng::MemoryStore>());
+  fs::remove_all(dir);
 }
 
 TEST_F(App, ContinueIsHandedOverExactlyOnce) {

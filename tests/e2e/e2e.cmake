@@ -1,9 +1,14 @@
 # End-to-end runs of the real binary: each runs a headless game and checks
 # its JSON summary (the last line of standard output).
+# UNSET names environment variables the run goes without.
 function(holdout_e2e name)
-  cmake_parse_arguments(E "" "" "ARGS;EXPECT" ${ARGN})
+  cmake_parse_arguments(E "" "" "ARGS;EXPECT;UNSET" ${ARGN})
+  set(environment ${CMAKE_COMMAND} -E env)
+  foreach(variable IN LISTS E_UNSET)
+    list(APPEND environment --unset=${variable})
+  endforeach()
   add_test(NAME e2e.${name}
-    COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> "-DARGS=${E_ARGS}" "-DEXPECT=${E_EXPECT}"
+    COMMAND ${environment} ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> "-DARGS=${E_ARGS}" "-DEXPECT=${E_EXPECT}"
             -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/${name} -P ${CMAKE_CURRENT_LIST_DIR}/RunAndCheck.cmake)
   set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 600)
 endfunction()
@@ -29,5 +34,9 @@ holdout_e2e(BadOptionExitsWithStatusTwo
 holdout_e2e(AdFillOutsideZeroToOneExitsWithStatusTwo
   ARGS --headless --ad-fill 1.5
   EXPECT "exit == 2")
+holdout_e2e(NoDisplaySaysHowToPlayHeadless
+  ARGS --seconds 1
+  UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+  EXPECT "exit == 2" "log: no display found" "log: --headless")
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/service_shots.cmake)

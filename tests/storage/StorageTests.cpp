@@ -18,70 +18,16 @@
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Json.h"
 #include "engine/storage/SqliteStore.h"
+#include "storage/SqliteShim.h"
+#include "storage/StoreFixture.h"
 
 namespace eng {
 namespace {
 namespace fs = std::filesystem;
-
-/// A fresh folder per test, removed afterwards.
-class StoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static int counter = 0;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("holdout-storage-") + info->name() + "-" + std::to_string(getpid()) + "-" +
-                       std::to_string(counter++);
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / name;
-    fs::remove_all(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  fs::path File() const { return dir_ / SqliteStore::kFileName; }
-
-  /// Opens the store and insists it is backed by the file, not the in-memory fallback.
-  std::unique_ptr<KeyValueStore> OpenFile() {
-    auto store = SqliteStore::Open(dir_);
-    EXPECT_NE(dynamic_cast<SqliteStore*>(store.get()), nullptr) << "fell back to memory";
-    return store;
-  }
-
-  std::vector<fs::path> AsideFiles() const {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      if (entry.path().filename().string().starts_with("settings.db.corrupt-")) found.push_back(entry.path());
-    return found;
-  }
-
-  fs::path dir_;
-  // Keeps expected lines ("created the settings store ...") out of the test output.
-  LogCapture quiet_;
-};
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void RunSql(const fs::path& file, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-  sqlite3_free(message);
-  sqlite3_close(db);
-}
+using test_support::ReadBytes;
+using test_support::RunSql;
+using test_support::StoreTest;
+using test_support::WriteBytes;
 
 using Value = std::variant<int, float>;
 
@@ -312,19 +258,23 @@ TEST_F(StoreTest, FallsBackToMemoryWhenTheFolderCannotBeMade) {
 }
 
 TEST_F(StoreTest, FailedCommitKeepsChangesForTheNextCommit) {
+  test_support::SqliteShim shim;  // made first: a connection keeps the layer it was opened with
   auto store = OpenFile();
   store->SetInt("kept", 1);
   store->Commit();
 
-  // Another connection holding the write lock makes our commit fail.
+  // Another connection holding the write lock makes our commit fail, at once:
+  // a frame never waits for another process.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   LogCapture log;
+  shim.ResetSleeps();
   store->SetInt("kept", 2);
   store->SetInt("added", 3);
   store->Commit();
   store->Commit();
+  EXPECT_EQ(shim.Sleeps(), 0) << "a frame waited for the other process's lock";
   EXPECT_EQ(log.Count("cannot save"), 1) << "a lasting failure is reported once";
   EXPECT_TRUE(log.Contains(File().string(), LogLevel::Error));
   EXPECT_EQ(dynamic_cast<SqliteStore&>(*store).PendingChanges(), 2u);
