@@ -342,8 +342,10 @@ void World::Frame(float realDelta) {
     LoadSceneNow(scene);
   }
 
-  // 2. Input.
+  // 2. Input. The interface sees it first: a touch that begins on one of its
+  // elements is claimed, and the behaviours' look and aim drivers never see it.
   input_.Sample();
+  for (FrameModule* m : moduleOrder_) m->InputStep(*this);
 
   // 3. Clock.
   if (!(realDelta >= 0)) realDelta = 0;
@@ -386,12 +388,13 @@ void World::Frame(float realDelta) {
     if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kAfterFrameHook))
       b->OnAfterFrame();
 
-  // 8. Render, then the picture pass.
+  // 8. Render, then the picture pass, then the interface over it.
   for (FrameModule* m : moduleOrder_) m->Render(*this);
   Pictures::BeginFrame();
   for (size_t i = 0, n = updateList_.size(); i < n; ++i)
     if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kPicturesHook))
       b->OnDrawPictures();
+  for (FrameModule* m : moduleOrder_) m->DrawInterface(*this);
 
   // 9. Destruction.
   DestroyMarked();

@@ -3,13 +3,13 @@
 // routines, the random source, input, the persisted store and the frame
 // modules (physics, animation, audio, rendering). One frame runs in this order:
 //   1. a scene load requested in the previous frame takes effect
-//   2. input is sampled
+//   2. input is sampled; the interface takes the touches that begin on it
 //   3. the clock advances
 //   4. physics steps: behaviours' physics hooks, the module step, triggers
 //   5. behaviours not yet begun begin; every running behaviour's frame hook
 //   6. due timed calls run; waiting routines resume
 //   7. pose animation advances; after-frame hooks
-//   8. rendering, then the immediate-mode picture pass
+//   8. rendering, then the immediate-mode picture pass, then the interface canvases
 //   9. objects marked for destruction are disabled and destroyed
 //  10. the store commits this frame's writes
 #include <functional>
@@ -35,12 +35,16 @@ class World;
 class FrameModule {
  public:
   virtual ~FrameModule() = default;
+  /// Step 2, after input is sampled: the interface claims its touches here.
+  virtual void InputStep(World& world) { (void)world; }
   /// Step 4, once per physics step of `h` game seconds (after behaviours' hooks).
   virtual void PhysicsStep(World& world, float h) { (void)world, (void)h; }
   /// Step 7, before after-frame hooks.
   virtual void AnimationStep(World& world, float dt) { (void)world, (void)dt; }
   /// Step 8.
   virtual void Render(World& world) { (void)world; }
+  /// Step 8, after behaviours' picture hooks: queues the interface's pictures over theirs.
+  virtual void DrawInterface(World& world) { (void)world; }
   /// After step 10: a renderer draws the picture queue and sends the frame to
   /// be shown here (a software rasteriser shows it as the next frame draws).
   virtual void EndFrame(World& world) { (void)world; }

@@ -1,0 +1,33 @@
+#pragma once
+// An image: its box filled with a colour, or with a picture (given directly,
+// or loaded by resource path through Resources) tinted by that colour. A
+// picture path that cannot be loaded draws nothing (Resources logs it once).
+#include <memory>
+#include <string>
+
+#include "engine/ui/UiWidget.h"
+
+namespace eng {
+
+class UiImage : public Component<UiImage, UiWidget> {
+ public:
+  Vec4 color{1, 1, 1, 1};
+  /// Resource path of the picture; used when `picture` is null. Empty: plain colour.
+  std::string path;
+  std::shared_ptr<const Picture> picture;
+  /// Keep the picture's shape, centred in the box, instead of stretching it.
+  bool preserveAspect = false;
+  /// A touch beginning on the image is taken (and goes nowhere), so what lies
+  /// behind it (the view's look drag) never sees it. For panels and backdrops.
+  bool catchesTouches = false;
+
+  /// Queues the image. Interface system only.
+  void Paint(UiPainter& painter) override;
+  bool TakesTouches() const override { return catchesTouches; }
+
+ private:
+  std::string loadedPath_;  // the path `loaded_` came from
+  std::shared_ptr<const Picture> loaded_;
+};
+
+}  // namespace eng
