@@ -48,6 +48,10 @@ Options:
   --screenshot PATH  write a PNG of the screen at the game time given by --at
   --at SECONDS       game time of --screenshot (default: the first frame)
   --crowd N          the game scene starts with N zombies already spawned (load tests)
+  --input-script F   replay the timed touches and keys in file F (lines such as
+                     "2.50 tap 1180 610", "3.00 key Escape", "4.00 drag 200 300 260 300 0.5";
+                     seconds since the start, canvas units with the origin bottom-left)
+  --record-input F   write this session's touches and keys to F in the same format
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit
 
@@ -129,6 +133,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--crowd") {
       if (!whole(0, 2000, "0 to 2000 zombies")) return r;
       o.crowd = static_cast<int>(n);
+    } else if (a == "--input-script" || a == "--record-input") {
+      if (!value(v)) return r;
+      if (v.empty()) return r.error = a + " needs a file path", r;
+      (a == "--input-script" ? o.inputScript : o.recordInput) = v;
     } else if (a == "--bench-frames") {
       if (!whole(1, kNoLimit, "a whole number >= 1")) return r;
       o.benchFrames = n;

@@ -9,8 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Autoplay.h"
-#include "DesktopControls.h"
+#include "InputSession.h"
 #include "engine/backend/Window.h"
+#include "engine/ui/UiSystem.h"
 #include "Options.h"
 #include "engine/audio/AudioSystem.h"
 #include "app/Manager.h"
@@ -45,6 +46,9 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
   s["usPerFrame"] = frames > 0 ? wallMicros / static_cast<double>(frames) : 0.0;
   s["residentMB"] = ResidentMB();
   s["peakResidentMB"] = PeakResidentMB();
+  s["panels"] = eng::UiSystem::Of(world).VisiblePanels();
+  auto* manager = world.FindFirst<holdout::Manager>();
+  s["paused"] = manager && manager->isGamePaused;
   if (auto* logic = world.FindFirst<holdout::GameLogic>()) {
     s["wave"] = logic->numWave;
     s["kills"] = logic->numKills;
@@ -55,7 +59,7 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
   return s;
 }
 
-int RunHeadless(eng::World& world, const app::Options& o) {
+int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& input) {
   const float dt = static_cast<float>(o.dt);
   long long frames = 0;
   double wallMicros = 0;
@@ -66,18 +70,20 @@ int RunHeadless(eng::World& world, const app::Options& o) {
     if (residentAtMinute < 0 && world.GetClock().time >= 60) residentAtMinute = ResidentMB();
     if (o.frames && frames >= *o.frames) break;
     if (o.seconds && world.GetClock().time >= *o.seconds - 1e-9) break;
+    input.BeforeFrame(world);
     if (autoplayer) autoplayer->BeforeFrame(world);
     world.Frame(dt);
     wallMicros += world.LastFrameMicros();
     ++frames;
   }
+  input.Finish(world);
   nlohmann::json summary = Summary(world, frames, wallMicros);
   if (residentAtMinute >= 0) summary["residentAfterFirstMinuteMB"] = residentAtMinute;
   std::cout << summary.dump() << std::endl;
   return 0;
 }
 
-int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data) {
+int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data, app::InputSession& input) {
   if (!eng::VideoAvailable()) {
     eng::Log::Error("no display to open a window on; run with --headless, or under a desktop session");
     return 1;
@@ -91,20 +97,21 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   w.screenshotFolder = data;
   w.benchFrames = o.benchFrames;
   w.stopAfterSeconds = o.seconds;
-  app::DesktopControls controls;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
   long long frames = 0;
   double wallMicros = 0;
   eng::WindowHooks hooks;
-  hooks.onInput = [&](const eng::InputEvent& e) { controls.Handle(world, e); };
+  hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
   hooks.beforeFrame = [&](eng::World& w) {
     if (frames > 0) wallMicros += w.LastFrameMicros();
     ++frames;
+    input.BeforeFrame(w);
     if (autoplayer) autoplayer->BeforeFrame(w);
   };
   int status = eng::RunWindowed(world, w, hooks);
+  input.Finish(world);
   if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros).dump() << std::endl;
   return status;
 }
@@ -124,6 +131,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.headless && !o.frames && !o.seconds) o.seconds = 60;
+  std::string inputError;
+  std::unique_ptr<app::InputSession> input = app::InputSession::Open(o, inputError);
+  if (!input) {
+    std::fprintf(stderr, "holdout: %s\n", inputError.c_str());
+    return 2;
+  }
 
   eng::World world;
   world.GetRandom().Seed(o.seed);
@@ -137,6 +150,6 @@ int main(int argc, char** argv) {
       for (int i = 0; i < o.crowd; ++i) spawner->StartSpawn();
       spawner->StopSpawn();
     }
-  if (o.headless) return RunHeadless(world, o);
-  return RunWindow(world, o, data);
+  if (o.headless) return RunHeadless(world, o, *input);
+  return RunWindow(world, o, data, *input);
 }
