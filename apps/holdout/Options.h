@@ -26,6 +26,10 @@ struct Options {
   int crowd = 0;
   std::string inputScript;  ///< --input-script: timed input to replay
   std::string recordInput;  ///< --record-input: where to write the session's input
+  // The offline services (unset: the environment, else their defaults).
+  std::optional<std::string> playerName;
+  std::optional<double> adFill;
+  std::optional<double> adLoadSeconds;
   bool help = false;
 };
 
