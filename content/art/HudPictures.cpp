@@ -124,8 +124,8 @@ std::shared_ptr<const eng::Picture> PlayIconPicture() {
       Vec2 n = glm::normalize(Vec2(b.y - a.y, a.x - b.x));
       return glm::dot(p - a, n);
     };
-    Vec2 a(30, 20), b(78, 48), c(30, 76);
-    return Cover(std::max({edge(a, b), edge(b, c), edge(c, a)}) + 1.0f);
+    Vec2 a(24, 12), b(86, 48), c(24, 84);
+    return Cover(std::max({edge(a, b), edge(b, c), edge(c, a)}));
   });
   return cached;
 }
