@@ -38,6 +38,9 @@ bool ServiceHost::OverlayShowing() const {
 }
 
 bool ServiceHost::TakeInput(const eng::InputEvent& event) {
+  // Releases still reach the game, so a key held when the overlay opened
+  // (hold breath) is not stuck down after it closes.
+  if (event.kind == eng::InputEventKind::KeyUp || event.kind == eng::InputEventKind::MouseUp) return false;
   const eng::Screen& screen = world_->GetScreen();
   for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
     if (auto o = it->lock(); o && o->Showing()) {
@@ -76,8 +79,12 @@ void ServiceHost::FrameUpdate(eng::World& world) {
 
 void ServiceHost::DrawOverlay(eng::World& world) {
   const float w = static_cast<float>(world.GetScreen().width), h = static_cast<float>(world.GetScreen().height);
+  // What stays on screen while nothing covers it (the banner) first, then
+  // the full-screen overlays over it.
   for (size_t i = 0; i < overlays_.size(); ++i)
-    if (auto o = overlays_[i].lock(); o && (o->Showing() || o->DrawsWhenHidden())) o->Draw(w, h);
+    if (auto o = overlays_[i].lock(); o && !o->Showing() && o->DrawsWhenHidden()) o->Draw(w, h);
+  for (size_t i = 0; i < overlays_.size(); ++i)
+    if (auto o = overlays_[i].lock(); o && o->Showing()) o->Draw(w, h);
 }
 
 }  // namespace sdk
