@@ -25,8 +25,6 @@ class PictureAtlas {
   /// Empties the page (keeping the white block).
   void Clear();
   std::shared_ptr<const Picture> Page() const { return page_; }
-  /// Pictures on the page now.
-  size_t Count() const { return entries_.size(); }
   /// Largest side (pixels) a picture may have to go on the page.
   int MaxSide() const { return size_ / 4; }
 

@@ -47,7 +47,7 @@ class UiSystem : public FrameModule {
   /// Canvas units per pixel of the front canvas; for no canvas, that of a
   /// canvas with the default reference size.
   float UnitsPerPixel() const;
-  /// Quads queued by the latest draw pass, and how many pictures were too big for the atlas.
+  /// Quads queued by the latest draw pass; the atlas page they share.
   size_t QuadsLastFrame() const { return quads_; }
   const PictureAtlas& Atlas() const { return atlas_; }
 
