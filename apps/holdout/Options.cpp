@@ -62,11 +62,12 @@ Options:
 
 Controls (window):
   drag with the left button on the left half   aim
+  click or drag the HUD's buttons and sliders  fire, scope, zoom, pause, the panels' buttons
   left click on the right half, or Space       fire
   right click, or Z                            raise / lower the scope
   mouse wheel                                  scope magnification
   Shift (held)                                 hold breath (steadies the scoped aim)
-  Escape                                       back
+  Escape                                       back (pause and resume in the game)
   Enter or a click                             start / play again (title and game over)
   L                                            leaderboard (game over)
   Escape, or a click on the close button       close an advert or the leaderboard
