@@ -206,6 +206,7 @@ void UiSystem::InputStep(World& world) {
 
 void UiSystem::DrawInterface(World& world) {
   quads_ = 0;
+  atlas_.BeginFrame();
   const float screenHeight = static_cast<float>(world.GetScreen().height);
   for (UiCanvas* canvas : Ordered()) {
     Painter painter(atlas_, canvas->UnitsPerPixel(), screenHeight);
