@@ -55,7 +55,8 @@ Holds off endless waves of zombies with a scoped rifle.
 Options:
   --headless         run the game loop with no window and no audio
   --frames N         stop after N frames (at most 10000000)
-  --seconds S        stop after S seconds of game time (at most 10000000 frames of --dt)
+  --seconds S        stop after S seconds of game time (at most 10000000 frames of --dt;
+                     seconds paused count too)
   --dt SECONDS       fixed frame delta of a headless run, 0.0001 to 0.3333 (default 0.016667)
   --seed N           seed of the random source (default 1)
   --scene N          start in build index N: 0 loading, 1 menu, 2 game (default 0)
@@ -67,9 +68,13 @@ Options:
   --windowed         start in a window (default)
   --size WxH         window size (default 1280x720)
   --screenshot PATH  write a PNG of the screen at the game time given by --at
-  --at SECONDS       game time of --screenshot (default: the first frame; the limit
-                     of --seconds holds)
+  --at SECONDS       game time of --screenshot, paused seconds included (default: the first
+                     frame; the limit of --seconds holds)
   --crowd N          the game scene starts with N zombies already spawned (load tests)
+  --input-script F   replay the timed touches and keys in file F (lines such as
+                     "2.50 tap 1180 610", "3.00 key Escape", "4.00 drag 200 300 260 300 0.5";
+                     seconds since the start, canvas units with the origin bottom-left)
+  --record-input F   write this session's touches and keys to F in the same format
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit (at most 10000000)
   --player-name NAME your name on the leaderboard (default $HOLDOUT_PLAYER_NAME,
@@ -84,11 +89,12 @@ for; no signs, exponents or hexadecimal.
 
 Controls (window):
   drag with the left button on the left half   aim
+  click or drag the HUD's buttons and sliders  fire, scope, zoom, pause, the panels' buttons
   left click on the right half, or Space       fire
   right click, or Z                            raise / lower the scope
   mouse wheel                                  scope magnification
   Shift (held)                                 hold breath (steadies the scoped aim)
-  Escape                                       back
+  Escape                                       back (pause and resume in the game)
   Enter or a click                             start / play again (title and game over)
   L                                            leaderboard (game over)
   Escape, or a click on the close button       close an advert or the leaderboard
@@ -165,6 +171,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--crowd") {
       if (!whole(0, 2000, "0 to 2000 zombies")) return r;
       o.crowd = static_cast<int>(n);
+    } else if (a == "--input-script" || a == "--record-input") {
+      if (!value(v)) return r;
+      if (v.empty()) return r.error = a + " needs a file path", r;
+      (a == "--input-script" ? o.inputScript : o.recordInput) = v;
     } else if (a == "--bench-frames") {
       if (!whole(1, kMaxFrames, "a whole number from 1 to 10000000")) return r;
       o.benchFrames = n;

@@ -29,6 +29,8 @@ struct Options {
   double screenshotAt = -1;
   long long benchFrames = 0;
   int crowd = 0;
+  std::string inputScript;  ///< --input-script: timed input to replay
+  std::string recordInput;  ///< --record-input: where to write the session's input
   // The offline services (unset: the environment, else their defaults).
   std::optional<std::string> playerName;
   std::optional<double> adFill;

@@ -10,9 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Autoplay.h"
-#include "DesktopControls.h"
+#include "InputSession.h"
 #include "engine/backend/LinkOpener.h"
 #include "engine/backend/Window.h"
+#include "engine/ui/UiSystem.h"
 #include "Options.h"
 #include "engine/audio/AudioSystem.h"
 #include "app/Manager.h"
@@ -48,6 +49,9 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
   s["usPerFrame"] = frames > 0 ? wallMicros / static_cast<double>(frames) : 0.0;
   s["residentMB"] = ResidentMB();
   s["peakResidentMB"] = PeakResidentMB();
+  s["panels"] = eng::UiSystem::Of(world).VisiblePanels();
+  auto* manager = world.FindFirst<holdout::Manager>();
+  s["paused"] = manager && manager->isGamePaused;
   if (auto* links = world.GetModule<eng::LinkOpener>(); links && !links->Requested().empty()) s["links"] = links->Requested();
   if (auto* logic = world.FindFirst<holdout::GameLogic>()) {
     s["wave"] = logic->numWave;
@@ -59,7 +63,7 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
   return s;
 }
 
-int RunHeadless(eng::World& world, const app::Options& o) {
+int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& input) {
   const float dt = static_cast<float>(o.dt);
   long long frames = 0;
   double wallMicros = 0;
@@ -69,12 +73,14 @@ int RunHeadless(eng::World& world, const app::Options& o) {
   while (!world.QuitRequested()) {
     if (residentAtMinute < 0 && world.GetClock().time >= 60) residentAtMinute = ResidentMB();
     if (o.frames && frames >= *o.frames) break;
-    if (o.seconds && world.GetClock().time >= *o.seconds - 1e-9) break;
+    if (o.seconds && world.GetClock().SessionTime() >= *o.seconds - 1e-9) break;
+    input.BeforeFrame(world);
     if (autoplayer) autoplayer->BeforeFrame(world);
     world.Frame(dt);
     wallMicros += world.LastFrameMicros();
     ++frames;
   }
+  input.Finish(world);
   nlohmann::json summary = Summary(world, frames, wallMicros);
   if (residentAtMinute >= 0) summary["residentAfterFirstMinuteMB"] = residentAtMinute;
   std::cout << summary.dump() << std::endl;
@@ -95,7 +101,7 @@ bool DisplayFound() {
   return false;
 }
 
-int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data) {
+int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data, app::InputSession& input) {
   if (!eng::VideoAvailable()) {
     std::fprintf(stderr, "holdout: cannot open a window on the display; %s\n", kHeadlessHint);
     return 2;
@@ -110,20 +116,21 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   w.screenshotFolder = data;
   w.benchFrames = o.benchFrames;
   w.stopAfterSeconds = o.seconds;
-  app::DesktopControls controls;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
   long long frames = 0;
   double wallMicros = 0;
   eng::WindowHooks hooks;
-  hooks.onInput = [&](const eng::InputEvent& e) { controls.Handle(world, e); };
+  hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
   hooks.beforeFrame = [&](eng::World& w) {
     if (frames > 0) wallMicros += w.LastFrameMicros();
     ++frames;
+    input.BeforeFrame(w);
     if (autoplayer) autoplayer->BeforeFrame(w);
   };
   int status = eng::RunWindowed(world, w, hooks);
+  input.Finish(world);
   if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros).dump() << std::endl;
   return status;
 }
@@ -147,6 +154,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.headless && !o.frames && !o.seconds) o.seconds = 60;
+  std::string inputError;
+  std::unique_ptr<app::InputSession> input = app::InputSession::Open(o, inputError);
+  if (!input) {
+    std::fprintf(stderr, "holdout: %s\n", inputError.c_str());
+    return 2;
+  }
 
   eng::World world;
   world.GetRandom().Seed(o.seed);
@@ -164,6 +177,6 @@ int main(int argc, char** argv) {
       for (int i = 0; i < o.crowd; ++i) spawner->StartSpawn();
       spawner->StopSpawn();
     }
-  if (o.headless) return RunHeadless(world, o);
-  return RunWindow(world, o, data);
+  if (o.headless) return RunHeadless(world, o, *input);
+  return RunWindow(world, o, data, *input);
 }

@@ -1,5 +1,7 @@
 #include "engine/backend/InputEvent.h"
 
+#include <cctype>
+
 namespace eng {
 
 const char* KeyName(Key key) {
@@ -14,6 +16,18 @@ const char* KeyName(Key key) {
   static_assert(sizeof(names) / sizeof(names[0]) == static_cast<size_t>(Key::Count));
   auto i = static_cast<size_t>(key);
   return i < static_cast<size_t>(Key::Count) ? names[i] : "Unknown";
+}
+
+Key KeyFromName(std::string_view name) {
+  auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+  };
+  for (int k = 1; k < static_cast<int>(Key::Count); ++k)
+    if (same(name, KeyName(static_cast<Key>(k)))) return static_cast<Key>(k);
+  return Key::Unknown;
 }
 
 }  // namespace eng

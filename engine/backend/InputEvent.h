@@ -4,6 +4,7 @@
 // WindowHooks::onInput; the touch/back-key side of input is fed to the world
 // separately (see Window.h).
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/Math.h"
 
@@ -25,6 +26,8 @@ enum class Key : uint16_t {
 
 /// Display name of a key ("Space", "A", "LeftShift", ...); "Unknown" for anything else.
 const char* KeyName(Key key);
+/// The key whose display name is `name` (case ignored); Key::Unknown for none.
+Key KeyFromName(std::string_view name);
 
 /// Which mouse button an event is about.
 enum class MouseButton : uint8_t { None, Left, Right, Middle, Other };

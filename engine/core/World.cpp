@@ -353,8 +353,10 @@ void World::Frame(float realDelta) {
     LoadSceneNow(scene);
   }
 
-  // 2. Input.
+  // 2. Input. The interface sees it first: a touch that begins on one of its
+  // elements is claimed, and the behaviours' look and aim drivers never see it.
   input_.Sample();
+  for (FrameModule* m : moduleOrder_) m->InputStep(*this);
 
   // 3. Clock.
   if (!(realDelta >= 0)) realDelta = 0;
@@ -363,6 +365,7 @@ void World::Frame(float realDelta) {
   clock_.deltaTime = real * clock_.timeScale;
   clock_.time += clock_.deltaTime;
   clock_.realTime += real;
+  if (clock_.timeScale == 0) clock_.pausedTime += real;
   ++clock_.frameCount;
   scheduler_.SetNow(clock_.time);
 
@@ -398,12 +401,13 @@ void World::Frame(float realDelta) {
     if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kAfterFrameHook))
       b->OnAfterFrame();
 
-  // 8. Render, then the picture pass.
+  // 8. Render, then the picture pass, then the interface over it.
   for (FrameModule* m : moduleOrder_) m->Render(*this);
   Pictures::BeginFrame();
   for (size_t i = 0, n = updateList_.size(); i < n; ++i)
     if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kPicturesHook))
       b->OnDrawPictures();
+  for (FrameModule* m : moduleOrder_) m->DrawInterface(*this);
   for (FrameModule* m : moduleOrder_) m->DrawOverlay(*this);
 
   // 9. Destruction.

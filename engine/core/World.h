@@ -3,7 +3,7 @@
 // routines, the random source, input, the persisted store and the frame
 // modules (physics, animation, audio, rendering). One frame runs in this order:
 //   1. a scene load requested in the previous frame takes effect
-//   2. input is sampled
+//   2. input is sampled; the interface takes the touches that begin on it
 //   3. the clock advances
 //   4. physics steps: behaviours' physics hooks, the module step, triggers
 //   5. behaviours not yet begun begin; every running behaviour's frame hook;
@@ -11,7 +11,7 @@
 //   6. due timed calls run; waiting routines resume
 //   7. pose animation advances; after-frame hooks
 //   8. rendering, then the immediate-mode picture pass (behaviours' pictures,
-//      then the modules' overlays over them)
+//      then the interface canvases, then the modules' overlays over them)
 //   9. objects marked for destruction are disabled and destroyed
 //  10. the store commits this frame's writes
 #include <functional>
@@ -37,6 +37,8 @@ class World;
 class FrameModule {
  public:
   virtual ~FrameModule() = default;
+  /// Step 2, after input is sampled: the interface claims its touches here.
+  virtual void InputStep(World& world) { (void)world; }
   /// Step 4, once per physics step of `h` game seconds (after behaviours' hooks).
   virtual void PhysicsStep(World& world, float h) { (void)world, (void)h; }
   /// Step 5, after the behaviours' frame hooks, every frame (also at time scale 0).
@@ -45,6 +47,8 @@ class FrameModule {
   virtual void AnimationStep(World& world, float dt) { (void)world, (void)dt; }
   /// Step 8.
   virtual void Render(World& world) { (void)world; }
+  /// Step 8, after behaviours' picture hooks: queues the interface's pictures over theirs.
+  virtual void DrawInterface(World& world) { (void)world; }
   /// Step 8, after every behaviour's picture hook: pictures that go over the
   /// whole screen, screens included (the services' overlays).
   virtual void DrawOverlay(World& world) { (void)world; }

@@ -51,8 +51,23 @@ void Input::PointerCancel(int id) {
   }
 }
 
+void Input::Claim(int id) {
+  bool known = false;
+  for (auto& p : pointers_)
+    if (p.id == id) p.claimed = known = true;
+  // A touch reported ended this frame is already retired from pointers_.
+  for (const Touch& t : touches_) known = known || t.id == id;
+  if (!known || IsClaimed(id)) return;
+  claimed_.push_back(id);
+  std::erase_if(free_, [id](const Touch& t) { return t.id == id; });
+}
+
+bool Input::IsClaimed(int id) const { return std::find(claimed_.begin(), claimed_.end(), id) != claimed_.end(); }
+
 void Input::Sample() {
   touches_.clear();
+  free_.clear();
+  claimed_.clear();
   for (auto& p : pointers_) {
     TouchPhase phase = p.began       ? TouchPhase::Began
                        : p.cancelled ? TouchPhase::Cancelled
@@ -60,6 +75,8 @@ void Input::Sample() {
                        : p.moved     ? TouchPhase::Moved
                                      : TouchPhase::Stationary;
     touches_.push_back({p.id, p.position, phase});
+    if (p.claimed) claimed_.push_back(p.id);
+    else free_.push_back(touches_.back());
     // A touch that began and lifted before one sample shows as began this
     // frame and ended the next.
     if (p.began && !p.down) {

@@ -29,8 +29,17 @@ struct Screen {
 
 class Input {
  public:
-  /// Touches of the current frame, in a stable order (oldest first).
-  const std::vector<Touch>& Touches() const { return touches_; }
+  /// Touches of the current frame that the interface has not claimed, in a
+  /// stable order (oldest first). This is what look and aim drivers read.
+  const std::vector<Touch>& Touches() const { return free_; }
+  /// Every touch of the current frame, claimed or not (the interface reads these).
+  const std::vector<Touch>& AllTouches() const { return touches_; }
+  /// Gives touch `id` to the interface for the rest of its life: from now on
+  /// (this frame included) Touches() leaves it out. Nothing for an unknown id.
+  /// Main thread, after Sample.
+  void Claim(int id);
+  /// True when touch `id` of this frame was claimed.
+  bool IsClaimed(int id) const;
   /// True in the frame the back key was pressed.
   bool BackPressed() const { return back_; }
 
@@ -60,9 +69,12 @@ class Input {
     bool moved;     // moved since the last sample
     bool ended;
     bool cancelled;
+    bool claimed = false;  // belongs to the interface
   };
   std::vector<Pointer> pointers_;
   std::vector<Touch> touches_;
+  std::vector<Touch> free_;  // touches_ without the claimed ones
+  std::vector<int> claimed_;  // ids claimed among touches_
   bool back_ = false;
   bool backNext_ = false;
   bool suspended_ = false;

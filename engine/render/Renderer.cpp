@@ -136,6 +136,7 @@ struct Renderer::Gpu {
   struct Texture {
     std::weak_ptr<const Picture> source;
     GLuint id = 0;
+    uint32_t revision = 0;  // the picture's revision when uploaded
   };
   std::unordered_map<const Picture*, Texture> textures;
   uint64_t frames = 0;
@@ -260,7 +261,25 @@ GLuint Renderer::Gpu::TextureFor(const std::shared_ptr<const Picture>& picture) 
   if (!picture) return whiteTexture;
   auto it = textures.find(picture.get());
   // A dead entry at a reused address belongs to a picture that is gone.
-  if (it != textures.end() && it->second.source.lock() == picture) return it->second.id;
+  if (it != textures.end() && it->second.source.lock() == picture) {
+    Texture& t = it->second;
+    if (t.revision != picture->revision) {
+      // Its pixels changed in place (an atlas page): same size, new contents,
+      // often in a few rows only.
+      const Picture& p = *picture;
+      int top = 0, bottom = p.height;
+      if (t.revision == p.changedSince && p.changedTop < p.changedBottom) {
+        top = std::clamp(p.changedTop, 0, p.height);
+        bottom = std::clamp(p.changedBottom, top, p.height);
+      }
+      glBindTexture(GL_TEXTURE_2D, t.id);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, p.width, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                      p.rgba.data() + static_cast<size_t>(top) * static_cast<size_t>(p.width) * 4);
+      t.revision = p.revision;
+    }
+    return t.id;
+  }
   if (it != textures.end()) {
     glDeleteTextures(1, &it->second.id);
     textures.erase(it);
@@ -281,7 +300,7 @@ GLuint Renderer::Gpu::TextureFor(const std::shared_ptr<const Picture>& picture) 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  textures[picture.get()] = {picture, id};
+  textures[picture.get()] = {picture, id, p.revision};
   return id;
 }
 
@@ -732,11 +751,14 @@ void Renderer::DrawPictures(World& world) {
     GLuint tex = g.TextureFor(d.picture);
     if (!tex) continue;
     c = glm::clamp(c, Vec4(0), Vec4(1));
-    float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
-    PictureVertex q[4] = {{{x0, y0}, {0, 0}, {c.r, c.g, c.b, c.a}},
-                          {{x1, y0}, {1, 0}, {c.r, c.g, c.b, c.a}},
-                          {{x1, y1}, {1, 1}, {c.r, c.g, c.b, c.a}},
-                          {{x0, y1}, {0, 1}, {c.r, c.g, c.b, c.a}}};
+    std::array<Vec2, 4> p = d.corners;
+    if (!d.hasCorners) p = {Vec2(r.x, r.y), Vec2(r.XMax(), r.y), Vec2(r.XMax(), r.YMax()), Vec2(r.x, r.YMax())};
+    const Rect& t = d.uv;
+    float u0 = t.x, v0 = t.y, u1 = t.XMax(), v1 = t.YMax();
+    PictureVertex q[4] = {{{p[0].x, p[0].y}, {u0, v0}, {c.r, c.g, c.b, c.a}},
+                          {{p[1].x, p[1].y}, {u1, v0}, {c.r, c.g, c.b, c.a}},
+                          {{p[2].x, p[2].y}, {u1, v1}, {c.r, c.g, c.b, c.a}},
+                          {{p[3].x, p[3].y}, {u0, v1}, {c.r, c.g, c.b, c.a}}};
     size_t first = g.pictureVertices.size();
     for (int i : {0, 1, 2, 0, 2, 3}) g.pictureVertices.push_back(q[i]);
     if (!runs.empty() && runs.back().texture == tex)

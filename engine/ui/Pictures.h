@@ -3,6 +3,8 @@
 // pictures in screen rectangles with a colour; the renderer draws the queue
 // over the scene, and headless runs keep it for tests to read.
 // Picture-pass coordinates are pixels with the origin top-left, y down.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +19,27 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<unsigned char> rgba;
+  /// Bumped by whoever changes the pixels of a picture already drawn (an
+  /// atlas page), so the renderer uploads it again.
+  uint32_t revision = 0;
+  /// The rows [changedTop, changedBottom) hold every change made since
+  /// revision `changedSince`; a renderer holding that revision uploads only
+  /// them. Empty (top >= bottom) when nothing is known.
+  uint32_t changedSince = 0;
+  int changedTop = 0, changedBottom = 0;
 };
 
 struct PictureDraw {
   Rect rect;  ///< pixels, origin top-left
   std::shared_ptr<const Picture> picture;
   Vec4 color;
+  /// Part of the picture drawn: texture coordinates, (0, 0) its top-left corner.
+  Rect uv{0, 0, 1, 1};
+  /// When set, the quad's corners (pixels, origin top-left) in the order
+  /// top-left, top-right, bottom-right, bottom-left of the picture; `rect`
+  /// is then their bounding box. Rotated interface elements use it.
+  bool hasCorners = false;
+  std::array<Vec2, 4> corners{};
 };
 
 class Pictures {
@@ -32,6 +49,10 @@ class Pictures {
   static Vec4 Color();
   /// Queues `picture` stretched over `rect`.
   static void Draw(Rect rect, std::shared_ptr<const Picture> picture);
+  /// Queues the `uv` part of `picture` over the quad `corners` (pixels, origin
+  /// top-left; top-left, top-right, bottom-right, bottom-left) in `color`,
+  /// ignoring the current colour. A null picture draws plain colour.
+  static void DrawQuad(const std::array<Vec2, 4>& corners, std::shared_ptr<const Picture> picture, Rect uv, Vec4 color);
   /// This frame's queue so far (the renderer and tests read it).
   static const std::vector<PictureDraw>& Queue();
   /// Starts a new frame's queue.

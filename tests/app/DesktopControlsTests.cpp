@@ -73,6 +73,8 @@ TEST_F(Desktop, SpaceOrAClickOnTheRightHalfFiresAndTheLeftHalfOnlyAims) {
   EXPECT_TRUE(Fires(KeyEvent(Key::Space)));
   EXPECT_TRUE(Fires(Click(MouseButton::Left, Width() * 0.75f)));
   EXPECT_FALSE(Fires(Click(MouseButton::Left, Width() * 0.25f))) << "the left half is the aiming drag";
+  EXPECT_FALSE(Fires(Click(MouseButton::Left, Width() - 20, world.GetScreen().height - 20)))
+      << "a click on the HUD's pause button is the button's alone";
   InputEvent held = KeyEvent(Key::Space);
   held.repeat = true;
   EXPECT_FALSE(Fires(held)) << "a held key's repeats do not fire";

@@ -1,11 +1,10 @@
 // The desktop bindings with the offline services on the real game scene: at
-// game over the prompt waits for its interstitial, L opens the leaderboard,
+// game over the game-over panel waits for its interstitial, L opens the leaderboard,
 // and while an overlay shows it takes the keys and clicks, not the game.
 #include <gtest/gtest.h>
 
 #include "DesktopControls.h"
 #include "content/Content.h"
-#include "content/screens/Screens.h"
 #include "engine/audio/AudioSystem.h"
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
@@ -13,6 +12,7 @@
 #include "sdk/leaderboard/LocalLeaderboard.h"
 #include "support/GameFixture.h"
 #include "support/InputEvents.h"
+#include "ui/game/GUIGameLogic.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
@@ -34,10 +34,11 @@ class DesktopServices : public testing_support::GameFixture {
     content::StartAt(world, Manager::SCENE_GAME);
     StepSeconds(1);  // the first adverts have loaded
     logic = world.FindFirst<GameLogic>();
-    prompt = world.FindFirst<content::GameOverPrompt>();
+    screen = world.FindFirst<GUIGameLogic>();
     ASSERT_NE(logic, nullptr);
-    ASSERT_NE(prompt, nullptr);
+    ASSERT_NE(screen, nullptr);
   }
+  bool GameOverShown() const { return screen->pnGameOver->ActiveInHierarchy(); }
   void TearDown() override { sdk::UninstallServices(); }
   void Send(const InputEvent& e) {
     controls.Handle(world, e);
@@ -47,21 +48,21 @@ class DesktopServices : public testing_support::GameFixture {
   sdk::OfflineServices services;
   app::DesktopControls controls;
   GameLogic* logic = nullptr;
-  content::GameOverPrompt* prompt = nullptr;
+  GUIGameLogic* screen = nullptr;
 };
 
-TEST_F(DesktopServices, TheGameOverPromptWaitsForItsInterstitialAndEnterWaitsWithIt) {
+TEST_F(DesktopServices, TheGameOverPanelWaitsForItsInterstitialAndEnterWaitsWithIt) {
   ASSERT_TRUE(services.ads->IsInterstitialReady());
   logic->OnDeadPlayer();
   EXPECT_EQ(services.ads->Shown(), sdk::AdShowing::Interstitial);
-  EXPECT_FALSE(prompt->Shown());
+  EXPECT_FALSE(GameOverShown());
   Send(Press(Key::Enter));
   EXPECT_EQ(world.FindFirst<GameLogic>(), logic) << "Enter went to the advert, not to a new game";
   StepSeconds(2.1);
   Send(Press(Key::Escape));  // the close button works now
   Step(1);
   EXPECT_EQ(services.ads->Shown(), sdk::AdShowing::None);
-  EXPECT_TRUE(prompt->Shown());
+  EXPECT_TRUE(GameOverShown());
   Send(Press(Key::Enter));
   Step(1);
   EXPECT_NE(world.FindFirst<GameLogic>(), logic) << "a new game";
@@ -73,7 +74,7 @@ TEST_F(DesktopServices, LAtGameOverOpensTheLeaderboardWithTheNewBestAndEscapeClo
   StepSeconds(2.1);
   Send(Press(Key::Escape));
   Step(1);
-  ASSERT_TRUE(prompt->Shown());
+  ASSERT_TRUE(GameOverShown());
   Send(Press(Key::L));
   ASSERT_TRUE(services.leaderboard->Showing());
   const sdk::LeaderboardView& view = *services.leaderboard->Shown();

@@ -39,4 +39,5 @@ holdout_e2e(NoDisplaySaysHowToPlayHeadless
   UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
   EXPECT "exit == 2" "log: no display found" "log: --headless")
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/replay.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/service_shots.cmake)

@@ -11,6 +11,9 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiLabel.h"
 #include "support/WorldFixture.h"
 
 using namespace eng;
@@ -187,6 +190,63 @@ TEST_P(RendererPixels, PicturesDrawFromTheTopLeftInTheirColour) {
   ExpectColor(At(p, 5, 3), Vec3(0, 1, 0), 2, "inside the tile");
   ExpectColor(At(p, 5, 15), SkyAt(5, 15), 6, "below the tile");
   ExpectColor(At(p, 105, 65), Vec3(0, 0, 1), 2, "inside the panel");
+}
+
+TEST_P(RendererPixels, ACanvasOfLabelsAndImagesIsOneDrawCall) {
+  camera->Owner().SetActive(false);  // the interface alone (the sky would be one more call)
+  Object* root = nullptr;
+  world.BuildNow([&] {
+    root = world.CreateObject("canvas");
+    root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
+    for (int i = 0; i < 12; ++i) {
+      Object* chip = world.CreateObject("chip", root);
+      chip->Add<UiRect>()->Place(Vec2((i % 4) / 4.0f, (i / 4) / 3.0f), Vec2(0), Vec2(30, 30));
+      chip->Get<UiRect>()->pivot = Vec2(0);
+      chip->Add<UiImage>()->color = Vec4(0, 0, 1, 1);
+      Object* text = world.CreateObject("text", chip);
+      text->Add<UiRect>()->Fill();
+      UiLabel* label = text->Add<UiLabel>();
+      label->text = std::to_string(i);
+      label->fontSize = 12;
+    }
+    // A turned bar: 60 x 6, upright at the middle of the screen.
+    Object* bar = world.CreateObject("bar", root);
+    auto* r = bar->Add<UiRect>();
+    r->Place(Vec2(0.5f), Vec2(0), Vec2(60, 6));
+    r->rotation = 90;
+    bar->Add<UiImage>()->color = Vec4(1, 0, 0, 1);
+  });
+  Frame();
+  Picture p = Frame();
+  EXPECT_EQ(renderer->DrawCallsLastFrame(), 1);
+  ExpectColor(At(p, 2, kHeight - 3), Vec3(0, 0, 1), 2, "the first chip, bottom-left");
+  ExpectColor(At(p, kWidth / 2, kHeight / 2 - 25), Vec3(1, 0, 0), 2, "the turned bar, high up");
+  EXPECT_LT(At(p, kWidth / 2 - 25, kHeight / 2).r, 100) << "the bar's unturned reach stays clear";
+}
+
+TEST_P(RendererPixels, PicturesAddedToTheAtlasLaterShowTheirOwnPixels) {
+  camera->Owner().SetActive(false);
+  UiImage* image = nullptr;
+  world.BuildNow([&] {
+    Object* root = world.CreateObject("canvas");
+    root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
+    Object* o = world.CreateObject("swatch", root);
+    o->Add<UiRect>()->Place(Vec2(0.5f), Vec2(0), Vec2(40, 40));
+    image = o->Add<UiImage>();
+  });
+  // A new picture each frame lands on new rows of the page; only those rows go up.
+  const Vec3 colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
+  for (int i = 0; i < 12; ++i) {
+    auto swatch = std::make_shared<Picture>();
+    swatch->width = 8;
+    swatch->height = 60 + i;  // tall enough to open a new shelf now and then
+    const Vec3 c = colours[i % 4];
+    for (int p = 0; p < swatch->width * swatch->height; ++p)
+      for (float v : {c.r, c.g, c.b, 1.0f}) swatch->rgba.push_back(static_cast<unsigned char>(v * 255));
+    image->picture = swatch;
+    Picture p = Frame();
+    ExpectColor(At(p, kWidth / 2, kHeight / 2), c, 2, "the swatch of this frame");
+  }
 }
 
 TEST_P(RendererPixels, NonFiniteInputsAreSkippedNotDrawn) {

@@ -12,8 +12,9 @@ inline eng::InputEvent KeyEvent(eng::Key key, bool down = true) {
   return e;
 }
 
-/// A mouse button going down at (x, y) (pixels, origin bottom-left).
-inline eng::InputEvent Click(eng::MouseButton button, float x, float y = 100) {
+/// A mouse button going down at (x, y) (pixels, origin bottom-left); by
+/// default at mid-height, clear of the game HUD's buttons.
+inline eng::InputEvent Click(eng::MouseButton button, float x, float y = 360) {
   eng::InputEvent e;
   e.kind = eng::InputEventKind::MouseDown;
   e.button = button;

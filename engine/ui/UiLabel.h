@@ -1,0 +1,35 @@
+#pragma once
+// A text label: one or more lines (broken at '\n') drawn in its box with an
+// alignment, a size and a colour, and an optional outline or drop shadow that
+// keeps it legible over a busy scene. Glyphs are rendered for the screen's
+// pixel size (engine/ui/Text.h), so they stay sharp at every window size.
+#include <memory>
+#include <string>
+
+#include "engine/ui/UiWidget.h"
+
+namespace eng {
+
+class UiLabel : public Component<UiLabel, UiWidget> {
+ public:
+  enum class Align { Start, Centre, End };  ///< left / bottom, centre, right / top
+  enum class Effect { None, Outline, Shadow };
+
+  std::string text;
+  float fontSize = 32;     ///< em size, canvas units
+  bool bold = false;
+  Vec4 color{1, 1, 1, 1};
+  Align horizontal = Align::Centre;
+  Align vertical = Align::Centre;
+  Effect effect = Effect::None;
+  Vec4 effectColor{0, 0, 0, 0.75f};
+  float effectSize = 2;    ///< outline width or shadow offset, canvas units
+
+  /// Queues the text (and its outline or shadow). Interface system only.
+  void Paint(UiPainter& painter) override;
+
+ private:
+  std::shared_ptr<const Picture> Rendered(float unitsPerPixel) const;
+};
+
+}  // namespace eng

@@ -1,0 +1,250 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/core/Object.h"
+#include "engine/ui/UiGroup.h"
+
+namespace eng {
+namespace {
+
+// Calls `visit` for every active object below `root` in hierarchy order,
+// after laying its box out inside its parent's (an object without a box
+// shares its parent's), with the groups' alpha and touch flags so far.
+struct Visit {
+  Object& object;
+  UiRect* box;       // null: the parent's box
+  const UiRect* at;  // the box this object's widgets use (its own or an ancestor's)
+  float alpha;
+  bool blocks;
+};
+void Walk(Object& o, const UiRect* parentBox, Vec2 parentSize, const Mat3& parentToCanvas, float alpha, bool blocks,
+          const std::function<void(const Visit&)>& visit) {
+  for (Object* child : o.Children()) {
+    if (!child->ActiveSelf() || child->DestroyRequested()) continue;
+    UiRect* box = child->Get<UiRect>();
+    Vec2 size = parentSize;
+    Mat3 toCanvas = parentToCanvas;
+    if (box) {
+      box->Layout(parentSize, parentToCanvas);
+      size = box->LayoutSize();
+      toCanvas = box->ToCanvas();
+    }
+    float a = alpha;
+    bool b = blocks;
+    if (const UiGroup* g = child->Get<UiGroup>()) {
+      a *= Clamp01(g->alpha);
+      b = b && g->blocksTouches;
+    }
+    const UiRect* at = box ? box : parentBox;
+    visit({*child, box, at, a, b});
+    Walk(*child, at, size, toCanvas, a, b, visit);
+  }
+}
+
+void ForEachWidget(Object& o, const std::function<void(UiWidget&)>& f) {
+  for (size_t i = 0; i < o.Behaviours().size(); ++i)
+    if (auto* w = dynamic_cast<UiWidget*>(o.Behaviours()[i].get()); w && w->IsActiveAndEnabled()) f(*w);
+}
+
+// Queues quads for one canvas, through the atlas where pictures fit.
+class Painter : public UiPainter {
+ public:
+  Painter(PictureAtlas& atlas, float unitsPerPixel, float screenHeight)
+      : atlas_(atlas), upp_(unitsPerPixel), screenHeight_(screenHeight) {}
+
+  void QuadPart(const UiRect& box, Rect r, const std::shared_ptr<const Picture>& picture, Rect part,
+                Vec4 color) override {
+    color.a *= alpha;
+    if (!(color.a > 0) || !(r.width > 0) || !(r.height > 0)) return;
+    const Mat3& m = box.ToCanvas();
+    auto pixel = [&](float x, float y) {
+      Vec2 c = Vec2(m * Vec3(x, y, 1)) / upp_;
+      return Vec2(c.x, screenHeight_ - c.y);
+    };
+    std::array<Vec2, 4> corners = {pixel(r.x, r.YMax()), pixel(r.XMax(), r.YMax()), pixel(r.XMax(), r.y),
+                                   pixel(r.x, r.y)};
+    // A picture shown at its own pixel size, unturned, lands on whole pixels
+    // so text stays crisp.
+    if (picture && corners[0].y == corners[1].y && corners[0].x == corners[3].x &&
+        std::fabs(corners[1].x - corners[0].x - part.width * static_cast<float>(picture->width)) < 0.01f &&
+        std::fabs(corners[3].y - corners[0].y - part.height * static_cast<float>(picture->height)) < 0.01f) {
+      Vec2 shift = glm::round(corners[0]) - corners[0];
+      for (Vec2& c : corners) c += shift;
+    }
+    std::optional<Rect> uv = picture ? atlas_.Place(picture) : atlas_.White();
+    if (!uv && picture && picture->width <= atlas_.MaxSide() && picture->height <= atlas_.MaxSide()) {
+      overflowed = true;  // the page is full: the caller clears it and paints again
+      return;
+    }
+    if (!uv) {
+      quads.push_back({corners, picture, part, color});  // too big: a texture of its own
+      return;
+    }
+    if (picture) uv = Rect{uv->x + part.x * uv->width, uv->y + part.y * uv->height, part.width * uv->width,
+                           part.height * uv->height};
+    quads.push_back({corners, atlas_.Page(), *uv, color});
+  }
+  float UnitsPerPixel() const override { return upp_; }
+
+  struct Queued {
+    std::array<Vec2, 4> corners;
+    std::shared_ptr<const Picture> picture;
+    Rect uv;
+    Vec4 color;
+  };
+  std::vector<Queued> quads;
+  float alpha = 1;
+  bool overflowed = false;
+
+ private:
+  PictureAtlas& atlas_;
+  float upp_, screenHeight_;
+};
+
+}  // namespace
+
+UiSystem& UiSystem::Of(World& world) {
+  if (auto* m = world.GetModule<UiSystem>()) return *m;
+  UiSystem& s = world.AddModule(std::make_unique<UiSystem>());
+  s.world_ = &world;
+  return s;
+}
+
+void UiSystem::Register(UiCanvas* canvas) {
+  for (auto& c : canvases_)
+    if (c.Get() == canvas) return;
+  canvases_.push_back(canvas);
+}
+
+void UiSystem::Unregister(UiCanvas* canvas) {
+  std::erase_if(canvases_, [canvas](const Ref<UiCanvas>& c) { return !c || c.Get() == canvas; });
+}
+
+std::vector<UiCanvas*> UiSystem::Ordered() const {
+  std::vector<UiCanvas*> out;
+  for (auto& c : canvases_)
+    if (UiCanvas* canvas = c.Get(); canvas && canvas->IsActiveAndEnabled()) out.push_back(canvas);
+  std::stable_sort(out.begin(), out.end(), [](UiCanvas* a, UiCanvas* b) { return a->order < b->order; });
+  return out;
+}
+
+void UiSystem::Layout() {
+  takers_.clear();
+  for (UiCanvas* canvas : Ordered())
+    Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, [&](const Visit& v) {
+      if (!v.blocks || !v.at) return;
+      ForEachWidget(v.object, [&](UiWidget& w) {
+        if (w.TakesTouches()) takers_.push_back({&w, canvas});
+      });
+    });
+}
+
+UiWidget* UiSystem::HitTest(Vec2 pixels, UiCanvas** canvasOut) {
+  for (auto it = takers_.rbegin(); it != takers_.rend(); ++it) {
+    UiWidget* w = it->widget.Get();
+    UiCanvas* canvas = it->canvas.Get();
+    const UiRect* box = w ? w->Box() : nullptr;
+    if (!box || !canvas) continue;
+    if (box->Contains(canvas->FromPixels(pixels))) {
+      *canvasOut = canvas;
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+bool UiSystem::TakesTouchAt(Vec2 pixels) {
+  Layout();  // asked between frames, when boxes may have moved since the last layout
+  UiCanvas* canvas = nullptr;
+  return HitTest(pixels, &canvas) != nullptr;
+}
+
+void UiSystem::InputStep(World& world) {
+  Input& input = world.GetInput();
+  // Only a touch that begins needs the boxes as they are now; the others go
+  // to their widget, whose box the last draw pass placed.
+  for (const Touch& t : input.AllTouches())
+    if (t.phase == TouchPhase::Began) {
+      Layout();
+      break;
+    }
+  for (const Touch& t : input.AllTouches()) {
+    if (t.phase == TouchPhase::Began) {
+      owners_.erase(t.id);
+      UiCanvas* canvas = nullptr;
+      if (UiWidget* w = HitTest(t.position, &canvas)) {
+        input.Claim(t.id);
+        owners_[t.id] = {w, canvas};
+        w->TouchBegan({t.id, canvas->FromPixels(t.position)}, w->Usable());
+      }
+      continue;
+    }
+    auto it = owners_.find(t.id);
+    if (it == owners_.end()) continue;
+    UiWidget* w = it->second.widget.Get();
+    UiCanvas* canvas = it->second.canvas.Get();
+    if (!w || !canvas) {
+      owners_.erase(it);  // its widget is gone; the touch stays claimed to the end
+      continue;
+    }
+    UiTouch touch{t.id, canvas->FromPixels(t.position)};
+    const UiRect* box = w->Box();
+    bool showing = w->IsActiveAndEnabled();
+    bool inside = showing && box && box->Contains(touch.position);
+    bool usable = showing && w->Usable();
+    if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) {
+      owners_.erase(it);
+      w->TouchEnded(touch, usable, inside, t.phase == TouchPhase::Cancelled || !showing);
+    } else if (t.phase == TouchPhase::Moved) {
+      w->TouchMoved(touch, usable, inside);
+    }
+  }
+}
+
+void UiSystem::DrawInterface(World& world) {
+  quads_ = 0;
+  atlas_.BeginFrame();
+  const float screenHeight = static_cast<float>(world.GetScreen().height);
+  for (UiCanvas* canvas : Ordered()) {
+    Painter painter(atlas_, canvas->UnitsPerPixel(), screenHeight);
+    auto paint = [&] {
+      painter.quads.clear();
+      painter.overflowed = false;
+      Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, [&](const Visit& v) {
+        if (!v.at || !(v.alpha > 0)) return;
+        painter.alpha = v.alpha;
+        ForEachWidget(v.object, [&](UiWidget& w) { w.Paint(painter); });
+      });
+    };
+    paint();
+    if (painter.overflowed) {
+      atlas_.Clear();  // holds pictures of earlier frames too: start the page afresh
+      paint();
+    }
+    for (auto& q : painter.quads) Pictures::DrawQuad(q.corners, q.picture, q.uv, q.color);
+    quads_ += painter.quads.size();
+  }
+}
+
+std::vector<std::string> UiSystem::VisiblePanels() const {
+  std::vector<std::string> out;
+  for (UiCanvas* canvas : Ordered())
+    for (Object* child : canvas->Owner().Children()) {
+      if (!child->ActiveSelf() || child->DestroyRequested()) continue;
+      const UiGroup* g = child->Get<UiGroup>();
+      if (!g || !(g->alpha > 0)) continue;
+      out.push_back(child->Name());
+    }
+  return out;
+}
+
+float UiSystem::UnitsPerPixel() const {
+  auto canvases = Ordered();
+  if (!canvases.empty()) return canvases.back()->UnitsPerPixel();
+  return UiCanvas::kDefaultReferenceHeight / static_cast<float>(std::max(world_->GetScreen().height, 1));
+}
+
+}  // namespace eng

@@ -1,0 +1,72 @@
+#pragma once
+// The interface system, a frame module: every enabled UiCanvas in the world.
+//  - Step 2 (input): routes the frame's touches (laying the canvases out
+//    first when a touch begins).
+//    A touch that begins on a widget that takes touches (front to back:
+//    highest canvas order first, then the last drawn widget first) is
+//    claimed in the input (Input::Claim), so look and aim drivers never see
+//    it, and belongs to that widget until it ends.
+//  - Step 8 (after the picture hooks): lays the canvases out again and
+//    queues every widget's quads, lowest canvas order first and in hierarchy
+//    order (a parent before its children, siblings in order). Pictures small
+//    enough share one atlas page, so a whole canvas costs the renderer about
+//    one draw call.
+// Layout and touch routing need no GPU, so headless runs and tests press
+// buttons by screen position. Main thread only.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/core/World.h"
+#include "engine/ui/PictureAtlas.h"
+#include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiWidget.h"
+
+namespace eng {
+
+class UiSystem : public FrameModule {
+ public:
+  /// The world's interface system, added on first use.
+  static UiSystem& Of(World& world);
+
+  void InputStep(World& world) override;
+  void DrawInterface(World& world) override;
+
+  /// Canvases register while enabled. UiCanvas only.
+  void Register(UiCanvas* canvas);
+  void Unregister(UiCanvas* canvas);
+
+  /// Names of the panels showing now: the direct children of a canvas that
+  /// carry a UiGroup (screens group their panels so they can fade them), are
+  /// active and have an alpha above 0. Lowest canvas first.
+  std::vector<std::string> VisiblePanels() const;
+  /// True when a touch beginning at `pixels` (origin bottom-left) would be
+  /// taken by a widget, with the boxes laid out as they are now.
+  bool TakesTouchAt(Vec2 pixels);
+  /// Canvas units per pixel of the front canvas; for no canvas, that of a
+  /// canvas with the default reference size.
+  float UnitsPerPixel() const;
+  /// Quads queued by the latest draw pass; the atlas page they share.
+  size_t QuadsLastFrame() const { return quads_; }
+  const PictureAtlas& Atlas() const { return atlas_; }
+
+ private:
+  struct Target {
+    Ref<UiWidget> widget;
+    Ref<UiCanvas> canvas;
+  };
+  std::vector<UiCanvas*> Ordered() const;
+  /// Lays out every canvas and lists the widgets that take touches, back to front.
+  void Layout();
+  UiWidget* HitTest(Vec2 pixels, UiCanvas** canvas);
+
+  World* world_ = nullptr;
+  std::vector<Ref<UiCanvas>> canvases_;
+  std::vector<Target> takers_;  // back to front, from the latest layout
+  std::map<int, Target> owners_;  // touch id -> the widget it belongs to
+  PictureAtlas atlas_;
+  size_t quads_ = 0;
+};
+
+}  // namespace eng
