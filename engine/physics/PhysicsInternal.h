@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RestingSetBroadphase.h"
 #include "engine/physics/RigidBody.h"
 
 namespace eng {
@@ -155,7 +156,7 @@ struct PhysicsWorld::Impl {
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<physics_detail::RestingSetBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
   btVector3 gravity{0, -9.81f, 0};

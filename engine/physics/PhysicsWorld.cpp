@@ -228,10 +228,9 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 PhysicsWorld::Impl::Impl() {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-  broadphase = std::make_unique<btDbvtBroadphase>();
-  // Pairs are found once per step over the trees instead of per moved proxy:
-  // hundreds of walking colliders move every step.
-  broadphase->m_deferedcollide = true;
+  // Pairs are found once per step over the trees instead of per moved proxy,
+  // and walking static colliders stay out of the moving tree (see the class).
+  broadphase = std::make_unique<RestingSetBroadphase>();
   // Bounds are stretched ahead of motion so a steady walk rarely re-inserts its tree leaf.
   broadphase->m_prediction = 1;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
