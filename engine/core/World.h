@@ -169,6 +169,9 @@ class World {
   void DisableTree(Object& o);
   void UnloadScene();
   void RemoveFromUpdateList(Behaviour& b);
+  /// Calls `hook` on every begun behaviour that still has it, in list order;
+  /// behaviours added meanwhile are called too when `reachAdded`.
+  void RunHook(uint8_t flag, void (Behaviour::*hook)(), bool reachAdded);
   Object* CloneTree(const Object& source, Object* parent, CloneMap& map,
                     std::vector<std::pair<const Behaviour*, HandleId>>& reserved, std::vector<Object*>& created);
 
@@ -183,6 +186,9 @@ class World {
 
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Behaviour*> updateList_;
+  // Beside each list entry, the hooks still worth calling once it has begun
+  // (0 before): the frame loops read these bytes instead of every behaviour.
+  std::vector<uint8_t> updateHooks_;
   bool updateListHoles_ = false;
   std::vector<HandleId> startQueue_;
   std::vector<HandleId> destroyQueue_;
