@@ -18,6 +18,9 @@ void Link(btDbvtProxy& item, btDbvtProxy*& list) {
   if (list) list->links[0] = &item;
   list = &item;
 }
+// Leaves of moving static colliders are this much larger than their bounds,
+// so a bone swinging within a stride re-files its leaf only every few steps.
+constexpr btScalar kRestingMargin = 0.25f;
 }  // namespace
 
 RestingSetBroadphase::RestingSetBroadphase() { m_deferedcollide = true; }
@@ -68,7 +71,7 @@ void RestingSetBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
     btVector3 velocity(((proxy.m_aabbMax - proxy.m_aabbMin) / 2) * m_prediction);
     for (int i = 0; i < 3; ++i)
       if (delta[i] < 0) velocity[i] = -velocity[i];
-    if (set.update(proxy.leaf, volume, velocity)) m_needcleanup = true;
+    if (set.update(proxy.leaf, volume, velocity, kRestingMargin)) m_needcleanup = true;
   } else {
     set.update(proxy.leaf, volume);
     m_needcleanup = true;
