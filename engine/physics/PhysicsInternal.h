@@ -30,6 +30,26 @@ struct Pose {
 /// The object's world pose in one walk up its parents.
 Pose WorldPose(const Object& o);
 
+/// World poses shared down hierarchies: an object's pose is its parent's
+/// (remembered until any pose anywhere changes) composed with its own local
+/// one, so a crowd's bones do not each walk up through their zombie again.
+/// Under a non-uniform scale it falls back to the walk. Physics only.
+class PoseCache {
+ public:
+  /// The same answer for the same poses, whether remembered or not.
+  Pose Of(const Object& o);
+
+ private:
+  struct Slot {
+    HandleId object;
+    uint64_t revision = 0;
+    bool uniform = false;  // every scale from here up is the same on all axes
+    Pose pose;
+  };
+  const Slot& Lookup(const Object& o);
+  Slot slots_[512];
+};
+
 inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
 inline btQuaternion ToBt(Quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -152,6 +172,7 @@ struct PhysicsWorld::Impl {
   ColliderEntry* Resolve(const btCollisionObject* co, int childIndex) const;
 
   physics_detail::BodySettings ReadSettings(BodyEntry& be);
+  physics_detail::Pose PoseOf(const Object& o) { return poses.Of(o); }
   void WarnOnce(const std::string& key, const std::string& text);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
@@ -173,6 +194,7 @@ struct PhysicsWorld::Impl {
   size_t colliderCount = 0, bodyCount = 0, connectedJoints = 0;
   uint64_t syncedRevision = ~uint64_t{0};
   std::unordered_set<std::string> warned;
+  physics_detail::PoseCache poses;
 };
 
 }  // namespace eng

@@ -23,7 +23,7 @@ void Link(btDbvtProxy& item, btDbvtProxy*& list) {
 constexpr btScalar kRestingMargin = 0.25f;
 }  // namespace
 
-RestingSetBroadphase::RestingSetBroadphase() { m_deferedcollide = true; }
+RestingSetBroadphase::RestingSetBroadphase() { m_deferedcollide = true; m_sets[FIXED_SET].m_lkhd = 3; }
 
 // A static object that never pairs with other static objects and is asleep
 // (so a pair with a resting body, which is asleep too, would never be
