@@ -156,7 +156,7 @@ struct PhysicsWorld::Impl {
 
   // Sync points.
   void PrepareQuery();
-  void SyncEdits();
+  void SyncEdits();  // and poses, for a step
   void SyncPoses(bool force);
   void SyncObject(ObjectEntry& oe);
   void PlaceBody(BodyEntry& be, const physics_detail::Pose& pose, bool teleport);

@@ -655,13 +655,20 @@ void PhysicsWorld::Impl::PrepareQuery() {
 }
 
 void PhysicsWorld::Impl::SyncEdits() {
+  // One pass over the objects for both: an edited object is rebuilt (from its
+  // current pose) after it, every other one takes its current pose now.
+  const bool moved = Object::PoseRevision() != syncedRevision;
   for (ObjectEntry* oe : built) {
     bool changed = false;
     for (auto& ce : oe->colliders) changed = changed || !(ce->collider->Describe() == ce->desc);
     if (oe->body) changed = changed || !(ReadSettings(*oe->body) == oe->body->applied);
-    if (changed) MarkDirty(*oe);
+    if (changed)
+      MarkDirty(*oe);
+    else if (moved)
+      SyncObject(*oe);
   }
   BuildDirty();
+  syncedRevision = Object::PoseRevision();
 }
 
 void PhysicsWorld::Impl::SyncPoses(bool force) {
@@ -845,7 +852,6 @@ void PhysicsWorld::PhysicsStep(World&, float h) {
   Impl& m = *impl_;
   m.BuildDirty();
   m.SyncEdits();
-  m.SyncPoses(false);
   m.ConnectJoints();
   m.ApplyForces();
   // One step of exactly h: the world's clock already cuts time into steps.
