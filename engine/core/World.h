@@ -119,14 +119,23 @@ class World {
   }
   /// Bumped whenever look-up answers may change.
   void StructureChanged() { ++structureVersion_; }
+  /// Every behaviour of type T on searchable objects, in creation order.
+  /// Remembered like FindFirst's answers (the renderer asks every frame).
   template <class T>
   std::vector<T*> FindAll() const {
+    auto& cached = findAllCache_[std::type_index(typeid(T))];
+    if (cached.first != structureVersion_) {
+      cached.second.clear();
+      for (auto& o : objects_)
+        if (Searchable(*o))
+          for (auto& b : o->behaviours_)
+            if (!b->destroyed_)
+              if (T* t = dynamic_cast<T*>(b.get())) cached.second.push_back(t);
+      cached.first = structureVersion_;
+    }
     std::vector<T*> out;
-    for (auto& o : objects_)
-      if (Searchable(*o))
-        for (auto& b : o->behaviours_)
-          if (!b->destroyed_)
-            if (T* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+    out.reserve(cached.second.size());
+    for (void* t : cached.second) out.push_back(static_cast<T*>(t));
     return out;
   }
   /// Every live object (including inactive ones), in creation order.
@@ -197,6 +206,7 @@ class World {
 
   uint64_t structureVersion_ = 1;
   mutable std::map<std::type_index, std::pair<uint64_t, void*>> findCache_;
+  mutable std::map<std::type_index, std::pair<uint64_t, std::vector<void*>>> findAllCache_;
   std::map<int, SceneBuilder> scenes_;
   int currentScene_ = -1;
   int pendingScene_ = -1;
