@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/ui/Pictures.h"
@@ -207,12 +208,24 @@ void World::RemoveFromUpdateList(Behaviour& b) {
 }
 
 void World::RunHook(uint8_t flag, void (Behaviour::*hook)(), bool reachAdded) {
-  for (size_t i = 0, n = updateList_.size(); i < (reachAdded ? updateList_.size() : n); ++i) {
-    if (!(updateHooks_[i] & flag)) continue;
-    Behaviour* b = updateList_[i];
-    (b->*hook)();
-    // A default hook body clears its bit; a behaviour that left the list left a hole.
-    if (updateList_[i] == b) updateHooks_[i] = b->hooks_;
+  const uint64_t inEveryByte = 0x0101010101010101ull * flag;
+  for (size_t i = 0, n = updateList_.size(); i < (reachAdded ? updateList_.size() : n);) {
+    // Most behaviours have no per-frame hook: skip them eight flags at a time.
+    if (i + 8 <= (reachAdded ? updateList_.size() : n)) {
+      uint64_t eight;
+      std::memcpy(&eight, &updateHooks_[i], sizeof eight);
+      if (!(eight & inEveryByte)) {
+        i += 8;
+        continue;
+      }
+    }
+    if (updateHooks_[i] & flag) {
+      Behaviour* b = updateList_[i];
+      (b->*hook)();
+      // A default hook body clears its bit; a behaviour that left the list left a hole.
+      if (updateList_[i] == b) updateHooks_[i] = b->hooks_;
+    }
+    ++i;
   }
 }
 
