@@ -18,12 +18,17 @@ void Link(btDbvtProxy& item, btDbvtProxy*& list) {
   if (list) list->links[0] = &item;
   list = &item;
 }
-// Leaves of moving static colliders are this much larger than their bounds,
-// so a bone swinging within a stride re-files its leaf only every few steps.
+// A moving static collider's leaf is re-filed (a walk through its tree) only
+// when its bounds leave it; so the leaf is this much larger than the bounds
+// all round, for a bone swinging within a stride,
 constexpr btScalar kRestingMargin = 0.25f;
+// and stretched ahead of the last step's motion by this many steps of it, at
+// most kMaxStretch: a zombie walking in re-files its leaves about every 20 steps.
+constexpr btScalar kStretchSteps = 20;
+constexpr btScalar kMaxStretch = 1;
 }  // namespace
 
-RestingSetBroadphase::RestingSetBroadphase() { m_deferedcollide = true; m_sets[FIXED_SET].m_lkhd = 3; }
+RestingSetBroadphase::RestingSetBroadphase() { m_deferedcollide = true; }
 
 // A static object that never pairs with other static objects and is asleep
 // (so a pair with a resting body, which is asleep too, would never be
@@ -61,18 +66,15 @@ void RestingSetBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
     return;
   }
   if (proxy.stage != STAGECOUNT) MoveToRestingSet(proxy);
-  // The same leaf bounds the moving tree would give it (stretched ahead of
-  // the motion by the prediction factor), so pairs with dynamic bodies begin
-  // and end on the same steps as they would there.
+  // Larger leaves only make more candidate pairs and ray candidates, which
+  // the exact tests after the broad phase then drop.
   btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
   btDbvt& set = m_sets[FIXED_SET];
   if (Intersect(proxy.leaf->volume, volume)) {
-    const btVector3 delta = aabbMin - proxy.m_aabbMin;
-    btVector3 velocity(((proxy.m_aabbMax - proxy.m_aabbMin) / 2) * m_prediction);
-    for (int i = 0; i < 3; ++i)
-      if (delta[i] < 0) velocity[i] = -velocity[i];
-    if (set.update(proxy.leaf, volume, velocity, kRestingMargin)) m_needcleanup = true;
-  } else {
+    btVector3 stretch = (aabbMin - proxy.m_aabbMin) * kStretchSteps;
+    for (int i = 0; i < 3; ++i) stretch[i] = btClamped(stretch[i], -kMaxStretch, kMaxStretch);
+    if (set.update(proxy.leaf, volume, stretch, kRestingMargin)) m_needcleanup = true;
+  } else {  // moved right out of its leaf (put somewhere else): no stretch
     set.update(proxy.leaf, volume);
     m_needcleanup = true;
   }
