@@ -100,9 +100,6 @@ Vec3 MoveTowards(Vec3 from, Vec3 to, float maxStep) {
   return from + d / dist * maxStep;
 }
 
-bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool IsFinite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
-
 Vec3 SafeNormalize(Vec3 v) {
   if (!IsFinite(v)) return Vec3(0);
   float len = glm::length(v);
