@@ -43,6 +43,32 @@ build() {
   cmake --build "$BUILD_DIR" -j "$JOBS" "$@" >&2
 }
 
+# The simulation at scale: headless game frames with a crowd of N zombies
+# walking in (19 game seconds, seed 7), one core (HOLDOUT_BENCH_CORE, default
+# 3). Best of HOLDOUT_BENCH_RUNS runs (default 3): the machine may be shared.
+crowd_table() {
+  local core=${HOLDOUT_BENCH_CORE:-3} runs=${HOLDOUT_BENCH_RUNS:-3} previous="" n r us best data
+  data=$(mktemp -d)
+  log "crowd scenario on core $core, best of $runs runs"
+  printf '%8s %14s %12s\n' zombies "us per frame" "x previous"
+  for n in 50 100 200 400; do
+    best=""
+    for ((r = 0; r < runs; ++r)); do
+      us=$(taskset -c "$core" "$BUILD_DIR/apps/holdout/holdout" --headless --scene 2 --crowd "$n" --seconds 19 \
+        --seed 7 --data-dir "$data" 2>/dev/null | grep -o '"usPerFrame":[0-9.e+-]*' | cut -d: -f2)
+      [ -n "$us" ] || { log "crowd $n: no summary"; return 1; }
+      best=$(awk -v a="$us" -v b="$best" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }')
+    done
+    if [ -n "$previous" ]; then
+      printf '%8d %14.0f %12.2f\n' "$n" "$best" "$(awk -v a="$best" -v b="$previous" 'BEGIN { print a / b }')"
+    else
+      printf '%8d %14.0f %12s\n' "$n" "$best" "-"
+    fi
+    previous=$best
+  done
+  rm -rf "$data"
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -61,6 +87,7 @@ case "$cmd" in
     install_missing
     build --target holdout_benchmarks holdout holdout_store_crash
     "$BUILD_DIR/bench/holdout_benchmarks" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
+    crowd_table
     # A 10-minute headless game played by the autoplayer: peak memory, and
     # memory after the first minute to show it does not grow.
     log "10-minute headless autoplay run (memory)"

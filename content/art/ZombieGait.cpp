@@ -61,30 +61,36 @@ void ZombieGait::OnFrame() {
   const float swing = legSwing * amp;
   const float hunch = 20 + lean_;
 
+  // Each angle's sine once: the poses below use them many times.
+  const float sa = std::sin(a), ca = std::cos(a), s2a = std::sin(2 * a);
   Pose walk;
-  walk.bones[kLegL] = Vec3(-swing * std::sin(a), 0, -1.5f);
-  walk.bones[kLegR] = Vec3(swing * (1 - 0.45f * limp_) * std::sin(a), 0, 1.5f);
-  walk.bones[kHips] = Vec3(0, 5 * std::sin(a), 2 * std::cos(a));
+  walk.bones[kLegL] = Vec3(-swing * sa, 0, -1.5f);
+  walk.bones[kLegR] = Vec3(swing * (1 - 0.45f * limp_) * sa, 0, 1.5f);
+  walk.bones[kHips] = Vec3(0, 5 * sa, 2 * ca);
   // The spine dips on each step and rolls over the standing leg.
-  walk.bones[kSpine] = Vec3(hunch + 3 * std::sin(2 * a), -7 * std::sin(a), -4 * std::cos(a) - 3 * limp_);
-  walk.bones[kHead] = Vec3(-hunch * 0.55f - 3 * std::sin(2 * a + 0.6f), 4 * std::sin(a), tilt_ + 4 * std::cos(a));
-  walk.bones[kArmL] = Vec3(-reachL_ + 8 * std::sin(a), 0, -6 - 3 * std::cos(a));
-  walk.bones[kArmR] = Vec3(-reachR_ - 8 * std::sin(a), 0, 6 - 3 * std::cos(a));
+  walk.bones[kSpine] = Vec3(hunch + 3 * s2a, -7 * sa, -4 * ca - 3 * limp_);
+  walk.bones[kHead] = Vec3(-hunch * 0.55f - 3 * std::sin(2 * a + 0.6f), 4 * sa, tilt_ + 4 * ca);
+  walk.bones[kArmL] = Vec3(-reachL_ + 8 * sa, 0, -6 - 3 * ca);
+  walk.bones[kArmR] = Vec3(-reachR_ - 8 * sa, 0, 6 - 3 * ca);
 
-  const float t = time_;
+  // A walking zombie (most of a crowd) blends in no idle pose.
   Pose idle;
-  idle.bones[kLegL] = Vec3(-2, 0, -2 - 1.5f * std::sin(0.7f * t));
-  idle.bones[kLegR] = Vec3(3, 0, 2 - 1.5f * std::sin(0.7f * t));
-  idle.bones[kHips] = Vec3(0, 4 * std::sin(0.4f * t), 2 * std::sin(0.7f * t));
-  idle.bones[kSpine] = Vec3(hunch + 6 + 3 * std::sin(0.6f * t), 6 * std::sin(0.35f * t), 5 * std::sin(0.7f * t + 1));
-  idle.bones[kHead] = Vec3(-4 + 7 * std::sin(0.5f * t), 10 * std::sin(0.3f * t), tilt_ + 10 * std::sin(0.45f * t));
-  idle.bones[kArmL] = Vec3(-12 - 5 * std::sin(0.7f * t + 2), 0, -5 - 3 * std::sin(0.7f * t));
-  idle.bones[kArmR] = Vec3(-14 - 5 * std::sin(0.7f * t + 1), 0, 5 + 3 * std::sin(0.7f * t));
+  if (idleWeight_ > 0) {
+    const float t = time_;
+    const float s7 = std::sin(0.7f * t);
+    idle.bones[kLegL] = Vec3(-2, 0, -2 - 1.5f * s7);
+    idle.bones[kLegR] = Vec3(3, 0, 2 - 1.5f * s7);
+    idle.bones[kHips] = Vec3(0, 4 * std::sin(0.4f * t), 2 * s7);
+    idle.bones[kSpine] = Vec3(hunch + 6 + 3 * std::sin(0.6f * t), 6 * std::sin(0.35f * t), 5 * std::sin(0.7f * t + 1));
+    idle.bones[kHead] = Vec3(-4 + 7 * std::sin(0.5f * t), 10 * std::sin(0.3f * t), tilt_ + 10 * std::sin(0.45f * t));
+    idle.bones[kArmL] = Vec3(-12 - 5 * std::sin(0.7f * t + 2), 0, -5 - 3 * s7);
+    idle.bones[kArmR] = Vec3(-14 - 5 * std::sin(0.7f * t + 1), 0, 5 + 3 * s7);
+  }
 
   for (int i = 0; i < kBoneCount; ++i) {
     Object* bone = bones_[i].Get();
     if (!bone) continue;
-    Vec3 e = eng::Lerp(walk.bones[i], idle.bones[i], idleWeight_);
+    const Vec3 e = idleWeight_ > 0 ? eng::Lerp(walk.bones[i], idle.bones[i], idleWeight_) : walk.bones[i];
     bone->SetLocalRotation(rest_[i] * eng::FromEuler(e));
   }
 }

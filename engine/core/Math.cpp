@@ -10,9 +10,29 @@ Quat AngleAxis(float degrees, Vec3 axis) {
   return glm::angleAxis(glm::radians(degrees), axis / len);
 }
 
+namespace {
+// Sine and cosine of half the angle, as AngleAxis takes them (no turn when not finite).
+void HalfTurn(float degrees, float& s, float& c) {
+  if (!std::isfinite(degrees)) {
+    s = 0, c = 1;
+    return;
+  }
+  const float a = glm::radians(degrees) * 0.5f;
+  s = std::sin(a);
+  c = std::cos(a);
+}
+}  // namespace
+
 Quat FromEuler(Vec3 d) {
-  // z first, then x, then y: the order a yaw-pitch-roll camera expects.
-  return AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward);
+  // z first, then x, then y: the order a yaw-pitch-roll camera expects. The
+  // same products as AngleAxis(y, up) * AngleAxis(x, right) * AngleAxis(z,
+  // forward) without the terms that are zero (animation calls this per bone).
+  float sy, cy, sx, cx, sz, cz;
+  HalfTurn(d.y, sy, cy);
+  HalfTurn(d.x, sx, cx);
+  HalfTurn(d.z, sz, cz);
+  const float w = cy * cx, x = cy * sx, y = sy * cx, z = -(sy * sx);
+  return Quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
 }
 
 float Wrap360(float a) {
@@ -79,9 +99,6 @@ Vec3 MoveTowards(Vec3 from, Vec3 to, float maxStep) {
   if (dist <= maxStep || dist < 1e-9f) return to;
   return from + d / dist * maxStep;
 }
-
-bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool IsFinite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 
 Vec3 SafeNormalize(Vec3 v) {
   if (!IsFinite(v)) return Vec3(0);

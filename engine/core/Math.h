@@ -1,6 +1,7 @@
 #pragma once
 // Vector and rotation helpers shared by the engine and the game.
 // Axes: x right, y up, z forward. Angles at this boundary are degrees.
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -52,9 +53,10 @@ Quat Slerp(Quat a, Quat b, float t);
 Vec3 MoveTowards(Vec3 from, Vec3 to, float maxStep);
 /// Unit vector of v, or zero when v has (almost) no length or is not finite.
 Vec3 SafeNormalize(Vec3 v);
+/// True when every component is finite (inline: poses are checked on every move).
+inline bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 /// True when every component is finite.
-bool IsFinite(Vec3 v);
-bool IsFinite(Quat q);
+inline bool IsFinite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 /// Wraps an angle in degrees into [0, 360).
 float Wrap360(float degrees);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/ui/Pictures.h"
@@ -177,6 +178,7 @@ void World::Refresh(Behaviour& b) {
     b.running_ = true;
     b.listIndex_ = static_cast<int>(updateList_.size());
     updateList_.push_back(&b);
+    updateHooks_.push_back(b.started_ ? b.hooks_ : 0);
     if (!b.started_ && !b.startQueued_) {
       b.startQueued_ = true;
       startQueue_.push_back(b.handle_);
@@ -199,9 +201,32 @@ void World::RefreshTree(Object& o) {
 void World::RemoveFromUpdateList(Behaviour& b) {
   if (b.listIndex_ >= 0 && b.listIndex_ < static_cast<int>(updateList_.size()) && updateList_[b.listIndex_] == &b) {
     updateList_[b.listIndex_] = nullptr;
+    updateHooks_[b.listIndex_] = 0;
     updateListHoles_ = true;
   }
   b.listIndex_ = -1;
+}
+
+void World::RunHook(uint8_t flag, void (Behaviour::*hook)(), bool reachAdded) {
+  const uint64_t inEveryByte = 0x0101010101010101ull * flag;
+  for (size_t i = 0, n = updateList_.size(); i < (reachAdded ? updateList_.size() : n);) {
+    // Most behaviours have no per-frame hook: skip them eight flags at a time.
+    if (i + 8 <= (reachAdded ? updateList_.size() : n)) {
+      uint64_t eight;
+      std::memcpy(&eight, &updateHooks_[i], sizeof eight);
+      if (!(eight & inEveryByte)) {
+        i += 8;
+        continue;
+      }
+    }
+    if (updateHooks_[i] & flag) {
+      Behaviour* b = updateList_[i];
+      (b->*hook)();
+      // A default hook body clears its bit; a behaviour that left the list left a hole.
+      if (updateList_[i] == b) updateHooks_[i] = b->hooks_;
+    }
+    ++i;
+  }
 }
 
 void World::StartQueued() {
@@ -214,6 +239,7 @@ void World::StartQueued() {
     b->startQueued_ = false;
     if (b->started_ || !b->running_) continue;
     b->started_ = true;
+    if (b->listIndex_ >= 0) updateHooks_[b->listIndex_] = b->hooks_;
     b->OnBegin();
   }
 }
@@ -380,16 +406,14 @@ void World::Frame(float realDelta) {
     float h = clock_.physicsStep;
     physicsAccumulator_ -= h;
     clock_.physicsTime += h;
-    for (size_t i = 0; i < updateList_.size(); ++i)
-      if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kPhysicsHook)) b->OnPhysicsStep();
+    RunHook(Behaviour::kPhysicsHook, &Behaviour::OnPhysicsStep, true);
     for (FrameModule* m : moduleOrder_) m->PhysicsStep(*this, h);
     ++steps;
   }
 
   // 5. Begin, then the frame hooks.
   StartQueued();
-  for (size_t i = 0, n = updateList_.size(); i < n; ++i)
-    if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kFrameHook)) b->OnFrame();
+  RunHook(Behaviour::kFrameHook, &Behaviour::OnFrame, false);
   for (FrameModule* m : moduleOrder_) m->FrameUpdate(*this);
 
   // 6. Timed calls and routines.
@@ -397,24 +421,27 @@ void World::Frame(float realDelta) {
 
   // 7. Pose animation, then after-frame hooks.
   for (FrameModule* m : moduleOrder_) m->AnimationStep(*this, clock_.deltaTime);
-  for (size_t i = 0, n = updateList_.size(); i < n; ++i)
-    if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kAfterFrameHook))
-      b->OnAfterFrame();
+  RunHook(Behaviour::kAfterFrameHook, &Behaviour::OnAfterFrame, false);
 
   // 8. Render, then the picture pass, then the interface over it.
   for (FrameModule* m : moduleOrder_) m->Render(*this);
   Pictures::BeginFrame();
-  for (size_t i = 0, n = updateList_.size(); i < n; ++i)
-    if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kPicturesHook))
-      b->OnDrawPictures();
+  RunHook(Behaviour::kPicturesHook, &Behaviour::OnDrawPictures, false);
   for (FrameModule* m : moduleOrder_) m->DrawInterface(*this);
   for (FrameModule* m : moduleOrder_) m->DrawOverlay(*this);
 
   // 9. Destruction.
   DestroyMarked();
   if (updateListHoles_) {
-    std::erase(updateList_, nullptr);
-    for (size_t i = 0; i < updateList_.size(); ++i) updateList_[i]->listIndex_ = static_cast<int>(i);
+    size_t kept = 0;
+    for (size_t i = 0; i < updateList_.size(); ++i)
+      if (Behaviour* b = updateList_[i]) {
+        updateList_[kept] = b;
+        updateHooks_[kept] = updateHooks_[i];
+        b->listIndex_ = static_cast<int>(kept++);
+      }
+    updateList_.resize(kept);
+    updateHooks_.resize(kept);
     updateListHoles_ = false;
   }
 

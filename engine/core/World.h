@@ -130,14 +130,23 @@ class World {
   }
   /// Bumped whenever look-up answers may change.
   void StructureChanged() { ++structureVersion_; }
+  /// Every behaviour of type T on searchable objects, in creation order.
+  /// Remembered like FindFirst's answers (the renderer asks every frame).
   template <class T>
   std::vector<T*> FindAll() const {
+    auto& cached = findAllCache_[std::type_index(typeid(T))];
+    if (cached.first != structureVersion_) {
+      cached.second.clear();
+      for (auto& o : objects_)
+        if (Searchable(*o))
+          for (auto& b : o->behaviours_)
+            if (!b->destroyed_)
+              if (T* t = dynamic_cast<T*>(b.get())) cached.second.push_back(t);
+      cached.first = structureVersion_;
+    }
     std::vector<T*> out;
-    for (auto& o : objects_)
-      if (Searchable(*o))
-        for (auto& b : o->behaviours_)
-          if (!b->destroyed_)
-            if (T* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+    out.reserve(cached.second.size());
+    for (void* t : cached.second) out.push_back(static_cast<T*>(t));
     return out;
   }
   /// Every live object (including inactive ones), in creation order.
@@ -186,6 +195,9 @@ class World {
   void DisableTree(Object& o);
   void UnloadScene();
   void RemoveFromUpdateList(Behaviour& b);
+  /// Calls `hook` on every begun behaviour that still has it, in list order;
+  /// behaviours added meanwhile are called too when `reachAdded`.
+  void RunHook(uint8_t flag, void (Behaviour::*hook)(), bool reachAdded);
   Object* CloneTree(const Object& source, Object* parent, CloneMap& map,
                     std::vector<std::pair<const Behaviour*, HandleId>>& reserved, std::vector<Object*>& created);
 
@@ -200,6 +212,9 @@ class World {
 
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Behaviour*> updateList_;
+  // Beside each list entry, the hooks still worth calling once it has begun
+  // (0 before): the frame loops read these bytes instead of every behaviour.
+  std::vector<uint8_t> updateHooks_;
   bool updateListHoles_ = false;
   std::vector<HandleId> startQueue_;
   std::vector<HandleId> destroyQueue_;
@@ -208,6 +223,7 @@ class World {
 
   uint64_t structureVersion_ = 1;
   mutable std::map<std::type_index, std::pair<uint64_t, void*>> findCache_;
+  mutable std::map<std::type_index, std::pair<uint64_t, std::vector<void*>>> findAllCache_;
   std::map<int, SceneBuilder> scenes_;
   int currentScene_ = -1;
   int pendingScene_ = -1;

@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RestingSetBroadphase.h"
 #include "engine/physics/RigidBody.h"
 
 namespace eng {
@@ -28,6 +29,26 @@ struct Pose {
 };
 /// The object's world pose in one walk up its parents.
 Pose WorldPose(const Object& o);
+
+/// World poses shared down hierarchies: an object's pose is its parent's
+/// (remembered until any pose anywhere changes) composed with its own local
+/// one, so a crowd's bones do not each walk up through their zombie again.
+/// Under a non-uniform scale it falls back to the walk. Physics only.
+class PoseCache {
+ public:
+  /// The same answer for the same poses, whether remembered or not.
+  Pose Of(const Object& o);
+
+ private:
+  struct Slot {
+    HandleId object;
+    uint64_t revision = 0;
+    bool uniform = false;  // every scale from here up is the same on all axes
+    Pose pose;
+  };
+  const Slot& Lookup(const Object& o);
+  Slot slots_[512];
+};
 
 inline btVector3 ToBt(Vec3 v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
@@ -135,7 +156,7 @@ struct PhysicsWorld::Impl {
 
   // Sync points.
   void PrepareQuery();
-  void SyncEdits();
+  void SyncEdits();  // and poses, for a step
   void SyncPoses(bool force);
   void SyncObject(ObjectEntry& oe);
   void PlaceBody(BodyEntry& be, const physics_detail::Pose& pose, bool teleport);
@@ -151,11 +172,12 @@ struct PhysicsWorld::Impl {
   ColliderEntry* Resolve(const btCollisionObject* co, int childIndex) const;
 
   physics_detail::BodySettings ReadSettings(BodyEntry& be);
+  physics_detail::Pose PoseOf(const Object& o) { return poses.Of(o); }
   void WarnOnce(const std::string& key, const std::string& text);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<physics_detail::RestingSetBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
   btVector3 gravity{0, -9.81f, 0};
@@ -172,6 +194,7 @@ struct PhysicsWorld::Impl {
   size_t colliderCount = 0, bodyCount = 0, connectedJoints = 0;
   uint64_t syncedRevision = ~uint64_t{0};
   std::unordered_set<std::string> warned;
+  physics_detail::PoseCache poses;
 };
 
 }  // namespace eng

@@ -27,6 +27,41 @@ Pose WorldPose(const Object& o) {
   return p;
 }
 
+namespace {
+bool Uniform(Vec3 s) { return s.x == s.y && s.y == s.z; }
+}  // namespace
+
+const PoseCache::Slot& PoseCache::Lookup(const Object& o) {
+  const HandleId id = o.Handle();
+  Slot& slot = slots_[(id.index * 2654435761u) % std::size(slots_)];
+  const uint64_t now = Object::PoseRevision();
+  if (slot.object == id && slot.revision == now) return slot;
+  Slot fresh;
+  fresh.object = id;
+  fresh.revision = now;
+  const Object* parent = o.Parent();
+  if (!parent) {
+    fresh.pose = Pose{o.LocalPosition(), o.LocalRotation(), o.LocalScale()};
+    fresh.uniform = Uniform(o.LocalScale());
+  } else {
+    const Slot& up = Lookup(*parent);  // may reuse this slot: copy what is needed first
+    if (up.uniform) {
+      const Pose& a = up.pose;
+      fresh.pose.position = a.position + a.rotation * (a.scale * o.LocalPosition());
+      fresh.pose.rotation = a.rotation * o.LocalRotation();
+      fresh.pose.scale = a.scale * o.LocalScale();
+      fresh.uniform = Uniform(o.LocalScale());
+    } else {
+      fresh.pose = WorldPose(o);
+      fresh.uniform = false;
+    }
+  }
+  slot = fresh;
+  return slot;
+}
+
+Pose PoseCache::Of(const Object& o) { return Lookup(o).pose; }
+
 }  // namespace physics_detail
 
 namespace {
@@ -117,7 +152,10 @@ bool BuildShape(ColliderEntry& ce, const Pose& pose) {
 btTransform StandaloneTransform(const ColliderEntry& ce, const Pose& pose) {
   if (ce.desc.kind == ColliderShapeDesc::Kind::HeightField)
     return btTransform(btQuaternion::getIdentity(), ToBt(pose.position)) * ce.local;
-  return ToBt(pose.position, pose.rotation) * ce.local;
+  // The shape frame is only offset (BuildShape): the object's basis times an
+  // identity basis is the object's basis, so only the offset is carried.
+  const btTransform object = ToBt(pose.position, pose.rotation);
+  return btTransform(object.getBasis(), object(ce.local.getOrigin()));
 }
 
 // ---- ray tests against the primitive shapes, in double precision so long
@@ -228,10 +266,9 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 PhysicsWorld::Impl::Impl() {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-  broadphase = std::make_unique<btDbvtBroadphase>();
-  // Pairs are found once per step over the trees instead of per moved proxy:
-  // hundreds of walking colliders move every step.
-  broadphase->m_deferedcollide = true;
+  // Pairs are found once per step over the trees instead of per moved proxy,
+  // and walking static colliders stay out of the moving tree (see the class).
+  broadphase = std::make_unique<RestingSetBroadphase>();
   // Bounds are stretched ahead of motion so a steady walk rarely re-inserts its tree leaf.
   broadphase->m_prediction = 1;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -320,7 +357,7 @@ void PhysicsWorld::Impl::EnsureBuilt(BodyEntry& be) {
 void PhysicsWorld::Impl::Build(ObjectEntry& oe) {
   Teardown(oe);
   oe.dirty = false;
-  Pose pose = WorldPose(*oe.object);
+  Pose pose = PoseOf(*oe.object);
   if (!PoseFinite(pose)) {
     WarnOnce("pose", "PhysicsWorld: object '" + oe.object->Name() + "' has a non-finite pose; placed at the origin");
     pose = Pose{};
@@ -590,7 +627,7 @@ void PhysicsWorld::Add(Joint& j) {
   je->index = m.joints.size();
   if (RigidBody* parent = j.connectedBody.Get()) {
     // Copies are enabled with their template's layout, before code poses them.
-    const Pose own = WorldPose(j.Owner()), other = WorldPose(parent->Owner());
+    const Pose own = m.PoseOf(j.Owner()), other = m.PoseOf(parent->Owner());
     je->restParent = &parent->Owner();
     je->rest = ToBt(other.position, other.rotation).inverse() * ToBt(own.position, own.rotation);
   }
@@ -618,13 +655,20 @@ void PhysicsWorld::Impl::PrepareQuery() {
 }
 
 void PhysicsWorld::Impl::SyncEdits() {
+  // One pass over the objects for both: an edited object is rebuilt (from its
+  // current pose) after it, every other one takes its current pose now.
+  const bool moved = Object::PoseRevision() != syncedRevision;
   for (ObjectEntry* oe : built) {
     bool changed = false;
     for (auto& ce : oe->colliders) changed = changed || !(ce->collider->Describe() == ce->desc);
     if (oe->body) changed = changed || !(ReadSettings(*oe->body) == oe->body->applied);
-    if (changed) MarkDirty(*oe);
+    if (changed)
+      MarkDirty(*oe);
+    else if (moved)
+      SyncObject(*oe);
   }
   BuildDirty();
+  syncedRevision = Object::PoseRevision();
 }
 
 void PhysicsWorld::Impl::SyncPoses(bool force) {
@@ -648,7 +692,7 @@ void PhysicsWorld::Impl::PlaceBody(BodyEntry& be, const Pose& pose, bool telepor
 }
 
 void PhysicsWorld::Impl::SyncObject(ObjectEntry& oe) {
-  const Pose p = WorldPose(*oe.object);
+  const Pose p = PoseOf(*oe.object);
   if (p == oe.pose) return;
   if (!PoseFinite(p)) {
     WarnOnce("pose", "PhysicsWorld: object '" + oe.object->Name() + "' has a non-finite pose; physics keeps the last one");
@@ -758,7 +802,7 @@ void PhysicsWorld::Impl::WriteBack() {
   }
   for (BodyEntry* be : written) {
     ObjectEntry& oe = *be->home;
-    oe.pose = WorldPose(*oe.object);
+    oe.pose = PoseOf(*oe.object);
     for (auto& ce : oe.colliders)
       if (ce->object) {
         ce->object->setWorldTransform(StandaloneTransform(*ce, oe.pose));
@@ -808,7 +852,6 @@ void PhysicsWorld::PhysicsStep(World&, float h) {
   Impl& m = *impl_;
   m.BuildDirty();
   m.SyncEdits();
-  m.SyncPoses(false);
   m.ConnectJoints();
   m.ApplyForces();
   // One step of exactly h: the world's clock already cuts time into steps.

@@ -195,4 +195,24 @@ TEST_F(Lifecycle, LookUpsSkipInactiveObjects) {
   EXPECT_TRUE(world.FindAll<Linker>().empty());
 }
 
+TEST_F(Lifecycle, RememberedLookUpsFollowEveryChangeOfTheScene) {
+  // FindAll and FindFirst answers are remembered between changes: each kind
+  // of change must show in the next answer.
+  Object* a = world.CreateObject("a");
+  Object* b = world.CreateObject("b");
+  Linker* la = a->Add<Linker>();
+  EXPECT_EQ(world.FindAll<Linker>(), std::vector<Linker*>{la});
+  Linker* lb = b->Add<Linker>();
+  EXPECT_EQ(world.FindAll<Linker>(), (std::vector<Linker*>{la, lb})) << "a behaviour added";
+  Object* hidden = world.CreateObject("hidden");
+  hidden->SetActive(false);
+  b->SetParent(hidden);
+  EXPECT_EQ(world.FindAll<Linker>(), std::vector<Linker*>{la}) << "moved under an inactive parent";
+  b->SetParent(nullptr);
+  world.Destroy(a);
+  world.Frame(0.01f);
+  EXPECT_EQ(world.FindAll<Linker>(), std::vector<Linker*>{lb}) << "destroyed";
+  EXPECT_EQ(world.FindFirst<Linker>(), lb);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Math.h"
 #include "engine/core/Notification.h"
@@ -99,6 +100,16 @@ TEST(Math, EulerRoundTripReadsBackInZeroTo360) {
       float d = std::fmod(std::fabs(e[i] - c.out[i]), 360.0f);
       EXPECT_LT(std::min(d, 360.0f - d), 1e-2f) << "component " << i << " of " << c.in.x << "," << c.in.y;
     }
+  }
+}
+
+TEST(Math, EulerIsYawTimesPitchTimesRollToTheLastBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (Vec3 d : {Vec3(0), Vec3(30, 45, 10), Vec3(-20, 370, -5), Vec3(89.9f, -179, 0.001f), Vec3(1e6f, 3, -7),
+                 Vec3(inf, 20, 5), Vec3(10, std::nanf(""), -inf)}) {
+    Quat expected = AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward);
+    Quat got = FromEuler(d);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], expected[i]) << "component " << i << " of " << d.x << "," << d.y << "," << d.z;
   }
 }
 

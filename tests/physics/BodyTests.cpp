@@ -117,6 +117,26 @@ TEST_F(Bodies, BodiesRestOnTheGroundAndWriteTheirPoseBack) {
   EXPECT_NEAR(hit->point.y, 1.0f, 0.02f);
 }
 
+TEST_F(Bodies, BodylessCollidersMovedEveryStepStillStopBodiesWhereTheyAreNow) {
+  // Walking static colliders stay in the broad phase's resting tree: bodies
+  // must still meet them at their new places, and rays must still find them.
+  Object* platform = Box("Platform", {-8, 0, 0}, Vec3(4, 0.5f, 4));
+  std::vector<Object*> crowd;
+  for (int i = 0; i < 6; ++i) crowd.push_back(Box("Walker" + std::to_string(i), {float(i) - 3, 0, 6}, Vec3(0.5f)));
+  Object* crate = nullptr;
+  for (int i = 0; i < 160; ++i) {
+    platform->SetPosition(platform->Position() + Vec3(0.05f, 0, 0));  // under x = 0 from step 120 on
+    for (Object* w : crowd) w->SetPosition(w->Position() + Vec3(0, 0, -0.02f));
+    if (i == 120) Body(crate = Box("Crate", {0, 1.5f, 0}, Vec3(1)), 1);
+    Step();
+  }
+  Step(60);
+  EXPECT_NEAR(crate->Position().y, 0.75f, 0.03f) << "resting on the platform, not fallen through it";
+  auto hit = Physics().RayCast({-3, 5, 6 - 0.02f * 160}, {0, -1, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object.Get(), crowd[0]);
+}
+
 TEST_F(Bodies, MovingADynamicBodysObjectTeleportsItKeepingItsVelocity) {
   RigidBody* b = Floating(1);
   b->SetVelocity({0, 0, 2});
