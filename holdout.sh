@@ -3,6 +3,8 @@
 #   ./holdout.sh play [ARGS...]   build and start the game (ARGS go to the game binary)
 #   ./holdout.sh test             build and run every test through ctest
 #   ./holdout.sh bench            build and run the benchmarks
+#   ./holdout.sh server [ARGS...] build and start the services server (ARGS go to it;
+#                                 see ./holdout.sh server --help)
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -12,6 +14,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
+  libssl-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libglx-mesa0
 )
@@ -51,6 +54,11 @@ case "$cmd" in
     build --target holdout
     exec "$BUILD_DIR/apps/holdout/holdout" "$@"
     ;;
+  server)
+    install_missing
+    build --target holdout-server
+    exec "$BUILD_DIR/apps/holdout-server/holdout-server" "$@"
+    ;;
   test)
     install_missing
     build
@@ -68,7 +76,7 @@ case "$cmd" in
       --data-dir "$(mktemp -d)" 2>/dev/null | tail -n 1
     ;;
   *)
-    echo "usage: ./holdout.sh play [ARGS...] | test | bench" >&2
+    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench" >&2
     exit 2
     ;;
 esac

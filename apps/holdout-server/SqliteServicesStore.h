@@ -1,0 +1,56 @@
+#pragma once
+// The services store in one SQLite file: the default backend, for a single
+// server instance. Write-ahead logging; every statement is prepared once with
+// bound parameters; one connection, used by one worker thread at a time.
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ServicesStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace server {
+
+class SqliteServicesStore : public ServicesStore {
+ public:
+  /// Opens or creates the database at `file` (":memory:" for a private one).
+  /// Throws StoreError when the file cannot be opened or is not ours.
+  explicit SqliteServicesStore(const std::string& file);
+  SqliteServicesStore(const SqliteServicesStore&) = delete;
+  SqliteServicesStore& operator=(const SqliteServicesStore&) = delete;
+
+  void AddPlayer(const PlayerRecord& player) override;
+  std::optional<PlayerRecord> FindPlayer(const std::string& id) override;
+  void RenamePlayer(const std::string& id, const std::string& name) override;
+  ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,
+                          const std::string& date) override;
+  std::vector<BoardEntry> Top(const std::string& board, int n) override;
+  std::optional<BoardEntry> Rank(const std::string& board, const std::string& playerId) override;
+  bool AddEvents(const EventBatch& batch) override;
+  StoreCounts Counts() override;
+
+ private:
+  struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  struct ConnectionCloser {
+    void operator()(sqlite3* db) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+  class Use;
+
+  void Exec(const char* sql);
+  Statement Prepare(const char* sql);
+  [[noreturn]] void Fail(const char* what);
+
+  std::mutex mutex_;
+  // Declared before the statements, so it closes after they are finalised.
+  std::unique_ptr<sqlite3, ConnectionCloser> db_;
+  Statement addPlayer_, findPlayer_, renamePlayer_, raiseScore_, bestOf_, higherThan_, top_;
+  Statement addBatch_, addEvent_, begin_, commit_, rollback_, counts_;
+};
+
+}  // namespace server
