@@ -1,6 +1,7 @@
 #include "ServicesServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <thread>
@@ -16,6 +17,11 @@ namespace {
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kKeepAliveRequests = 10000;
 
+// Connections the kernel queues before the accept loop takes them; the
+// library's own queue of 5 drops the connects of a burst of clients (each
+// then waits a second to retry).
+constexpr int kListenBacklog = 1024;
+
 const char* ReasonFor(int status) {
   switch (status) {
     case 400: return "bad request";
@@ -29,11 +35,19 @@ const char* ReasonFor(int status) {
 
 }  // namespace
 
+// The library's server with access to its listening socket.
+class ServicesServer::Http : public httplib::Server {
+ public:
+  /// Lengthens the queue of the bound socket (listen again on it does that).
+  void WidenBacklog() { ::listen(svr_sock_, kListenBacklog); }
+};
+
 ServicesServer::ServicesServer(ServicesStore& store, ConfigRecords config, ServerSettings settings)
-    : api_{store, std::move(config)}, settings_(std::move(settings)), http_(std::make_unique<httplib::Server>()) {
+    : api_{store, std::move(config)}, settings_(std::move(settings)), http_(std::make_unique<Http>()) {
   int threads = std::max(1, settings_.threads);
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http_->set_payload_max_length(kMaxBodyBytes);
+  http_->set_tcp_nodelay(true);  // answers are small: send them at once
   http_->set_keep_alive_timeout(kKeepAliveSeconds);
   http_->set_keep_alive_max_count(kKeepAliveRequests);
   RegisterRoutes(*http_, api_);
@@ -69,6 +83,7 @@ bool ServicesServer::Bind(std::string& error) {
     error = "cannot listen on " + settings_.host + ":" + std::to_string(settings_.port);
     return false;
   }
+  http_->WidenBacklog();
   return true;
 }
 

@@ -10,10 +10,6 @@
 
 #include "Routes.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace server {
 
 struct ServerSettings {
@@ -46,11 +42,12 @@ class ServicesServer {
   bool Running() const;
 
  private:
+  class Http;
   void LogRequest(const std::string& method, const std::string& path, int status);
 
   Api api_;
   ServerSettings settings_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<Http> http_;
   int port_ = -1;
   std::atomic<bool> serving_{false}, stopping_{false};
   std::mutex logMutex_;
