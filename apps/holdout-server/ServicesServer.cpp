@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,9 +13,7 @@
 namespace server {
 namespace {
 
-// How long a connection may idle between requests, and how many requests it
-// may carry, before the server closes it and frees its worker.
-constexpr time_t kKeepAliveSeconds = 5;
+// How many requests one connection may carry before the server closes it.
 constexpr size_t kKeepAliveRequests = 10000;
 
 // Connections the kernel queues before the accept loop takes them; the
@@ -48,7 +47,7 @@ ServicesServer::ServicesServer(ServicesStore& store, ConfigRecords config, Serve
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http_->set_payload_max_length(kMaxBodyBytes);
   http_->set_tcp_nodelay(true);  // answers are small: send them at once
-  http_->set_keep_alive_timeout(kKeepAliveSeconds);
+  http_->set_keep_alive_timeout(std::max(1, settings_.keepAliveSeconds));
   http_->set_keep_alive_max_count(kKeepAliveRequests);
   RegisterRoutes(*http_, api_);
   // Answers the server itself makes (no route, body too large, bad request

@@ -16,6 +16,9 @@ struct ServerSettings {
   std::string host = "127.0.0.1";
   int port = 0;  ///< 0 picks a free port
   int threads = 64;  ///< worker threads; each holds one open connection at a time
+  /// How long an open connection may idle before the server closes it and
+  /// frees its worker; also how long Stop() may wait for idle connections.
+  int keepAliveSeconds = 2;
   std::string requestLog;  ///< file the request lines are appended to; empty for none
 };
 

@@ -17,6 +17,7 @@
 #include "ServicesServer.h"
 #include "SqliteServicesStore.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace server_tests {
 
@@ -25,26 +26,6 @@ enum class Backend { Sqlite, Redis };
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::Sqlite ? "Sqlite" : "Redis";
 }
-
-/// A folder of its own under the system's temporary folder, removed at the end.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& tag) {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("holdout-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 /// A redis-server on a free loopback port, without persistence.
 class RedisProcess {
@@ -85,7 +66,7 @@ class RedisProcess {
   }
 
  private:
-  TempFolder folder_;
+  testing_support::TempFolder folder_;
   int port_ = 0;
   std::unique_ptr<testing_support::ChildProcess> process_;
   std::unique_ptr<server::RedisServicesStore> store_;
@@ -175,7 +156,7 @@ class ServerFixture : public ::testing::TestWithParam<Backend> {
 
   server::ServicesStore& Store() { return *store_; }
 
-  TempFolder folder_{"server"};
+  testing_support::TempFolder folder_{"server"};
   static inline std::unique_ptr<RedisProcess> redis_;
   std::unique_ptr<server::SqliteServicesStore> sqlite_;
   server::ServicesStore* store_ = nullptr;

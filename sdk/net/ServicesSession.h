@@ -1,0 +1,89 @@
+#pragma once
+// The online mode's one session with the services server: signs the player
+// in, keeps every score report and event batch in the outbox until the
+// server has it, and retries with a growing pause while the server cannot be
+// reached. Everything runs on the main thread through Pump(), which the
+// engine calls once per frame and which never waits on the network.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sdk/net/HttpWorker.h"
+#include "sdk/net/Outbox.h"
+#include "sdk/net/ServicesClient.h"
+
+namespace sdk {
+
+class ServicesSession {
+ public:
+  struct Settings {
+    std::string baseUrl;                ///< the server, e.g. "http://127.0.0.1:8750"
+    std::filesystem::path dataFolder;   ///< where services.db lives
+    std::string playerName = "Survivor";
+    HttpWorker::Limits limits;
+    double firstRetrySeconds = 2;  ///< pause after the first failure (real time); doubles per failure
+    double maxRetrySeconds = 60;
+  };
+  using Clock = std::chrono::steady_clock;
+
+  explicit ServicesSession(Settings settings);
+  /// Drops what is in flight: the outbox keeps it for the next start.
+  ~ServicesSession();
+  ServicesSession(const ServicesSession&) = delete;
+  ServicesSession& operator=(const ServicesSession&) = delete;
+
+  /// Signs in (with the credentials kept for this server, else as a new
+  /// player), then sends the outbox. A second call does nothing. Main thread.
+  void Start();
+  /// Runs finished requests' callbacks and retries when a pause is over.
+  /// Main thread, once per frame.
+  void Pump();
+
+  /// Keeps the report in the outbox, then sends it once signed in.
+  void ReportScore(const std::string& board, int64_t score);
+  /// Keeps the events as one batch in the outbox, then sends it.
+  void SendEvents(std::vector<ClientEvent> events);
+  /// Fetches the top `n` of `board`; `done` runs in a later Pump() with the
+  /// rows, or with nothing when there was no usable answer (at once when the
+  /// worker's queue is full).
+  void FetchTop(const std::string& board, int n, std::function<void(std::optional<std::vector<BoardRow>>)> done);
+  /// Fetches the remote-configuration records (key -> JSON text), as FetchTop.
+  void FetchConfig(std::function<void(std::optional<std::map<std::string, std::string>>)> done);
+
+  bool Started() const { return started_; }
+  bool SignedIn() const { return credentials_.has_value(); }
+  /// Items not yet delivered.
+  size_t Undelivered() { return outbox_.Count(); }
+  /// Requests whose answers have not been handled yet.
+  size_t InFlight() const { return worker_.Outstanding(); }
+  const std::string& SessionId() const { return sessionId_; }
+  const std::string& BaseUrl() const { return client_.BaseUrl(); }
+
+ private:
+  void SignIn();
+  void SendOutbox();
+  void Send(const Outbox::Item& item);
+  /// Handles the outcome of one outbox item's delivery.
+  void Delivered(int64_t id, Outcome outcome);
+  void Failed();
+
+  Settings settings_;
+  HttpWorker worker_;
+  ServicesClient client_;
+  Outbox outbox_;
+  std::string sessionId_;
+  bool started_ = false;
+  bool signingIn_ = false;
+  std::optional<Credentials> credentials_;
+  std::set<int64_t> sending_;  // outbox items in flight
+  std::optional<Clock::time_point> retryAt_;
+  double pause_ = 0;
+};
+
+}  // namespace sdk
