@@ -26,6 +26,15 @@ bool ParseDouble(const std::string& s, double& out) {
 
 }  // namespace
 
+std::string ServicesUrlError(const std::string& url) {
+  size_t scheme = url.rfind("http://", 0) == 0 ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
+  if (scheme == 0) return "takes an http:// or https:// address";
+  if (url.size() == scheme || url[scheme] == '/' || url[scheme] == ':') return "needs a host after the scheme";
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return "may not hold spaces or control characters";
+  return "";
+}
+
 std::string HelpText() {
   return R"(usage: holdout [OPTIONS]
 
@@ -50,6 +59,9 @@ Options:
   --crowd N          the game scene starts with N zombies already spawned (load tests)
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit
+  --services-url URL the services server (leaderboard, analytics, remote configuration),
+                     e.g. http://127.0.0.1:8750; default $HOLDOUT_SERVICES_URL, else none:
+                     the services then work offline
 
 Controls (window):
   drag with the left button on the left half   aim
@@ -68,9 +80,14 @@ Logs go to standard error.
 )";
 }
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
+ParseResult ParseOptions(const std::vector<std::string>& args, const char* servicesUrlFromEnv) {
   ParseResult r;
   Options& o = r.options;
+  if (servicesUrlFromEnv && *servicesUrlFromEnv) {
+    o.servicesUrl = servicesUrlFromEnv;
+    if (std::string why = ServicesUrlError(o.servicesUrl); !why.empty())
+      return r.error = "HOLDOUT_SERVICES_URL " + why + ", not '" + o.servicesUrl + "'", r;
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) -> bool {
@@ -150,6 +167,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--wave") {
       if (!whole(1, 100000, "a wave number >= 1")) return r;
       o.wave = static_cast<int>(n);
+    } else if (a == "--services-url") {
+      if (!value(v)) return r;
+      if (std::string why = ServicesUrlError(v); !why.empty()) return r.error = "--services-url " + why + ", not '" + v + "'", r;
+      o.servicesUrl = v;
     } else if (a == "--data-dir") {
       if (!value(v)) return r;
       if (v.empty()) return r.error = "--data-dir needs a folder", r;

@@ -24,6 +24,7 @@ struct Options {
   double screenshotAt = -1;
   long long benchFrames = 0;
   int crowd = 0;
+  std::string servicesUrl;  ///< the services server; empty: the services work offline
   bool help = false;
 };
 
@@ -32,7 +33,12 @@ struct ParseResult {
   std::string error;  ///< empty when the line was understood
 };
 
-ParseResult ParseOptions(const std::vector<std::string>& args);
+/// Reads the command line. `servicesUrlFromEnv` (HOLDOUT_SERVICES_URL) is the
+/// services address when --services-url is not given; both are checked alike.
+ParseResult ParseOptions(const std::vector<std::string>& args, const char* servicesUrlFromEnv = nullptr);
+/// Empty when `url` is a usable services address (http:// or https://, a host,
+/// no spaces or control characters); otherwise what is wrong with it.
+std::string ServicesUrlError(const std::string& url);
 std::string HelpText();
 
 }  // namespace app

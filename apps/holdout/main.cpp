@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <unistd.h>
@@ -113,7 +114,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  app::ParseResult parsed = app::ParseOptions(args);
+  app::ParseResult parsed = app::ParseOptions(args, std::getenv("HOLDOUT_SERVICES_URL"));
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "holdout: %s\n", parsed.error.c_str());
     return 2;
