@@ -59,6 +59,11 @@ Options:
   --crowd N          the game scene starts with N zombies already spawned (load tests)
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit
+  --player-name NAME your name on the leaderboard (default $HOLDOUT_PLAYER_NAME,
+                     else your user name)
+  --ad-fill F        chance 0..1 that an advert loads (default $HOLDOUT_AD_FILL, else 1)
+  --ad-load-seconds S  seconds an advert takes to load (default
+                     $HOLDOUT_AD_LOAD_SECONDS, else 1)
   --services-url URL the services server (leaderboard, analytics, remote configuration),
                      e.g. http://127.0.0.1:8750; default $HOLDOUT_SERVICES_URL, else none:
                      the services then work offline
@@ -71,6 +76,8 @@ Controls (window):
   Shift (held)                                 hold breath (steadies the scoped aim)
   Escape                                       back
   Enter or a click                             start / play again (title and game over)
+  L                                            leaderboard (game over)
+  Escape, or a click on the close button       close an advert or the leaderboard
   F11, Alt+Enter                               toggle fullscreen
   F12                                          screenshot into the data folder
   --help             show this text
@@ -167,6 +174,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
     } else if (a == "--wave") {
       if (!whole(1, 100000, "a wave number >= 1")) return r;
       o.wave = static_cast<int>(n);
+    } else if (a == "--player-name") {
+      if (!value(v)) return r;
+      if (v.empty() || v.size() > 32) return r.error = "--player-name takes 1 to 32 characters", r;
+      o.playerName = v;
+    } else if (a == "--ad-fill") {
+      if (!real([](double x) { return x >= 0 && x <= 1; }, "a number from 0 to 1")) return r;
+      o.adFill = d;
+    } else if (a == "--ad-load-seconds") {
+      if (!real([](double x) { return x >= 0 && x <= 3600; }, "seconds from 0 to 3600")) return r;
+      o.adLoadSeconds = d;
     } else if (a == "--services-url") {
       if (!value(v)) return r;
       if (std::string why = ServicesUrlError(v); !why.empty()) return r.error = "--services-url " + why + ", not '" + v + "'", r;

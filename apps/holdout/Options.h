@@ -24,6 +24,10 @@ struct Options {
   double screenshotAt = -1;
   long long benchFrames = 0;
   int crowd = 0;
+  // The offline services (unset: the environment, else their defaults).
+  std::optional<std::string> playerName;
+  std::optional<double> adFill;
+  std::optional<double> adLoadSeconds;
   std::string servicesUrl;  ///< the services server; empty: the services work offline
   bool help = false;
 };

@@ -20,6 +20,7 @@
 #include "engine/storage/SqliteStore.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
+#include "sdk/OfflineServices.h"
 
 namespace {
 
@@ -131,6 +132,10 @@ int main(int argc, char** argv) {
   if (o.headless) eng::AudioSystem::DisableDevice();
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
   world.SetStore(eng::SqliteStore::Open(data));
+  sdk::OfflineSettings services = sdk::ResolveSettings(data, o.playerName, o.adFill, o.adLoadSeconds);
+  services.ads.autoClose = o.headless;  // nobody to click an advert's close button
+  services.ads.seed = o.seed;
+  sdk::InstallOfflineServices(services);
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
   if (o.crowd > 0)

@@ -2,6 +2,7 @@
 #include "app/InicializaManager.h"
 #include "app/Manager.h"
 #include "content/scenes/Scenes.h"
+#include "platform/analytics.h"
 #include "services/AdsController.h"
 #include "services/AnalyticsManager.h"
 #include "services/ManagerServices.h"
@@ -15,7 +16,13 @@ Object* BuildManagerObject(eng::World& world) {
   Manager* manager = root->Add<Manager>();
   manager->platform = Manager::Platform::Android;
   manager->managerServices = world.CreateObject("ManagerServices", root)->Add<ManagerServices>();
-  manager->analyticsManager = world.CreateObject("AnalyticsManager", root)->Add<AnalyticsManager>();
+  AnalyticsManager* analytics = world.CreateObject("AnalyticsManager", root)->Add<AnalyticsManager>();
+  // The analytics service's host: it stays inactive until consent starts analytics.
+  Object* host = world.CreateObject("AnalyticsHost", root);
+  host->Add<AnalyticsHost>();
+  host->SetActive(false);
+  analytics->analyticsObject = host;
+  manager->analyticsManager = analytics;
   manager->ads = world.CreateObject("AdsController", root)->Add<AdsController>();
   return root;
 }

@@ -5,6 +5,8 @@
 #include "content/screens/Screens.h"
 #include "content/screens/TextLayout.h"
 #include "app/Manager.h"
+#include "services/AdsController.h"
+#include "services/AnalyticsManager.h"
 #include "gameplay/GameLogic.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
@@ -13,24 +15,42 @@ namespace content {
 
 void GameOverPrompt::OnBegin() { logic_ = GetWorld().FindFirst<holdout::GameLogic>(); }
 
+void GameOverPrompt::OnEnabled() { holdout::GameLogic::OnDead.Add(this, &GameOverPrompt::OnGameOver); }
+
+void GameOverPrompt::OnDisabled() { holdout::GameLogic::OnDead.Remove(this, &GameOverPrompt::OnGameOver); }
+
+void GameOverPrompt::OnGameOver() {
+  if (asked_) return;
+  asked_ = true;
+  eng::World& world = GetWorld();
+  if (!logic_) logic_ = world.FindFirst<holdout::GameLogic>();
+  // The rifle is put away (its object goes inactive); a new game reloads
+  // the scene, which brings it back.
+  if (eng::Object* player = world.FindByTag(holdout::Manager::TAG_PLAYER))
+    if (auto* guns = player->Get<holdout::GunHandle>())
+      if (holdout::Gun* gun = guns->CurrentGun.Get()) gun->Owner().SetActive(false);
+  holdout::Manager* manager = holdout::Manager::Instance();
+  if (holdout::AnalyticsManager* analytics = manager ? manager->analyticsManager.Get() : nullptr)
+    if (holdout::GameLogic* logic = logic_.Get()) analytics->SendMaxWave(logic->numWave);
+  // The prompt waits for the game-over advert; its callback runs at once when none is ready.
+  eng::Ref<GameOverPrompt> self = this;
+  auto show = [self] {
+    if (GameOverPrompt* prompt = self.Get(); prompt && prompt->shownSince_ < 0)
+      prompt->shownSince_ = prompt->GetWorld().GetClock().realTime;
+  };
+  if (holdout::AdsController* ads = manager ? manager->ads.Get() : nullptr)
+    ads->ShowInterstitial(holdout::AdsController::INTERSTITIAL_GAME_OVER_PLACEMENT, show);
+  else
+    show();
+}
+
 void GameOverPrompt::OnDrawPictures() {
   eng::World& world = GetWorld();
   if (!logic_) logic_ = world.FindFirst<holdout::GameLogic>();
   holdout::GameLogic* logic = logic_.Get();
-  if (!logic || logic->isAlive) {
-    deadSince_ = -1;
-    return;
-  }
+  if (!logic || logic->isAlive || shownSince_ < 0) return;
   const double now = world.GetClock().realTime;
-  if (deadSince_ < 0) {
-    deadSince_ = now;
-    // The rifle is put away (its object goes inactive); a new game reloads
-    // the scene, which brings it back.
-    if (eng::Object* player = world.FindByTag(holdout::Manager::TAG_PLAYER))
-      if (auto* guns = player->Get<holdout::GunHandle>())
-        if (holdout::Gun* gun = guns->CurrentGun.Get()) gun->Owner().SetActive(false);
-  }
-  const float fade = std::clamp(static_cast<float>(now - deadSince_), 0.0f, 1.0f);
+  const float fade = std::clamp(static_cast<float>(now - shownSince_), 0.0f, 1.0f);
   const float w = static_cast<float>(world.GetScreen().width), h = static_cast<float>(world.GetScreen().height);
 
   eng::Pictures::SetColor(eng::Vec4(0.08f, 0.0f, 0.0f, 0.6f * fade));
@@ -51,6 +71,8 @@ void GameOverPrompt::OnDrawPictures() {
   float pulse = (0.7f + 0.3f * std::cos(static_cast<float>(now) * 3.2f)) * fade;
   DrawTextCentred("Press Enter to play again", prompt, true, w * 0.5f, h * 0.76f, eng::Vec4(1, 0.95f, 0.85f, pulse),
                   eng::Vec4(0, 0, 0, 0.7f * pulse), prompt * 0.08f);
+  DrawTextCentred("L  Leaderboard", static_cast<int>(prompt * 0.7f), false, w * 0.5f, h * 0.84f,
+                  eng::Vec4(1.0f, 0.85f, 0.7f, 0.8f * fade), eng::Vec4(0, 0, 0, 0.6f * fade), prompt * 0.06f);
   eng::Pictures::SetColor(eng::Vec4(1));
 }
 

@@ -25,21 +25,29 @@ class TitleScreen : public eng::Component<TitleScreen> {
   void OnDrawPictures() override;
 };
 
-/// Scene 2: once the game's GameLogic reports the player dead, puts the
-/// rifle away (the current rifle's object of the player goes inactive),
-/// darkens the view and shows "GAME OVER", the kills and score, and a
-/// blinking "Press Enter to play again". Draws nothing while the player
-/// lives or without a GameLogic.
+/// Scene 2: at game over (GameLogic's OnDead) puts the rifle away (the
+/// current rifle's object of the player goes inactive), sends the wave
+/// reached to analytics and asks the ad controller for the "GAME_OVER"
+/// interstitial; when its callback runs (at once when no advert is ready) it
+/// darkens the view and shows "GAME OVER", the kills and score, and the
+/// blinking "Press Enter to play again" with "L  Leaderboard". Draws nothing
+/// while the player lives or without a GameLogic.
 class GameOverPrompt : public eng::Component<GameOverPrompt> {
  public:
   /// Finds the GameLogic. Engine only.
   void OnBegin() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
   /// Queues the pictures, fading them in over a second. Engine only.
   void OnDrawPictures() override;
+  /// True once the prompt shows (the game-over interstitial is done with).
+  bool Shown() const { return shownSince_ >= 0; }
 
  private:
+  void OnGameOver();
   eng::Ref<holdout::GameLogic> logic_;
-  double deadSince_ = -1;  // wall seconds when the death was first seen
+  bool asked_ = false;     // the interstitial was asked for this game over
+  double shownSince_ = -1;  // wall seconds when the prompt first showed
 };
 
 /// Scene 2: while the current rifle of the object tagged "Player" is zoomed

@@ -118,6 +118,7 @@ struct Loop {
       held.clear();
     }
     if (hooks.onMute) hooks.onMute(!on);
+    world.SetApplicationPaused(!on);
   }
 
   void Handle(const SDL_Event& ev) {

@@ -8,8 +8,9 @@
 // Alt+Enter toggle fullscreen; F12 writes a screenshot into
 // WindowOptions::screenshotFolder. Every other key, button, wheel and pointer
 // move also goes, as a raw InputEvent, to WindowHooks::onInput.
-// Losing focus cancels held touches, releases held keys, mutes (onMute) and
-// drops to about 10 frames per second; regaining focus undoes that.
+// Losing focus (or minimising) cancels held touches, releases held keys, mutes
+// (onMute), pauses the application (World::SetApplicationPaused) and drops to
+// about 10 frames per second; regaining focus undoes that.
 #include <filesystem>
 #include <functional>
 #include <optional>

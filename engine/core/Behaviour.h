@@ -45,6 +45,7 @@ class Behaviour {
   virtual void OnAfterFrame() { hooks_ &= ~kAfterFrameHook; }  ///< every frame, after pose animation
   virtual void OnDrawPictures() { hooks_ &= ~kPicturesHook; }  ///< every frame, in the picture pass
   virtual void OnTriggerEntered(Collider& other) { (void)other; }  ///< a collider entered this object's trigger
+  virtual void OnApplicationPause(bool paused) { (void)paused; }  ///< the application went to the background or came back
   virtual void OnDisabled() {}       ///< each time it stops being active and enabled
   virtual void OnDestroyed() {}      ///< once, before it is deleted
 

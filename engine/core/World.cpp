@@ -329,6 +329,17 @@ void World::LoadSceneNow(int buildIndex) {
   BuildNow([&] { builder(*this); });
 }
 
+void World::SetApplicationPaused(bool paused) {
+  if (paused == applicationPaused_) return;
+  applicationPaused_ = paused;
+  // By handle: a hook may disable or destroy other behaviours.
+  std::vector<HandleId> ids;
+  for (Behaviour* b : updateList_)
+    if (b && b->running_) ids.push_back(b->handle_);
+  for (HandleId id : ids)
+    if (auto* b = static_cast<Behaviour*>(HandleTable::Resolve(id)); b && b->running_) b->OnApplicationPause(paused);
+}
+
 // ---- the frame ------------------------------------------------------------
 
 void World::Frame(float realDelta) {
@@ -376,6 +387,7 @@ void World::Frame(float realDelta) {
   StartQueued();
   for (size_t i = 0, n = updateList_.size(); i < n; ++i)
     if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kFrameHook)) b->OnFrame();
+  for (FrameModule* m : moduleOrder_) m->FrameUpdate(*this);
 
   // 6. Timed calls and routines.
   scheduler_.RunDue(clock_.time);
@@ -392,6 +404,7 @@ void World::Frame(float realDelta) {
   for (size_t i = 0, n = updateList_.size(); i < n; ++i)
     if (Behaviour* b = updateList_[i]; b && b->started_ && (b->hooks_ & Behaviour::kPicturesHook))
       b->OnDrawPictures();
+  for (FrameModule* m : moduleOrder_) m->DrawOverlay(*this);
 
   // 9. Destruction.
   DestroyMarked();

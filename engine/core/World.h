@@ -6,10 +6,12 @@
 //   2. input is sampled
 //   3. the clock advances
 //   4. physics steps: behaviours' physics hooks, the module step, triggers
-//   5. behaviours not yet begun begin; every running behaviour's frame hook
+//   5. behaviours not yet begun begin; every running behaviour's frame hook;
+//      then the modules' frame updates
 //   6. due timed calls run; waiting routines resume
 //   7. pose animation advances; after-frame hooks
-//   8. rendering, then the immediate-mode picture pass
+//   8. rendering, then the immediate-mode picture pass (behaviours' pictures,
+//      then the modules' overlays over them)
 //   9. objects marked for destruction are disabled and destroyed
 //  10. the store commits this frame's writes
 #include <functional>
@@ -37,10 +39,15 @@ class FrameModule {
   virtual ~FrameModule() = default;
   /// Step 4, once per physics step of `h` game seconds (after behaviours' hooks).
   virtual void PhysicsStep(World& world, float h) { (void)world, (void)h; }
+  /// Step 5, after the behaviours' frame hooks, every frame (also at time scale 0).
+  virtual void FrameUpdate(World& world) { (void)world; }
   /// Step 7, before after-frame hooks.
   virtual void AnimationStep(World& world, float dt) { (void)world, (void)dt; }
   /// Step 8.
   virtual void Render(World& world) { (void)world; }
+  /// Step 8, after every behaviour's picture hook: pictures that go over the
+  /// whole screen, screens included (the services' overlays).
+  virtual void DrawOverlay(World& world) { (void)world; }
   /// After step 10: a renderer draws the picture queue and sends the frame to
   /// be shown here (a software rasteriser shows it as the next frame draws).
   virtual void EndFrame(World& world) { (void)world; }
@@ -152,6 +159,12 @@ class World {
   void SetTimeScale(float scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
   float TimeScale() const { return clock_.timeScale; }
   void RequestQuit() { quitRequested_ = true; }
+  /// The application went to the background (`paused`) or came back: every
+  /// running behaviour's OnApplicationPause hears it at once. Backends call it
+  /// (the window on losing and regaining focus or on minimising); repeated
+  /// calls with the same flag are ignored. Main thread.
+  void SetApplicationPaused(bool paused);
+  bool ApplicationPaused() const { return applicationPaused_; }
   bool QuitRequested() const { return quitRequested_; }
   /// Wall microseconds the last frame took (steps 1 to 10).
   double LastFrameMicros() const { return lastFrameMicros_; }
@@ -196,6 +209,7 @@ class World {
   int pendingScene_ = -1;
   double physicsAccumulator_ = 0;
   bool quitRequested_ = false;
+  bool applicationPaused_ = false;
   double lastFrameMicros_ = 0;
 };
 

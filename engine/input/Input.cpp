@@ -10,7 +10,17 @@ Input::Pointer* Input::Find(int id) {
   return nullptr;
 }
 
+void Input::SetSuspended(bool suspended) {
+  if (suspended == suspended_) return;
+  suspended_ = suspended;
+  if (!suspended) return;
+  for (auto& p : pointers_)
+    if (p.down) p.down = false, p.cancelled = true;
+  backNext_ = false;
+}
+
 void Input::PointerDown(int id, Vec2 position) {
+  if (suspended_) return;
   if (Pointer* p = Find(id)) {
     p->position = position;
     p->moved = true;

@@ -21,6 +21,10 @@ struct Screen {
   int width = 1280;   ///< pixels
   int height = 720;   ///< pixels
   float dpi = 96;
+  /// The application's orientation settings: whether the screen may turn to
+  /// either landscape side (the desktop window is landscape).
+  bool rotatesToLandscapeLeft = true;
+  bool rotatesToLandscapeRight = true;
 };
 
 class Input {
@@ -36,7 +40,14 @@ class Input {
   void PointerMove(int id, Vec2 position);
   void PointerUp(int id, Vec2 position);
   void PointerCancel(int id);
-  void PressBack() { backNext_ = true; }
+  void PressBack() {
+    if (!suspended_) backNext_ = true;
+  }
+  /// While suspended (a full-screen overlay owns the input), live touches end
+  /// as cancelled, new ones and the back key are ignored, and the game sees
+  /// no touches; the overlay takes its input elsewhere. Main thread.
+  void SetSuspended(bool suspended);
+  bool Suspended() const { return suspended_; }
   /// Makes the fed state current: called by the world in step 2 of a frame.
   void Sample();
 
@@ -54,6 +65,7 @@ class Input {
   std::vector<Touch> touches_;
   bool back_ = false;
   bool backNext_ = false;
+  bool suspended_ = false;
   Pointer* Find(int id);
 };
 

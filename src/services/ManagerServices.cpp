@@ -1,11 +1,34 @@
 #include "services/ManagerServices.h"
 
+#include "app/Manager.h"
 #include "app/SettingsManager.h"
+#include "platform/gameservices.h"
+#include "platform/social.h"
 
 namespace holdout {
 
+void ManagerServices::OnCreate() {
+  if (Store().GetInt(Manager::COPPA_ALREADY_SHOWED, -1) >= 1) Init();
+}
+
+void ManagerServices::Init() {
+  GameServicesConfig config;  // every value at its default
+  GameServices& services = GameServicesSlot::Current();
+  services.Initialize(config);
+  services.SetDebugLogging(true);
+  services.Activate();
+  Authenticate();
+}
+
+void ManagerServices::Authenticate() {
+  SocialPlatforms::Current().AuthenticateLocalUser(
+      [](bool success) { Log::Info(std::string("Login: ") + (success ? "True" : "False")); });
+}
+
+void ManagerServices::ShowLeaderboard() { GameServicesSlot::Current().ShowLeaderboard(leaderboardId); }
+
 void ManagerServices::SubmitScore(int score) {
-  Log::Info("[Leaderboard] submit " + std::to_string(score));
+  SocialPlatforms::Current().ReportScore(score, leaderboardId, [](bool) {});
   SettingsManager::SaveMaxScore(score);
 }
 

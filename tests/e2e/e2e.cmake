@@ -27,3 +27,4 @@ holdout_e2e(BadOptionExitsWithStatusTwo
   ARGS --headless --frames banana
   EXPECT "exit == 2")
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/service_shots.cmake)

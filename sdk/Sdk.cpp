@@ -1,1 +1,0 @@
-// The stand-in services live in the folders beside this file.

@@ -1,0 +1,162 @@
+#include "sdk/ads/HouseAds.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/Log.h"
+
+namespace sdk {
+namespace {
+constexpr const char* kTag = "[HouseAds] ";
+// Games the adverts promote, in turn.
+constexpr HouseGame kGames[] = {
+    {"NIGHTFALL CONVOY", "Drive the last truck out before dark"},
+    {"DEADWOOD LIGHTHOUSE", "Keep the lamp lit. Keep them off the rocks"},
+    {"ASHFIELD RADIO", "One tower. One signal. Hold the frequency"},
+};
+constexpr int kGameCount = static_cast<int>(std::size(kGames));
+}  // namespace
+
+HouseAds::HouseAds(HouseAdsSettings settings)
+    : settings_(settings), random_(settings.seed) {
+  settings_.fill = std::clamp(settings_.fill, 0.0, 1.0);
+  settings_.loadSeconds = std::max(0.0, settings_.loadSeconds);
+}
+
+bool HouseAds::Fills() {
+  if (settings_.fill >= 1) return true;
+  if (settings_.fill <= 0) return false;
+  return std::uniform_real_distribution<double>(0, 1)(random_) < settings_.fill;
+}
+
+void HouseAds::Post(std::function<void(HouseAds&)> work, double delay) {
+  ServiceHost::Current().Post(
+      [weak = weak_from_this(), work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+      },
+      delay);
+}
+
+const HouseGame& HouseAds::Featured() const { return kGames[featured_ % kGameCount]; }
+
+void HouseAds::Initialize(const std::string& appKey, const std::vector<std::string>& adUnits) {
+  if (initialized_) return;
+  initialized_ = true;
+  ServiceHost::Current().AddOverlay(weak_from_this());
+  char figures[96];
+  std::snprintf(figures, sizeof figures, ": fill %.2f, loads take %.2f s", settings_.fill, settings_.loadSeconds);
+  eng::Log::Info(std::string(kTag) + "started for app " + appKey + figures);
+  if (std::find(adUnits.begin(), adUnits.end(), "rewardedvideo") != adUnits.end()) LoadRewarded();
+}
+
+void HouseAds::ValidateIntegration() {
+  eng::Log::Info(std::string(kTag) + "integration: house adverts, drawn in the game; nothing to validate");
+}
+
+void HouseAds::LoadBanner(holdout::BannerSize, holdout::BannerPosition, const std::string&) {
+  if (bannerLoading_) return;
+  bannerLoading_ = true;
+  const bool filled = Fills();
+  Post(
+      [filled](HouseAds& ads) {
+        ads.bannerLoading_ = false;
+        if (!filled) return ads.notifications_.bannerLoadFailed.Raise("no fill");
+        ads.bannerLoaded_ = ads.bannerVisible_ = true;
+        ads.notifications_.bannerLoaded.Raise();
+      },
+      filled ? settings_.loadSeconds : std::max(1.0, settings_.loadSeconds));
+}
+
+void HouseAds::LoadInterstitial() {
+  if (interstitialReady_ || interstitialLoading_) return;
+  interstitialLoading_ = true;
+  const bool filled = Fills();
+  Post(
+      [filled](HouseAds& ads) {
+        ads.interstitialLoading_ = false;
+        if (!filled) return ads.notifications_.interstitialLoadFailed.Raise("no fill");
+        ads.interstitialReady_ = true;
+        ads.notifications_.interstitialReady.Raise();
+      },
+      filled ? settings_.loadSeconds : std::max(1.0, settings_.loadSeconds));
+}
+
+void HouseAds::LoadRewarded() {
+  if (rewardedReady_ || rewardedLoading_) return;
+  rewardedLoading_ = true;
+  const bool filled = Fills();
+  // Videos load by themselves: an unfilled one is tried again 5 s later.
+  Post(
+      [filled](HouseAds& ads) {
+        ads.rewardedLoading_ = false;
+        if (!filled) return ads.Post([](HouseAds& again) { again.LoadRewarded(); }, 5.0);
+        ads.rewardedReady_ = true;
+        ads.notifications_.rewardedAvailabilityChanged.Raise(true);
+      },
+      filled ? settings_.loadSeconds : std::max(1.0, settings_.loadSeconds));
+}
+
+void HouseAds::ShowInterstitial(const std::string& placement) {
+  if (!IsInterstitialReady()) {
+    Post([](HouseAds& ads) { ads.notifications_.interstitialShowFailed.Raise("no interstitial loaded"); });
+    return;
+  }
+  interstitialReady_ = false;
+  showing_ = AdShowing::Interstitial;
+  shownFor_ = 0;
+  placement_ = placement;
+  ++featured_;
+  if (debug_) eng::Log::Info(std::string(kTag) + "interstitial for " + placement);
+  Post([](HouseAds& ads) { ads.notifications_.interstitialShown.Raise(); });
+}
+
+void HouseAds::ShowRewardedVideo(const std::string& placement) {
+  if (!IsRewardedVideoAvailable()) {
+    Post([](HouseAds& ads) { ads.notifications_.rewardedShowFailed.Raise("no video available"); });
+    return;
+  }
+  rewardedReady_ = false;
+  showing_ = AdShowing::Rewarded;
+  shownFor_ = 0;
+  placement_ = placement;
+  ++featured_;
+  if (debug_) eng::Log::Info(std::string(kTag) + "rewarded video for " + placement);
+  Post([](HouseAds& ads) {
+    ads.notifications_.rewardedAvailabilityChanged.Raise(false);
+    ads.notifications_.rewardedStarted.Raise();
+  });
+}
+
+bool HouseAds::CloseActive() const {
+  return showing_ == AdShowing::Rewarded ||
+         (showing_ == AdShowing::Interstitial && shownFor_ >= kInterstitialCloseAfter);
+}
+
+bool HouseAds::Close() {
+  if (!CloseActive()) return false;
+  if (showing_ == AdShowing::Interstitial) {
+    showing_ = AdShowing::None;
+    Post([](HouseAds& ads) { ads.notifications_.interstitialClosed.Raise(); });
+  } else {
+    Finish(false);
+  }
+  return true;
+}
+
+void HouseAds::Finish(bool granted) {
+  showing_ = AdShowing::None;
+  Post([granted](HouseAds& ads) {
+    if (granted) ads.notifications_.rewardedGranted.Raise(holdout::AdReward{"Continue", 1});
+    ads.notifications_.rewardedClosed.Raise();
+  });
+  LoadRewarded();
+}
+
+void HouseAds::Update(float realDt) {
+  if (paused_ || showing_ == AdShowing::None) return;
+  shownFor_ += realDt;
+  if (showing_ == AdShowing::Rewarded && shownFor_ >= kRewardedSeconds) Finish(true);
+  else if (showing_ == AdShowing::Interstitial && settings_.autoClose && CloseActive()) Close();
+}
+
+}  // namespace sdk

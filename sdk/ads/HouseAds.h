@@ -1,0 +1,101 @@
+#pragma once
+// The advert stand-in: house adverts for the publisher's other games, drawn
+// by the game itself over the picture pass.
+//  - Banner: a strip along the bottom whose height follows the controller's
+//    smart-banner rule at the screen's dpi.
+//  - Interstitial: a full-screen card; its close button (or Escape) works
+//    after 2 s.
+//  - Rewarded video: a 5 s animated card with a countdown; the reward is
+//    granted when it ends (then it closes); closing early grants nothing.
+// Each load takes `loadSeconds` and fills with probability `fill` (a failed
+// load reports "no fill" after at least a second, so instant retries do not
+// spin). Rewarded videos load by themselves after Initialize. Every
+// notification is raised through the ServiceHost: on the main thread, in a
+// later frame than the call that caused it. Timers run on real time; with
+// `autoClose` (headless runs, where nobody clicks) an interstitial closes
+// itself as soon as its close button works.
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/ads.h"
+#include "sdk/host/ServiceHost.h"
+
+namespace sdk {
+
+struct HouseAdsSettings {
+  double fill = 1.0;         ///< 0..1, chance that a load fills
+  double loadSeconds = 1.0;  ///< real seconds a load takes
+  bool autoClose = false;    ///< close interstitials by themselves (no player to click)
+  uint64_t seed = 1;         ///< fill draws
+};
+
+/// What is on screen, for tests and the painter.
+enum class AdShowing { None, Interstitial, Rewarded };
+
+/// One of the publisher's other games, as the adverts present it.
+struct HouseGame {
+  const char* title;
+  const char* tagline;
+};
+
+class HouseAds : public holdout::AdService, public Overlay, public std::enable_shared_from_this<HouseAds> {
+ public:
+  static constexpr float kInterstitialCloseAfter = 2.0f;
+  static constexpr float kRewardedSeconds = 5.0f;
+
+  explicit HouseAds(HouseAdsSettings settings);
+
+  // AdService
+  void Initialize(const std::string& appKey, const std::vector<std::string>& adUnits) override;
+  void ValidateIntegration() override;
+  void SetAdaptersDebug(bool on) override { debug_ = on; }
+  void LoadBanner(holdout::BannerSize size, holdout::BannerPosition position, const std::string& placement) override;
+  void DisplayBanner() override { bannerVisible_ = bannerLoaded_; }
+  void HideBanner() override { bannerVisible_ = false; }
+  void LoadInterstitial() override;
+  bool IsInterstitialReady() override { return interstitialReady_ && showing_ == AdShowing::None; }
+  void ShowInterstitial(const std::string& placement) override;
+  bool IsRewardedVideoAvailable() override { return rewardedReady_ && showing_ == AdShowing::None; }
+  void ShowRewardedVideo(const std::string& placement) override;
+  void OnApplicationPause(bool paused) override { paused_ = paused; }
+
+  // Overlay
+  bool Showing() const override { return showing_ != AdShowing::None; }
+  bool DrawsWhenHidden() const override { return bannerVisible_; }
+  void Update(float realDt) override;
+  void Draw(float width, float height) override;
+  bool HandleInput(const eng::InputEvent& event, float width, float height) override;
+
+  /// Closes the advert on screen as the player would (an interstitial only once
+  /// its close button works; a rewarded video at any time, without its reward
+  /// before the end). False when nothing closed.
+  bool Close();
+  AdShowing Shown() const { return showing_; }
+  /// Seconds the advert on screen has been up.
+  float ShownFor() const { return shownFor_; }
+  bool BannerVisible() const { return bannerVisible_; }
+  bool CloseActive() const;
+  const HouseGame& Featured() const;
+
+ private:
+  bool Fills();
+  void Post(std::function<void(HouseAds&)> work, double delay = 0);
+  void LoadRewarded();
+  void Finish(bool granted);
+
+  HouseAdsSettings settings_;
+  std::mt19937_64 random_;
+  bool initialized_ = false;
+  bool debug_ = false;
+  bool paused_ = false;
+  bool bannerLoaded_ = false, bannerVisible_ = false, bannerLoading_ = false;
+  bool interstitialReady_ = false, interstitialLoading_ = false;
+  bool rewardedReady_ = false, rewardedLoading_ = false;
+  AdShowing showing_ = AdShowing::None;
+  float shownFor_ = 0;
+  int featured_ = 0;
+  std::string placement_;
+};
+
+}  // namespace sdk

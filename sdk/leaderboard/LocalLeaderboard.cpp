@@ -1,0 +1,60 @@
+#include "sdk/leaderboard/LocalLeaderboard.h"
+
+#include "engine/core/Log.h"
+#include "sdk/remote/RemoteLink.h"
+
+namespace sdk {
+
+LocalLeaderboard::LocalLeaderboard(const std::filesystem::path& dataFolder, std::string playerName)
+    : db_(dataFolder), playerName_(std::move(playerName)) {}
+
+void LocalLeaderboard::Initialize(const holdout::GameServicesConfig& config) { debug_ = config.debugLogging; }
+
+void LocalLeaderboard::Activate() {
+  holdout::SocialPlatforms::Install(shared_from_this());
+  ServiceHost::Current().AddOverlay(weak_from_this());
+}
+
+void LocalLeaderboard::AuthenticateLocalUser(std::function<void(bool)> done) {
+  const bool first = !db_.HasProfile();
+  const bool ok = db_.SignIn(playerName_);
+  if (ok && first) eng::Log::Info("[Leaderboard] created the local player profile '" + playerName_ + "'");
+  if (CurrentRemoteLink().Online() && ok) return CurrentRemoteLink().SignIn(playerName_, std::move(done));
+  ServiceHost::Current().Post([done = std::move(done), ok] {
+    if (done) done(ok);
+  });
+}
+
+void LocalLeaderboard::ReportScore(int64_t score, const std::string& boardId, std::function<void(bool)> done) {
+  const bool ok = db_.AddScore(boardId, score);
+  if (debug_) eng::Log::Info("[Leaderboard] kept " + std::to_string(score) + " on " + boardId);
+  if (CurrentRemoteLink().Online()) return CurrentRemoteLink().ReportScore(boardId, score, std::move(done));
+  ServiceHost::Current().Post([done = std::move(done), ok] {
+    if (done) done(ok);
+  });
+}
+
+LeaderboardView LocalLeaderboard::ViewOf(const std::string& boardId) const {
+  LeaderboardView view{boardId, db_.Top(boardId, kRows), std::nullopt};
+  bool ownListed = false;
+  for (auto& row : view.top) ownListed |= row.own;
+  if (!ownListed) view.ownBelow = db_.OwnBest(boardId);
+  return view;
+}
+
+void LocalLeaderboard::ShowLeaderboard(const std::string& boardId) {
+  ServiceHost::Current().AddOverlay(weak_from_this());
+  view_ = ViewOf(boardId);
+}
+
+bool LocalLeaderboard::HandleInput(const eng::InputEvent& event, float, float) {
+  const bool key = event.kind == eng::InputEventKind::KeyDown && !event.repeat &&
+                   (event.key == eng::Key::Escape || event.key == eng::Key::Backspace ||
+                    event.key == eng::Key::Enter || event.key == eng::Key::L);
+  const bool click = event.kind == eng::InputEventKind::MouseDown;
+  if (!key && !click) return false;
+  Close();
+  return true;
+}
+
+}  // namespace sdk

@@ -1,0 +1,297 @@
+// The offline stand-ins: the house adverts' timing and frames, the local
+// leaderboard's file and overlay, the analytics log, the offline remote
+// configuration.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "sdk/analytics/LocalAnalytics.h"
+#include "sdk/leaderboard/LocalLeaderboard.h"
+#include "sdk/remoteconfig/LocalRemoteConfig.h"
+#include "support/ServiceFakes.h"
+
+using namespace holdout;
+using testing_support::WorldFixture;
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    path = std::filesystem::temp_directory_path() /
+           ("holdout-services-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+  static inline int counter = 0;
+};
+
+class StandIns : public WorldFixture {
+ protected:
+  ~StandIns() override { sdk::UninstallServices(); }
+  std::shared_ptr<sdk::HouseAds> MakeAds(double fill, double loadSeconds, bool autoClose = false) {
+    auto ads = std::make_shared<sdk::HouseAds>(sdk::HouseAdsSettings{fill, loadSeconds, autoClose, 1});
+    AdSlot::Install(ads);
+    ads->Initialize("test", {"banner", "interstitial", "rewardedvideo"});
+    return ads;
+  }
+};
+
+// Asks for an interstitial from inside a frame hook, and notes the frame.
+struct LoadsInItsFrame : eng::Component<LoadsInItsFrame> {
+  bool asked = false;
+  uint64_t askedIn = 0;
+  void OnFrame() override {
+    if (asked) return;
+    asked = true;
+    askedIn = GetWorld().GetClock().frameCount;
+    AdSlot::Current().LoadInterstitial();
+  }
+};
+
+TEST_F(StandIns, AdvertNotificationsArriveInALaterFrameThanTheirCall) {
+  auto ads = MakeAds(1, 0);
+  std::vector<uint64_t> readyIn;
+  ads->Notifications().interstitialReady.Add([&] { readyIn.push_back(world.GetClock().frameCount); });
+  ads->LoadInterstitial();  // between frames
+  EXPECT_TRUE(readyIn.empty()) << "never inside the call";
+  Step(1);
+  ASSERT_EQ(readyIn.size(), 1u);
+
+  // Now from inside a frame: the answer waits for the next one.
+  ads->ShowInterstitial("GAME_OVER");
+  ads->Close();  // not yet possible: the close button works after 2 s
+  StepSeconds(2.1);
+  ASSERT_TRUE(ads->Close());
+  Step(1);
+  readyIn.clear();
+  LoadsInItsFrame* probe = nullptr;
+  world.BuildNow([&] { probe = world.CreateObject("probe")->Add<LoadsInItsFrame>(); });
+  Step(1);
+  ASSERT_TRUE(probe->asked);
+  EXPECT_TRUE(readyIn.empty());
+  Step(1);
+  ASSERT_EQ(readyIn.size(), 1u);
+  EXPECT_GT(readyIn[0], probe->askedIn);
+}
+
+TEST_F(StandIns, TheInterstitialClosesOnlyOnceItsButtonWorksAndTheControllerCallbackRunsThen) {
+  auto ads = MakeAds(1, 0.5);
+  AdsController* controller = nullptr;
+  world.BuildNow([&] { controller = world.CreateObject("ads")->Add<AdsController>(); });
+  controller->Init();
+  StepSeconds(0.6);
+  ASSERT_TRUE(ads->IsInterstitialReady());
+  int done = 0;
+  controller->ShowInterstitial("GAME_OVER", [&] { ++done; });
+  EXPECT_EQ(ads->Shown(), sdk::AdShowing::Interstitial);
+  StepSeconds(1.5);
+  EXPECT_FALSE(ads->Close()) << "the close button is not active before 2 s";
+  eng::InputEvent escape;
+  escape.key = eng::Key::Escape;
+  EXPECT_TRUE(sdk::ServiceHost::Of(world).TakeInput(escape)) << "the advert owns the keys while it shows";
+  StepSeconds(0.6);
+  EXPECT_TRUE(world.GetInput().Suspended()) << "the game sees no touches under the advert";
+  sdk::ServiceHost::Of(world).TakeInput(escape);
+  EXPECT_EQ(done, 0) << "the close reaches the controller in a later frame";
+  Step(1);
+  EXPECT_EQ(done, 1);
+  Step(1);
+  EXPECT_FALSE(world.GetInput().Suspended());
+  StepSeconds(0.6);
+  EXPECT_TRUE(ads->IsInterstitialReady()) << "the controller loaded the next one";
+}
+
+TEST_F(StandIns, HeadlessInterstitialsCloseThemselvesWhenTheirButtonWorks) {
+  auto ads = MakeAds(1, 0, /*autoClose=*/true);
+  ads->LoadInterstitial();
+  Step(1);
+  int closed = 0;
+  ads->Notifications().interstitialClosed.Add([&] { ++closed; });
+  ads->ShowInterstitial("GAME_OVER");
+  StepSeconds(1.9);
+  EXPECT_EQ(closed, 0);
+  StepSeconds(0.2);
+  Step(1);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(StandIns, ARewardedVideoGrantsAtItsEndAndNothingWhenClosedEarly) {
+  auto ads = MakeAds(1, 0);
+  std::vector<std::string> heard;
+  auto& n = ads->Notifications();
+  n.rewardedGranted.Add([&](AdReward r) { heard.push_back("granted " + r.name); });
+  n.rewardedClosed.Add([&] { heard.push_back("closed"); });
+  Step(1);
+  ASSERT_TRUE(ads->IsRewardedVideoAvailable());
+  ads->ShowRewardedVideo("CONTINUE");
+  StepSeconds(4.9);
+  EXPECT_TRUE(heard.empty());
+  StepSeconds(0.2);
+  Step(1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"granted Continue", "closed"}));
+
+  heard.clear();
+  Step(2);  // the next video loads by itself
+  ASSERT_TRUE(ads->IsRewardedVideoAvailable());
+  ads->ShowRewardedVideo("CONTINUE");
+  StepSeconds(2);
+  EXPECT_TRUE(ads->Close());
+  Step(1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"closed"}));
+}
+
+TEST_F(StandIns, WithNoFillEveryLoadFailsAfterAtLeastASecond) {
+  auto ads = MakeAds(0, 0);
+  std::vector<std::string> errors;
+  ads->Notifications().bannerLoadFailed.Add([&](std::string e) { errors.push_back(e); });
+  ads->LoadBanner(BannerSize::Smart, BannerPosition::Bottom, "DefaultBanner");
+  StepSeconds(0.9);
+  EXPECT_TRUE(errors.empty());
+  StepSeconds(0.2);
+  EXPECT_EQ(errors, (std::vector<std::string>{"no fill"}));
+  EXPECT_FALSE(ads->BannerVisible());
+  ads->ShowInterstitial("GAME_OVER");  // none loaded
+  int failed = 0;
+  ads->Notifications().interstitialShowFailed.Add([&](std::string) { ++failed; });
+  Step(1);
+  EXPECT_EQ(failed, 1);
+}
+
+class LocalBoard : public StandIns {
+ protected:
+  TempFolder folder;
+};
+
+TEST_F(LocalBoard, SigningInCreatesTheProfileAndScoresStayInTheirOwnWalFile) {
+  std::vector<bool> results;
+  {
+    auto board = std::make_shared<sdk::LocalLeaderboard>(folder.path, "Ada");
+    board->Activate();
+    EXPECT_EQ(&SocialPlatforms::Current(), board.get()) << "activating makes it the social platform";
+    eng::LogCapture log;
+    board->AuthenticateLocalUser([&](bool ok) { results.push_back(ok); });
+    EXPECT_TRUE(log.Contains("created the local player profile 'Ada'"));
+    board->ReportScore(14, "zombies_killed", [&](bool ok) { results.push_back(ok); });
+    EXPECT_TRUE(results.empty()) << "answers come in a later frame";
+    Step(1);
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    SocialPlatforms::Install(nullptr);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder.path / "services.db").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT (SELECT journal_mode FROM pragma_journal_mode), name, kills FROM score", -1, &s,
+                     nullptr);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "Ada");
+  EXPECT_EQ(sqlite3_column_int(s, 2), 14);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "services.db"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "settings.db")) << "a file of its own";
+}
+
+TEST_F(LocalBoard, TheOverlayListsTheTopTenAndThePlayersRankBelowThem) {
+  auto board = std::make_shared<sdk::LocalLeaderboard>(folder.path, "Ada");
+  board->AuthenticateLocalUser(nullptr);
+  for (int i = 0; i < 12; ++i)
+    board->Database().Keep("zombies_killed", "Rival" + std::to_string(i), 100 - i, "2026-12-01T10:00:00Z", false);
+  board->ReportScore(50, "zombies_killed", nullptr);
+  board->ReportScore(20, "zombies_killed", nullptr);
+  board->Database().Keep("other_board", "Elsewhere", 1000, "2026-12-01T10:00:00Z", false);
+
+  board->ShowLeaderboard("zombies_killed");
+  ASSERT_TRUE(board->Shown().has_value());
+  const sdk::LeaderboardView& v = *board->Shown();
+  ASSERT_EQ(v.top.size(), 10u);
+  EXPECT_EQ(v.top.front().name, "Rival0");
+  EXPECT_EQ(v.top.front().kills, 100);
+  EXPECT_EQ(v.top.back().rank, 10);
+  for (auto& row : v.top) EXPECT_FALSE(row.own);
+  ASSERT_TRUE(v.ownBelow.has_value());
+  EXPECT_EQ(v.ownBelow->rank, 13);
+  EXPECT_EQ(v.ownBelow->kills, 50) << "the player's best, not the latest";
+  EXPECT_EQ(v.ownBelow->name, "Ada");
+
+  // Input goes to the overlay; Escape closes it.
+  Step(1);
+  EXPECT_TRUE(world.GetInput().Suspended());
+  eng::InputEvent escape;
+  escape.key = eng::Key::Escape;
+  EXPECT_TRUE(sdk::ServiceHost::Of(world).TakeInput(escape));
+  EXPECT_FALSE(board->Showing());
+
+  // A best inside the top ten is highlighted in place, once.
+  board->ReportScore(95, "zombies_killed", nullptr);
+  sdk::LeaderboardView again = board->ViewOf("zombies_killed");
+  EXPECT_FALSE(again.ownBelow.has_value());
+  int own = 0;
+  for (auto& row : again.top) own += row.own;
+  EXPECT_EQ(own, 1);
+  EXPECT_TRUE(again.top[6].own) << "95 ranks after the rivals' 100..95 (the earlier of equal scores first)";
+  EXPECT_EQ(again.top[6].rank, 7);
+}
+
+TEST_F(LocalBoard, AnUnreadableFileIsMovedAsideAndAFreshOneMade) {
+  std::filesystem::create_directories(folder.path);
+  std::ofstream(folder.path / "services.db") << "this is not a database, just some words in a file";
+  eng::LogCapture log;
+  sdk::ScoreDatabase db(folder.path);
+  EXPECT_TRUE(db.Persistent());
+  EXPECT_TRUE(log.Contains("moved aside"));
+  EXPECT_TRUE(db.AddScore("b", 3));
+}
+
+TEST_F(StandIns, AnalyticsLinesAreJsonWithTheirSessionAndNothingBeforeStart) {
+  TempFolder folder;
+  sdk::LocalAnalytics log(folder.path, 600);
+  log.DesignEvent("game_start");
+  EXPECT_FALSE(std::filesystem::exists(log.LogFile())) << "nothing is kept before Start";
+  log.Start();
+  log.DesignEvent("game_start");
+  log.DesignEvent("max_wave", 7);
+  std::ifstream in(log.LogFile());
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ(first.rfind("{\"event\":\"game_start\",\"value\":null,\"time\":\"", 0), 0u) << first;
+  auto line = nlohmann::json::parse(second);
+  EXPECT_EQ(line["event"], "max_wave");
+  EXPECT_DOUBLE_EQ(line["value"].get<double>(), 7.0);
+  EXPECT_EQ(line["session"], log.Session());
+  EXPECT_EQ(line["time"].get<std::string>().size(), 20u);  // 2026-12-23T14:05:09Z
+
+  // Past 600 bytes the log moves to .1 and starts again; nothing is lost but the older .1.
+  for (int i = 0; i < 8; ++i) log.DesignEvent("max_wave", static_cast<float>(i));
+  auto previous = log.LogFile();
+  previous += ".1";
+  ASSERT_TRUE(std::filesystem::exists(previous));
+  EXPECT_LE(std::filesystem::file_size(log.LogFile()), 600u);
+  EXPECT_LE(std::filesystem::file_size(previous), 600u);
+  std::ifstream last(log.LogFile());
+  std::string text, tail;
+  while (std::getline(last, text)) tail = text;
+  EXPECT_DOUBLE_EQ(nlohmann::json::parse(tail)["value"].get<double>(), 7.0);
+}
+
+TEST_F(StandIns, OfflineARemoteFetchFailsAsWithNoNetworkAndTheDefaultsStay) {
+  auto config = std::make_shared<sdk::LocalRemoteConfig>();
+  config->SetDefaults({{"AndroidPromo", "{\"enabled\":false}"}});
+  auto task = config->Fetch();
+  EXPECT_FALSE(task->IsCompleted());
+  EXPECT_EQ(config->LastFetchStatus(), FetchStatus::Pending);
+  Step(1);
+  EXPECT_TRUE(task->IsCompleted());
+  EXPECT_STREQ(FetchStatusName(config->LastFetchStatus()), "Failure");
+  EXPECT_STREQ(FetchFailureReasonName(config->LastFetchFailureReason()), "Network");
+  EXPECT_FALSE(config->Activate());
+  EXPECT_EQ(config->GetValue("AndroidPromo"), "{\"enabled\":false}");
+  EXPECT_EQ(config->GetValue("missing"), "");
+}
+
+}  // namespace
