@@ -21,6 +21,7 @@
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
 #include "sdk/OfflineServices.h"
+#include "sdk/net/OnlineLink.h"
 
 namespace {
 
@@ -136,6 +137,15 @@ int main(int argc, char** argv) {
   services.ads.autoClose = o.headless;  // nobody to click an advert's close button
   services.ads.seed = o.seed;
   sdk::InstallOfflineServices(services);
+  // Online mode: the stand-ins also talk to the services server.
+  std::shared_ptr<sdk::OnlineLink> online;
+  if (!o.servicesUrl.empty()) {
+    sdk::ServicesSession::Settings link;
+    link.baseUrl = o.servicesUrl;
+    link.dataFolder = data;
+    link.playerName = services.playerName;
+    online = sdk::InstallOnlineLink(world, link);
+  }
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
   if (o.crowd > 0)
@@ -143,6 +153,9 @@ int main(int argc, char** argv) {
       for (int i = 0; i < o.crowd; ++i) spawner->StartSpawn();
       spawner->StopSpawn();
     }
-  if (o.headless) return RunHeadless(world, o);
-  return RunWindow(world, o, data);
+  int status = o.headless ? RunHeadless(world, o) : RunWindow(world, o, data);
+  // Before the world goes: what the link has not delivered stays in its outbox.
+  sdk::SetRemoteLink(nullptr);
+  online.reset();
+  return status;
 }

@@ -18,7 +18,9 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
     " body TEXT NOT NULL, created INTEGER NOT NULL DEFAULT (strftime('%s', 'now')));"
     "CREATE TABLE IF NOT EXISTS credentials (server TEXT PRIMARY KEY NOT NULL, player_id TEXT NOT NULL,"
-    " token TEXT NOT NULL);";
+    " token TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS fetched_boards (server TEXT NOT NULL, board TEXT NOT NULL, rows TEXT NOT NULL,"
+    " fetched TEXT NOT NULL, PRIMARY KEY (server, board));";
 
 // One prepared statement: bound in order, stepped, finalised when it ends.
 class Statement {
@@ -140,6 +142,39 @@ void Outbox::SaveCredentials(const std::string& server, const Credentials& c) {
 
 void Outbox::ForgetCredentials(const std::string& server) {
   Statement(db_, "DELETE FROM credentials WHERE server = ?").Bind(server).Run();
+}
+
+}  // namespace sdk
+
+namespace sdk {
+
+void Outbox::KeepBoard(const std::string& server, const std::string& board, const KeptBoard& kept) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (const BoardRow& r : kept.rows)
+    rows.push_back({{"rank", r.rank}, {"playerId", r.playerId}, {"name", r.name}, {"score", r.score}, {"date", r.date}});
+  Statement(db_, "INSERT OR REPLACE INTO fetched_boards (server, board, rows, fetched) VALUES (?, ?, ?, ?)")
+      .Bind(server)
+      .Bind(board)
+      .Bind(rows.dump())
+      .Bind(kept.fetchedAt)
+      .Run();
+}
+
+std::optional<Outbox::KeptBoard> Outbox::BoardFor(const std::string& server, const std::string& board) {
+  Statement s(db_, "SELECT rows, fetched FROM fetched_boards WHERE server = ? AND board = ?");
+  s.Bind(server).Bind(board);
+  if (!s.Row()) return std::nullopt;
+  nlohmann::json rows = nlohmann::json::parse(s.Text(0), nullptr, false);
+  if (!rows.is_array()) return std::nullopt;
+  KeptBoard kept{{}, s.Text(1)};
+  for (const nlohmann::json& r : rows) {
+    if (!r.is_object() || !r.value("rank", nlohmann::json()).is_number_integer() ||
+        !r.value("score", nlohmann::json()).is_number_integer() || !r.value("name", nlohmann::json()).is_string() ||
+        !r.value("playerId", nlohmann::json()).is_string() || !r.value("date", nlohmann::json()).is_string())
+      return std::nullopt;  // a damaged copy is no copy
+    kept.rows.push_back({r["rank"], r["playerId"], r["name"], r["score"], r["date"]});
+  }
+  return kept;
 }
 
 }  // namespace sdk

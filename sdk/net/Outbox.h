@@ -1,8 +1,10 @@
 #pragma once
 // What the online services must not lose: score reports and event batches
-// not yet delivered, and the player's credentials for each server. Kept in
-// the data folder's `services.db` (tables `outbox` and `credentials`), which
-// the offline stand-ins share, so an item survives the game being closed.
+// not yet delivered, the player's credentials for each server, and the last
+// board fetched from each (shown while the server cannot be reached). Kept in
+// the data folder's `services.db` (tables `outbox`, `credentials` and
+// `fetched_boards`), which the offline stand-ins share, so all of it
+// survives the game being closed.
 //
 // Every write is one statement committed at once. When the file cannot be
 // used, a private in-memory database stands in (logged): the run goes on, and
@@ -49,6 +51,15 @@ class Outbox {
   std::optional<Credentials> CredentialsFor(const std::string& server);
   void SaveCredentials(const std::string& server, const Credentials& credentials);
   void ForgetCredentials(const std::string& server);
+
+  /// A board as last fetched from a server.
+  struct KeptBoard {
+    std::vector<BoardRow> rows;
+    std::string fetchedAt;  ///< ISO-8601 UTC
+  };
+  /// Replaces the kept copy of `board` from `server`.
+  void KeepBoard(const std::string& server, const std::string& board, const KeptBoard& kept);
+  std::optional<KeptBoard> BoardFor(const std::string& server, const std::string& board);
 
   /// True when the file is in use (false: the in-memory stand-in).
   bool Persistent() const { return persistent_; }

@@ -30,6 +30,10 @@ std::string Encode(const std::string& text) {
   return out;
 }
 
+// Names and ids come from outside: text that is not UTF-8 is sent with
+// replacement characters instead of failing the request.
+std::string Dump(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 Outcome OutcomeOf(long status) {
   if (status == 401) return Outcome::Unauthorised;
   if (status >= 400 && status < 500) return Outcome::Refused;
@@ -102,7 +106,7 @@ bool ServicesClient::SignIn(const std::string& name, const std::optional<Credent
                             Callback<Credentials> done) {
   json body = {{"name", name}};
   if (returning) body["playerId"] = returning->playerId, body["token"] = returning->token;
-  return Exchange<Credentials>({"POST", baseUrl_ + "/v1/signin", body.dump(), ""},
+  return Exchange<Credentials>({"POST", baseUrl_ + "/v1/signin", Dump(body), ""},
                                [](const json& j) -> std::optional<Credentials> {
                                  if (!IsText(j, "playerId") || !IsText(j, "token")) return std::nullopt;
                                  return Credentials{j["playerId"], j["token"]};
@@ -113,7 +117,7 @@ bool ServicesClient::SignIn(const std::string& name, const std::optional<Credent
 bool ServicesClient::ReportScore(const Credentials& who, const std::string& board, int64_t score,
                                  Callback<Standing> done) {
   json body = {{"playerId", who.playerId}, {"leaderboard", board}, {"score", score}};
-  return Exchange<Standing>({"POST", baseUrl_ + "/v1/scores", body.dump(), who.token},
+  return Exchange<Standing>({"POST", baseUrl_ + "/v1/scores", Dump(body), who.token},
                             [](const json& j) { return ReadStanding(j, "best"); }, std::move(done));
 }
 
@@ -143,7 +147,7 @@ bool ServicesClient::FetchRank(const std::string& board, const std::string& play
 bool ServicesClient::SendEvents(const Credentials& who, const ClientEventBatch& batch, Callback<int64_t> done) {
   json body = ToJson(batch);
   body["playerId"] = who.playerId;
-  return Exchange<int64_t>({"POST", baseUrl_ + "/v1/events", body.dump(), who.token},
+  return Exchange<int64_t>({"POST", baseUrl_ + "/v1/events", Dump(body), who.token},
                            [](const json& j) -> std::optional<int64_t> {
                              if (!IsWhole(j, "accepted")) return std::nullopt;
                              return j["accepted"].get<int64_t>();

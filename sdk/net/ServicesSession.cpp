@@ -19,6 +19,17 @@ std::string RandomId() {
   return id;
 }
 
+// The display name the server takes: no control characters, 1 to 32
+// characters, not all blank; "Survivor" when nothing usable is left.
+std::string UsableName(std::string name) {
+  std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  size_t codePoints = 0, cut = name.size();
+  for (size_t i = 0; i < name.size(); ++i)
+    if ((static_cast<unsigned char>(name[i]) & 0xc0) != 0x80 && ++codePoints == 33) cut = i;
+  name.resize(cut);
+  return name.find_first_not_of(' ') == std::string::npos ? "Survivor" : name;
+}
+
 }  // namespace
 
 ServicesSession::ServicesSession(Settings settings)
@@ -27,11 +38,14 @@ ServicesSession::ServicesSession(Settings settings)
       client_(settings_.baseUrl, worker_),
       outbox_(settings_.dataFolder),
       sessionId_(RandomId()),
-      pause_(settings_.firstRetrySeconds) {}
+      pause_(settings_.firstRetrySeconds) {
+  settings_.playerName = UsableName(settings_.playerName);
+}
 
 ServicesSession::~ServicesSession() = default;
 
-void ServicesSession::Start() {
+void ServicesSession::Start(std::function<void(bool)> signedIn) {
+  if (signedIn) signInWaiters_.push_back(std::move(signedIn));  // told in a later Pump
   if (started_) return;
   started_ = true;
   eng::Log::Info("[Services] - online at " + client_.BaseUrl() + "; " + std::to_string(outbox_.Count()) +
@@ -41,6 +55,10 @@ void ServicesSession::Start() {
 
 void ServicesSession::Pump() {
   worker_.Pump();
+  if (credentials_ && !signInWaiters_.empty()) TellSignedIn(true);
+  std::vector<int64_t> late;
+  late.swap(lateReports_);
+  for (int64_t id : late) TellSent(id, false);
   if (!started_ || !retryAt_ || Clock::now() < *retryAt_) return;
   retryAt_.reset();
   if (credentials_) SendOutbox();
@@ -57,6 +75,7 @@ void ServicesSession::SignIn() {
       outbox_.SaveCredentials(client_.BaseUrl(), *credentials_);
       pause_ = settings_.firstRetrySeconds;
       eng::Log::Info("[Services] - signed in as player " + credentials_->playerId);
+      TellSignedIn(true);
       SendOutbox();
     } else if (kept && reply.outcome == Outcome::Unauthorised) {
       // The server no longer knows these credentials (its data was reset): start over as a new player.
@@ -64,10 +83,25 @@ void ServicesSession::SignIn() {
       outbox_.ForgetCredentials(client_.BaseUrl());
       SignIn();
     } else {
+      TellSignedIn(false);
       Failed();
     }
   });
   if (!signingIn_) Failed();
+}
+
+void ServicesSession::TellSignedIn(bool ok) {
+  std::vector<std::function<void(bool)>> waiting;
+  waiting.swap(signInWaiters_);
+  for (auto& tell : waiting) tell(ok);
+}
+
+void ServicesSession::TellSent(int64_t id, bool ok) {
+  auto it = reportWaiters_.find(id);
+  if (it == reportWaiters_.end()) return;
+  auto tell = std::move(it->second);
+  reportWaiters_.erase(it);
+  tell(ok);
 }
 
 void ServicesSession::SendOutbox() {
@@ -97,6 +131,7 @@ void ServicesSession::Send(const Outbox::Item& item) {
 
 void ServicesSession::Delivered(int64_t id, Outcome outcome) {
   sending_.erase(id);
+  TellSent(id, outcome == Outcome::Done);
   switch (outcome) {
     case Outcome::Done:
       outbox_.Remove(id);
@@ -128,15 +163,18 @@ void ServicesSession::Failed() {
   pause_ = std::min(pause_ * 2, settings_.maxRetrySeconds);
 }
 
-void ServicesSession::ReportScore(const std::string& board, int64_t score) {
-  outbox_.Add("score", nlohmann::json{{"leaderboard", board}, {"score", score}}.dump());
+void ServicesSession::ReportScore(const std::string& board, int64_t score, std::function<void(bool)> sent) {
+  int64_t id = outbox_.Add("score", nlohmann::json{{"leaderboard", board}, {"score", score}}.dump());
+  if (sent) reportWaiters_[id] = std::move(sent);
   SendOutbox();
+  // Not on its way (no sign-in yet, or the queue is full): it waits in the outbox.
+  if (!sending_.count(id) && reportWaiters_.count(id)) lateReports_.push_back(id);
 }
 
-void ServicesSession::SendEvents(std::vector<ClientEvent> events) {
+void ServicesSession::SendEvents(std::vector<ClientEvent> events, const std::string& sessionId) {
   if (events.empty()) return;
-  ClientEventBatch batch{sessionId_, RandomId(), std::move(events)};
-  outbox_.Add("events", ToJson(batch).dump());
+  ClientEventBatch batch{sessionId.empty() ? sessionId_ : sessionId, RandomId(), std::move(events)};
+  outbox_.Add("events", ToJson(batch).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   SendOutbox();
 }
 

@@ -39,16 +39,21 @@ class ServicesSession {
   ServicesSession& operator=(const ServicesSession&) = delete;
 
   /// Signs in (with the credentials kept for this server, else as a new
-  /// player), then sends the outbox. A second call does nothing. Main thread.
-  void Start();
+  /// player), then sends the outbox. `signedIn` runs once in a later Pump():
+  /// true once signed in, false when the first attempt fails (the session
+  /// keeps trying). A later call only adds its `signedIn`. Main thread.
+  void Start(std::function<void(bool)> signedIn = nullptr);
   /// Runs finished requests' callbacks and retries when a pause is over.
   /// Main thread, once per frame.
   void Pump();
 
-  /// Keeps the report in the outbox, then sends it once signed in.
-  void ReportScore(const std::string& board, int64_t score);
-  /// Keeps the events as one batch in the outbox, then sends it.
-  void SendEvents(std::vector<ClientEvent> events);
+  /// Keeps the report in the outbox, then sends it once signed in. `sent`
+  /// runs once: true when the server took the report, false when the first
+  /// attempt could not deliver it (it stays in the outbox for later).
+  void ReportScore(const std::string& board, int64_t score, std::function<void(bool)> sent = nullptr);
+  /// Keeps the events as one batch in the outbox, then sends it. The batch
+  /// carries `sessionId` when given, else the session's own id.
+  void SendEvents(std::vector<ClientEvent> events, const std::string& sessionId = "");
   /// Fetches the top `n` of `board`; `done` runs in a later Pump() with the
   /// rows, or with nothing when there was no usable answer (at once when the
   /// worker's queue is full).
@@ -63,6 +68,10 @@ class ServicesSession {
   /// Requests whose answers have not been handled yet.
   size_t InFlight() const { return worker_.Outstanding(); }
   const std::string& SessionId() const { return sessionId_; }
+  /// The signed-in player's id; empty before sign-in.
+  std::string PlayerId() const { return credentials_ ? credentials_->playerId : std::string(); }
+  /// The outbox and what it keeps beside it (credentials, fetched boards).
+  Outbox& Kept() { return outbox_; }
   const std::string& BaseUrl() const { return client_.BaseUrl(); }
 
  private:
@@ -72,6 +81,10 @@ class ServicesSession {
   /// Handles the outcome of one outbox item's delivery.
   void Delivered(int64_t id, Outcome outcome);
   void Failed();
+  /// Runs the sign-in callbacks waiting with `ok`.
+  void TellSignedIn(bool ok);
+  /// Runs the report callback of outbox item `id`, if it has one.
+  void TellSent(int64_t id, bool ok);
 
   Settings settings_;
   HttpWorker worker_;
@@ -82,6 +95,9 @@ class ServicesSession {
   bool signingIn_ = false;
   std::optional<Credentials> credentials_;
   std::set<int64_t> sending_;  // outbox items in flight
+  std::vector<std::function<void(bool)>> signInWaiters_;
+  std::map<int64_t, std::function<void(bool)>> reportWaiters_;  // by outbox item
+  std::vector<int64_t> lateReports_;  // reports that could not go out at once: told false in the next Pump
   std::optional<Clock::time_point> retryAt_;
   double pause_ = 0;
 };
