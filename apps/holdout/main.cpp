@@ -1,6 +1,7 @@
 // holdout: parses the command line, sets up the world and runs the loop.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,13 +40,14 @@ double PeakResidentMB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
+nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, double maxFrameMicros) {
   nlohmann::json s;
   s["scene"] = world.CurrentScene();
   s["frames"] = frames;
   s["gameTime"] = world.GetClock().time;
   s["timeScale"] = world.TimeScale();
   s["usPerFrame"] = frames > 0 ? wallMicros / static_cast<double>(frames) : 0.0;
+  s["maxFrameUs"] = maxFrameMicros;
   s["residentMB"] = ResidentMB();
   s["peakResidentMB"] = PeakResidentMB();
   if (auto* logic = world.FindFirst<holdout::GameLogic>()) {
@@ -61,7 +63,7 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
 int RunHeadless(eng::World& world, const app::Options& o) {
   const float dt = static_cast<float>(o.dt);
   long long frames = 0;
-  double wallMicros = 0;
+  double wallMicros = 0, maxFrameMicros = 0;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
   double residentAtMinute = -1;  // memory after the first game minute, to show it does not grow
@@ -72,9 +74,10 @@ int RunHeadless(eng::World& world, const app::Options& o) {
     if (autoplayer) autoplayer->BeforeFrame(world);
     world.Frame(dt);
     wallMicros += world.LastFrameMicros();
+    maxFrameMicros = std::max(maxFrameMicros, world.LastFrameMicros());
     ++frames;
   }
-  nlohmann::json summary = Summary(world, frames, wallMicros);
+  nlohmann::json summary = Summary(world, frames, wallMicros, maxFrameMicros);
   if (residentAtMinute >= 0) summary["residentAfterFirstMinuteMB"] = residentAtMinute;
   std::cout << summary.dump() << std::endl;
   return 0;
@@ -98,17 +101,17 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
   long long frames = 0;
-  double wallMicros = 0;
+  double wallMicros = 0, maxFrameMicros = 0;
   eng::WindowHooks hooks;
   hooks.onInput = [&](const eng::InputEvent& e) { controls.Handle(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
   hooks.beforeFrame = [&](eng::World& w) {
-    if (frames > 0) wallMicros += w.LastFrameMicros();
+    if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;
     if (autoplayer) autoplayer->BeforeFrame(w);
   };
   int status = eng::RunWindowed(world, w, hooks);
-  if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros).dump() << std::endl;
+  if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros, maxFrameMicros).dump() << std::endl;
   return status;
 }
 
@@ -154,7 +157,9 @@ int main(int argc, char** argv) {
       spawner->StopSpawn();
     }
   int status = o.headless ? RunHeadless(world, o) : RunWindow(world, o, data);
-  // Before the world goes: what the link has not delivered stays in its outbox.
+  // Before the world goes: deliveries under way get a moment to land; what
+  // is still undelivered then stays in the outbox for the next start.
+  if (online) online->Session().Settle(std::chrono::seconds(2));
   sdk::SetRemoteLink(nullptr);
   online.reset();
   return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -63,6 +64,14 @@ void ServicesSession::Pump() {
   retryAt_.reset();
   if (credentials_) SendOutbox();
   else SignIn();
+}
+
+void ServicesSession::Settle(std::chrono::milliseconds limit) {
+  const Clock::time_point end = Clock::now() + limit;
+  while (worker_.Outstanding() > 0 && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    worker_.Pump();  // answers only: no retry starts now
+  }
 }
 
 void ServicesSession::SignIn() {

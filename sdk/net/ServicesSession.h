@@ -61,6 +61,10 @@ class ServicesSession {
   /// Fetches the remote-configuration records (key -> JSON text), as FetchTop.
   void FetchConfig(std::function<void(std::optional<std::map<std::string, std::string>>)> done);
 
+  /// Pumps until no request is in flight or `limit` has passed: for the
+  /// game's exit, never for a frame. Main thread.
+  void Settle(std::chrono::milliseconds limit);
+
   bool Started() const { return started_; }
   bool SignedIn() const { return credentials_.has_value(); }
   /// Items not yet delivered.
