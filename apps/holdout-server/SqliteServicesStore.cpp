@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
+
 namespace server {
 namespace {
 
@@ -9,6 +12,8 @@ namespace {
 constexpr int kSchemaVersion = 1;
 // How long a statement waits for another connection's lock (a backup tool, say).
 constexpr int kBusyTimeoutMs = 2000;
+// Players kept in memory for the token check of each authenticated request.
+constexpr size_t kKnownPlayers = 100000;
 
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
@@ -127,10 +132,43 @@ SqliteServicesStore::SqliteServicesStore(const std::string& file) {
   rollback_ = Prepare("ROLLBACK");
   counts_ = Prepare(
       "SELECT (SELECT COUNT(*) FROM players), (SELECT COUNT(*) FROM scores), (SELECT COUNT(*) FROM events)");
+
+  if (file == ":memory:") return;  // no log to copy
+  Exec("PRAGMA wal_autocheckpoint = 0");
+  sqlite3* copier = nullptr;
+  int copierRc = sqlite3_open_v2(file.c_str(), &copier, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  copier_.reset(copier);
+  if (copierRc != SQLITE_OK) throw StoreError("sqlite: cannot open a second connection to " + file);
+  sqlite3_busy_timeout(copier, kBusyTimeoutMs);
+  copierThread_ = std::thread([this] { CopyLogLoop(); });
+}
+
+SqliteServicesStore::~SqliteServicesStore() {
+  {
+    std::lock_guard lock(copierMutex_);
+    stopping_ = true;
+  }
+  copierWake_.notify_all();
+  if (copierThread_.joinable()) copierThread_.join();
+}
+
+void SqliteServicesStore::CopyLogLoop() {
+  std::unique_lock lock(copierMutex_);
+  while (!copierWake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
+    // Passive: copies what it can without blocking a writer; the rest next time.
+    int rc = sqlite3_wal_checkpoint_v2(copier_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      std::fprintf(stderr, "holdout-server: sqlite checkpoint: %s\n", sqlite3_errmsg(copier_.get()));
+  }
 }
 
 void SqliteServicesStore::Fail(const char* what) {
   throw StoreError(std::string("sqlite ") + what + ": " + (db_ ? sqlite3_errmsg(db_.get()) : "out of memory"));
+}
+
+void SqliteServicesStore::RollBack() {
+  sqlite3_step(rollback_.get());
+  sqlite3_reset(rollback_.get());
 }
 
 void SqliteServicesStore::Exec(const char* sql) {
@@ -149,36 +187,67 @@ SqliteServicesStore::Statement SqliteServicesStore::Prepare(const char* sql) {
 }
 
 void SqliteServicesStore::AddPlayer(const PlayerRecord& player) {
-  std::lock_guard lock(mutex_);
-  Use(*this, addPlayer_).Bind(player.id).Bind(player.name).Bind(player.tokenHash).Run();
+  {
+    std::lock_guard lock(mutex_);
+    Use(*this, addPlayer_).Bind(player.id).Bind(player.name).Bind(player.tokenHash).Run();
+  }
+  Remember(player);
 }
 
 std::optional<PlayerRecord> SqliteServicesStore::FindPlayer(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  Use find(*this, findPlayer_);
-  if (!find.Bind(id).Row()) return std::nullopt;
-  return PlayerRecord{id, find.Text(0), find.Text(1)};
+  {
+    std::shared_lock known(knownMutex_);
+    if (auto it = known_.find(id); it != known_.end()) return it->second;
+  }
+  std::optional<PlayerRecord> found;
+  {
+    std::lock_guard lock(mutex_);
+    Use find(*this, findPlayer_);
+    if (find.Bind(id).Row()) found = PlayerRecord{id, find.Text(0), find.Text(1)};
+  }
+  if (found) Remember(*found);
+  return found;
 }
 
 void SqliteServicesStore::RenamePlayer(const std::string& id, const std::string& name) {
-  std::lock_guard lock(mutex_);
-  Use(*this, renamePlayer_).Bind(name).Bind(id).Run();
+  {
+    std::lock_guard lock(mutex_);
+    Use(*this, renamePlayer_).Bind(name).Bind(id).Run();
+  }
+  std::unique_lock known(knownMutex_);
+  known_.erase(id);
+}
+
+void SqliteServicesStore::Remember(const PlayerRecord& player) {
+  std::unique_lock known(knownMutex_);
+  if (known_.size() >= kKnownPlayers) known_.clear();  // a bound, not a policy: misses just read the file
+  known_[player.id] = player;
 }
 
 ScoreResult SqliteServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                                              const std::string& date) {
   std::lock_guard lock(mutex_);
-  Use(*this, raiseScore_).Bind(board).Bind(playerId).Bind(score).Bind(date).Run();
-  ScoreResult result;
-  {
-    Use best(*this, bestOf_);
-    if (!best.Bind(board).Bind(playerId).Row()) throw StoreError("sqlite: reported score vanished");
-    result.best = best.Int(0);
+  // One transaction: the raise and the reads that rank it share one lock and one commit.
+  Use(*this, begin_).Run();
+  try {
+    Use(*this, raiseScore_).Bind(board).Bind(playerId).Bind(score).Bind(date).Run();
+    ScoreResult result;
+    {
+      Use best(*this, bestOf_);
+      if (!best.Bind(board).Bind(playerId).Row()) throw StoreError("sqlite: reported score vanished");
+      result.best = best.Int(0);
+    }
+    {
+      Use higher(*this, higherThan_);
+      higher.Bind(board).Bind(result.best).Row();
+      result.rank = higher.Int(0) + 1;
+    }
+    Use(*this, commit_).Run();
+    return result;
+  } catch (const StoreError&) {
+    RollBack();
+    throw;
   }
-  Use higher(*this, higherThan_);
-  higher.Bind(board).Bind(result.best).Row();
-  result.rank = higher.Int(0) + 1;
-  return result;
 }
 
 std::vector<BoardEntry> SqliteServicesStore::Top(const std::string& board, int n) {
@@ -222,8 +291,7 @@ bool SqliteServicesStore::AddEvents(const EventBatch& batch) {
     Use(*this, commit_).Run();
     return fresh;
   } catch (const StoreError&) {
-    sqlite3_step(rollback_.get());
-    sqlite3_reset(rollback_.get());
+    RollBack();
     throw;
   }
 }

@@ -2,10 +2,17 @@
 // The services store in one SQLite file: the default backend, for a single
 // server instance. Write-ahead logging; every statement is prepared once with
 // bound parameters; one connection, used by one worker thread at a time.
+// Requests only append to the log; a thread of its own copies the log into
+// the database once a second (the step that waits for the disk), on a second
+// connection, so no request waits for it.
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 
 #include "ServicesStore.h"
 
@@ -19,6 +26,8 @@ class SqliteServicesStore : public ServicesStore {
   /// Opens or creates the database at `file` (":memory:" for a private one).
   /// Throws StoreError when the file cannot be opened or is not ours.
   explicit SqliteServicesStore(const std::string& file);
+  /// Stops the log-copying thread, then closes both connections.
+  ~SqliteServicesStore() override;
   SqliteServicesStore(const SqliteServicesStore&) = delete;
   SqliteServicesStore& operator=(const SqliteServicesStore&) = delete;
 
@@ -43,14 +52,26 @@ class SqliteServicesStore : public ServicesStore {
   class Use;
 
   void Exec(const char* sql);
+  void RollBack();
+  void Remember(const PlayerRecord& player);
   Statement Prepare(const char* sql);
   [[noreturn]] void Fail(const char* what);
 
   std::mutex mutex_;
+  // Players met so far (the file stays the truth; this saves a read per request).
+  std::shared_mutex knownMutex_;
+  std::unordered_map<std::string, PlayerRecord> known_;
   // Declared before the statements, so it closes after they are finalised.
   std::unique_ptr<sqlite3, ConnectionCloser> db_;
   Statement addPlayer_, findPlayer_, renamePlayer_, raiseScore_, bestOf_, higherThan_, top_;
   Statement addBatch_, addEvent_, begin_, commit_, rollback_, counts_;
+
+  void CopyLogLoop();
+  std::unique_ptr<sqlite3, ConnectionCloser> copier_;  // the second connection
+  std::mutex copierMutex_;
+  std::condition_variable copierWake_;
+  bool stopping_ = false;
+  std::thread copierThread_;
 };
 
 }  // namespace server
