@@ -133,6 +133,7 @@ SqliteServicesStore::SqliteServicesStore(const std::string& file) {
   counts_ = Prepare(
       "SELECT (SELECT COUNT(*) FROM players), (SELECT COUNT(*) FROM scores), (SELECT COUNT(*) FROM events)");
 
+  writerThread_ = std::thread([this] { WriteReportsLoop(); });
   if (file == ":memory:") return;  // no log to copy
   Exec("PRAGMA wal_autocheckpoint = 0");
   sqlite3* copier = nullptr;
@@ -145,11 +146,13 @@ SqliteServicesStore::SqliteServicesStore(const std::string& file) {
 
 SqliteServicesStore::~SqliteServicesStore() {
   {
-    std::lock_guard lock(copierMutex_);
+    std::scoped_lock lock(copierMutex_, reportsMutex_);
     stopping_ = true;
   }
   copierWake_.notify_all();
+  reportsWake_.notify_all();
   if (copierThread_.joinable()) copierThread_.join();
+  if (writerThread_.joinable()) writerThread_.join();
 }
 
 void SqliteServicesStore::CopyLogLoop() {
@@ -226,28 +229,57 @@ void SqliteServicesStore::Remember(const PlayerRecord& player) {
 
 ScoreResult SqliteServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                                              const std::string& date) {
-  std::lock_guard lock(mutex_);
-  // One transaction: the raise and the reads that rank it share one lock and one commit.
-  Use(*this, begin_).Run();
-  try {
-    Use(*this, raiseScore_).Bind(board).Bind(playerId).Bind(score).Bind(date).Run();
-    ScoreResult result;
-    {
-      Use best(*this, bestOf_);
-      if (!best.Bind(board).Bind(playerId).Row()) throw StoreError("sqlite: reported score vanished");
-      result.best = best.Int(0);
-    }
-    {
-      Use higher(*this, higherThan_);
-      higher.Bind(board).Bind(result.best).Row();
-      result.rank = higher.Int(0) + 1;
-    }
-    Use(*this, commit_).Run();
-    return result;
-  } catch (const StoreError&) {
-    RollBack();
-    throw;
+  PendingReport report{board, playerId, score, date, {}};
+  std::future<ScoreResult> result = report.result.get_future();
+  {
+    std::lock_guard lock(reportsMutex_);
+    reports_.push_back(&report);
   }
+  reportsWake_.notify_one();
+  return result.get();  // rethrows the writer's StoreError
+}
+
+void SqliteServicesStore::WriteReportsLoop() {
+  for (;;) {
+    std::vector<PendingReport*> batch;
+    {
+      std::unique_lock lock(reportsMutex_);
+      reportsWake_.wait(lock, [&] { return stopping_ || !reports_.empty(); });
+      if (reports_.empty()) return;  // stopping, and nothing left to write
+      batch.swap(reports_);
+    }
+    std::vector<ScoreResult> results;
+    try {
+      std::lock_guard lock(mutex_);
+      Use(*this, begin_).Run();
+      try {
+        for (PendingReport* r : batch) results.push_back(RaiseAndRank(*r));
+        Use(*this, commit_).Run();
+      } catch (const StoreError&) {
+        RollBack();
+        throw;
+      }
+    } catch (const StoreError&) {
+      for (PendingReport* r : batch) r->result.set_exception(std::current_exception());
+      continue;
+    }
+    // Answered only once the batch is committed.
+    for (size_t i = 0; i < batch.size(); ++i) batch[i]->result.set_value(results[i]);
+  }
+}
+
+ScoreResult SqliteServicesStore::RaiseAndRank(const PendingReport& r) {
+  Use(*this, raiseScore_).Bind(r.board).Bind(r.playerId).Bind(r.score).Bind(r.date).Run();
+  ScoreResult result;
+  {
+    Use best(*this, bestOf_);
+    if (!best.Bind(r.board).Bind(r.playerId).Row()) throw StoreError("sqlite: reported score vanished");
+    result.best = best.Int(0);
+  }
+  Use higher(*this, higherThan_);
+  higher.Bind(r.board).Bind(result.best).Row();
+  result.rank = higher.Int(0) + 1;
+  return result;
 }
 
 std::vector<BoardEntry> SqliteServicesStore::Top(const std::string& board, int n) {

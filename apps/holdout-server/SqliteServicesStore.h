@@ -2,17 +2,21 @@
 // The services store in one SQLite file: the default backend, for a single
 // server instance. Write-ahead logging; every statement is prepared once with
 // bound parameters; one connection, used by one worker thread at a time.
-// Requests only append to the log; a thread of its own copies the log into
-// the database once a second (the step that waits for the disk), on a second
-// connection, so no request waits for it.
+// Score reports, the busy route, queue for one writer thread that raises and
+// ranks every report waiting in one transaction, and answers each once that
+// is committed. Requests only append to the log; another thread copies the
+// log into the database once a second (the step that waits for the disk), on
+// a second connection, so no request waits for it.
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "ServicesStore.h"
 
@@ -66,11 +70,25 @@ class SqliteServicesStore : public ServicesStore {
   Statement addPlayer_, findPlayer_, renamePlayer_, raiseScore_, bestOf_, higherThan_, top_;
   Statement addBatch_, addEvent_, begin_, commit_, rollback_, counts_;
 
+  struct PendingReport {
+    const std::string& board;
+    const std::string& playerId;
+    int64_t score;
+    const std::string& date;
+    std::promise<ScoreResult> result;
+  };
+  void WriteReportsLoop();
+  ScoreResult RaiseAndRank(const PendingReport& report);
+  std::mutex reportsMutex_;
+  std::condition_variable reportsWake_;
+  std::vector<PendingReport*> reports_;  // each waits in its own request's thread
+  std::thread writerThread_;
+
   void CopyLogLoop();
   std::unique_ptr<sqlite3, ConnectionCloser> copier_;  // the second connection
   std::mutex copierMutex_;
   std::condition_variable copierWake_;
-  bool stopping_ = false;
+  bool stopping_ = false;  // under both copierMutex_ and reportsMutex_
   std::thread copierThread_;
 };
 

@@ -67,6 +67,8 @@ Options:
   --services-url URL the services server (leaderboard, analytics, remote configuration),
                      e.g. http://127.0.0.1:8750; default $HOLDOUT_SERVICES_URL, else none:
                      the services then work offline
+  --accept-consent   store the consent panel's acceptance before the first scene, as a
+                     player who accepted it earlier (tests and benchmarks of the services)
 
 Controls (window):
   drag with the left button on the left half   aim
@@ -184,6 +186,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
     } else if (a == "--ad-load-seconds") {
       if (!real([](double x) { return x >= 0 && x <= 3600; }, "seconds from 0 to 3600")) return r;
       o.adLoadSeconds = d;
+    } else if (a == "--accept-consent") {
+      o.acceptConsent = true;
     } else if (a == "--services-url") {
       if (!value(v)) return r;
       if (std::string why = ServicesUrlError(v); !why.empty()) return r.error = "--services-url " + why + ", not '" + v + "'", r;

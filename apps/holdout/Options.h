@@ -29,6 +29,7 @@ struct Options {
   std::optional<double> adFill;
   std::optional<double> adLoadSeconds;
   std::string servicesUrl;  ///< the services server; empty: the services work offline
+  bool acceptConsent = false;  ///< store the consent panel's answer before the first scene (tests, benchmarks)
   bool help = false;
 };
 

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   if (o.headless) eng::AudioSystem::DisableDevice();
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
   world.SetStore(eng::SqliteStore::Open(data));
+  if (o.acceptConsent) world.Store().SetInt(holdout::Manager::COPPA_ALREADY_SHOWED, 100);
   sdk::OfflineSettings services = sdk::ResolveSettings(data, o.playerName, o.adFill, o.adLoadSeconds);
   services.ads.autoClose = o.headless;  // nobody to click an advert's close button
   services.ads.seed = o.seed;
