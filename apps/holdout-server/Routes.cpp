@@ -23,8 +23,8 @@ bool Authorised(Api& api, const Request& req, const std::string& playerId, Respo
     Refuse(res, 401, "missing bearer token");
     return false;
   }
-  std::optional<PlayerRecord> player = api.store.FindPlayer(playerId);
-  if (!player || !TokenMatches(token, player->tokenHash)) {
+  std::optional<std::string> hash = api.store.TokenHash(playerId);
+  if (!hash || !TokenMatches(token, *hash)) {
     Refuse(res, 401, "unknown player or wrong token");
     return false;
   }

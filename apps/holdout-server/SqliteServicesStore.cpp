@@ -12,8 +12,6 @@ namespace {
 constexpr int kSchemaVersion = 1;
 // How long a statement waits for another connection's lock (a backup tool, say).
 constexpr int kBusyTimeoutMs = 2000;
-// Players kept in memory for the token check of each authenticated request.
-constexpr size_t kKnownPlayers = 100000;
 
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
@@ -194,37 +192,27 @@ void SqliteServicesStore::AddPlayer(const PlayerRecord& player) {
     std::lock_guard lock(mutex_);
     Use(*this, addPlayer_).Bind(player.id).Bind(player.name).Bind(player.tokenHash).Run();
   }
-  Remember(player);
+  known_.Remember(player.id, player.tokenHash);
 }
 
 std::optional<PlayerRecord> SqliteServicesStore::FindPlayer(const std::string& id) {
-  {
-    std::shared_lock known(knownMutex_);
-    if (auto it = known_.find(id); it != known_.end()) return it->second;
-  }
-  std::optional<PlayerRecord> found;
-  {
-    std::lock_guard lock(mutex_);
-    Use find(*this, findPlayer_);
-    if (find.Bind(id).Row()) found = PlayerRecord{id, find.Text(0), find.Text(1)};
-  }
-  if (found) Remember(*found);
-  return found;
+  std::lock_guard lock(mutex_);
+  Use find(*this, findPlayer_);
+  if (!find.Bind(id).Row()) return std::nullopt;
+  return PlayerRecord{id, find.Text(0), find.Text(1)};
+}
+
+std::optional<std::string> SqliteServicesStore::TokenHash(const std::string& id) {
+  if (std::optional<std::string> hash = known_.Find(id)) return hash;
+  std::optional<PlayerRecord> found = FindPlayer(id);
+  if (!found) return std::nullopt;
+  known_.Remember(id, found->tokenHash);
+  return found->tokenHash;
 }
 
 void SqliteServicesStore::RenamePlayer(const std::string& id, const std::string& name) {
-  {
-    std::lock_guard lock(mutex_);
-    Use(*this, renamePlayer_).Bind(name).Bind(id).Run();
-  }
-  std::unique_lock known(knownMutex_);
-  known_.erase(id);
-}
-
-void SqliteServicesStore::Remember(const PlayerRecord& player) {
-  std::unique_lock known(knownMutex_);
-  if (known_.size() >= kKnownPlayers) known_.clear();  // a bound, not a policy: misses just read the file
-  known_[player.id] = player;
+  std::lock_guard lock(mutex_);
+  Use(*this, renamePlayer_).Bind(name).Bind(id).Run();
 }
 
 ScoreResult SqliteServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,
