@@ -84,7 +84,7 @@ void OnlineLink::FetchBoard(const std::string& board, int count, std::function<v
     BoardFetch fetch;
     std::optional<Outbox::KeptBoard> shown;
     if (rows) {
-      shown = Outbox::KeptBoard{*rows, UtcTimeNow()};
+      shown = Outbox::KeptBoard{*rows, UtcNow()};
       kept.KeepBoard(session_.BaseUrl(), board, *shown);
       fetch.fresh = true;
     } else {

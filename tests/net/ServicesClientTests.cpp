@@ -1,6 +1,7 @@
 // The typed routes: good answers from the real routes, and a table of bad
 // answers, each logged and reported without a value.
 #include "net/NetFixture.h"
+#include "sdk/leaderboard/ScoreDatabase.h"
 #include "sdk/net/ServicesClient.h"
 
 namespace net_tests {
@@ -42,7 +43,7 @@ TEST_F(ServicesClientTest, TheRoutesRoundTrip) {
   auto rank = Await<sdk::Standing>([&](auto done) { return client.FetchRank("kills", who.value->playerId, done); });
   EXPECT_EQ(rank.value->best, 9);
 
-  sdk::ClientEventBatch batch{"session", "batch-1", {{"game_start", std::nullopt, sdk::UtcTimeNow()}, {"max_wave", 3.0, sdk::UtcTimeNow()}}};
+  sdk::ClientEventBatch batch{"session", "batch-1", {{"game_start", std::nullopt, sdk::UtcNow()}, {"max_wave", 3.0, sdk::UtcNow()}}};
   auto accepted = Await<int64_t>([&](auto done) { return client.SendEvents(*who.value, batch, done); });
   EXPECT_EQ(accepted.value, 2);
   auto config = Await<std::map<std::string, std::string>>([&](auto done) { return client.FetchConfig(done); });

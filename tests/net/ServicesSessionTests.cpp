@@ -1,6 +1,7 @@
 // The session: sign-in, the outbox that loses no score while the server is
 // away, and bad answers that change nothing.
 #include "net/NetFixture.h"
+#include "sdk/leaderboard/ScoreDatabase.h"
 #include "sdk/net/ServicesSession.h"
 
 namespace net_tests {
@@ -35,7 +36,7 @@ TEST_F(ServicesSessionTest, AReportReachesTheBoardAndLeavesTheOutbox) {
   auto session = Session(local.Url());
   session->Start();
   session->ReportScore("kills", 14);
-  session->SendEvents({{"game_start", std::nullopt, sdk::UtcTimeNow()}});
+  session->SendEvents({{"game_start", std::nullopt, sdk::UtcNow()}});
   ASSERT_TRUE(Settled(*session));
   std::string id = PlayerOf(local.Url());
   ASSERT_TRUE(local.Store().Rank("kills", id));
