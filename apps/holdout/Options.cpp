@@ -178,7 +178,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
       o.wave = static_cast<int>(n);
     } else if (a == "--player-name") {
       if (!value(v)) return r;
-      if (v.empty() || v.size() > 32) return r.error = "--player-name takes 1 to 32 characters", r;
+      if (v.empty() || v.size() > 32) return r.error = "--player-name takes a name of 1 to 32 bytes", r;
       o.playerName = v;
     } else if (a == "--ad-fill") {
       if (!real([](double x) { return x >= 0 && x <= 1; }, "a number from 0 to 1")) return r;
