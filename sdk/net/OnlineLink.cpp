@@ -69,6 +69,11 @@ void OnlineLink::Pump() {
   session_.Pump();
 }
 
+void OnlineLink::Finish(std::chrono::milliseconds limit) {
+  FlushEvents();
+  session_.Settle(limit);
+}
+
 void OnlineLink::FetchConfig(std::function<void(ConfigFetch)> done) {
   session_.FetchConfig([this, done = std::move(done)](std::optional<std::map<std::string, std::string>> records) {
     ConfigFetch fetch{records.has_value(), records ? "" : "network", records.value_or(std::map<std::string, std::string>{})};

@@ -7,6 +7,7 @@
 #include "sdk/analytics/LocalAnalytics.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
 #include "sdk/net/OnlineLink.h"
+#include "sdk/remoteconfig/LocalRemoteConfig.h"
 #include "support/WorldFixture.h"
 
 namespace net_tests {
@@ -83,6 +84,24 @@ TEST_F(OnlineLinkTest, AnalyticsEventsGoOutAsOneBatch) {
   ASSERT_TRUE(FramesUntil([&] {
     return local.Store().Counts().events == 2 && link->Session().Undelivered() == 0 && link->Session().InFlight() == 0;
   }));
+}
+
+TEST_F(OnlineLinkTest, RemoteConfigurationComesFromTheServer) {
+  auto config = std::make_shared<sdk::LocalRemoteConfig>();
+  config->SetDefaults({{"AndroidCrossPromo", "default"}});
+  auto task = config->Fetch();
+  ASSERT_TRUE(FramesUntil([&] { return task->IsCompleted(); }));
+  EXPECT_EQ(config->LastFetchStatus(), holdout::FetchStatus::Success);
+  EXPECT_TRUE(config->Activate());
+  EXPECT_EQ(config->GetValue("AndroidCrossPromo"), server::DefaultConfigRecords().at("AndroidCrossPromo"));
+
+  local.Stop();
+  auto failed = config->Fetch();
+  ASSERT_TRUE(FramesUntil([&] { return failed->IsCompleted(); }));
+  EXPECT_EQ(config->LastFetchStatus(), holdout::FetchStatus::Failure);
+  EXPECT_EQ(config->LastFetchFailureReason(), holdout::FetchFailureReason::Network);
+  EXPECT_EQ(config->GetValue("AndroidCrossPromo"), server::DefaultConfigRecords().at("AndroidCrossPromo"))
+      << "a failed fetch leaves the values in force";
 }
 
 }  // namespace
