@@ -1,5 +1,7 @@
 // The typed routes: good answers from the real routes, and a table of bad
 // answers, each logged and reported without a value.
+#include <atomic>
+
 #include "net/NetFixture.h"
 #include "sdk/leaderboard/ScoreDatabase.h"
 #include "sdk/net/ServicesClient.h"
@@ -71,11 +73,12 @@ const BadAnswer kBadAnswers[] = {
 };
 
 TEST_F(ServicesClientTest, BadAnswersAreLoggedAndGiveNoValue) {
-  const BadAnswer* current = nullptr;
+  std::atomic<const BadAnswer*> current{nullptr};  // read on the server's thread
   ScriptedServer server([&](const httplib::Request&, httplib::Response& res) {
-    res.status = current->status;
-    if (current->status == 302) res.set_header("Location", "http://127.0.0.1:1/elsewhere");
-    res.set_content(current->body, "application/json");
+    const BadAnswer* answer = current;
+    res.status = answer->status;
+    if (answer->status == 302) res.set_header("Location", "http://127.0.0.1:1/elsewhere");
+    res.set_content(answer->body, "application/json");
   });
   sdk::ServicesClient client(server.Url(), worker);
   sdk::Credentials who{"0123456789abcdef0123456789abcdef", "secret-token-value"};
