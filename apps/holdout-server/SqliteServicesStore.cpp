@@ -8,6 +8,9 @@
 namespace server {
 namespace {
 
+// Marks the file as a services database ("HoSv"), so the server never takes
+// another program's SQLite file for its own.
+constexpr int64_t kApplicationId = 0x486f5376;
 // Bumped whenever the table layout changes; a file with another version is not ours.
 constexpr int kSchemaVersion = 1;
 // How long a statement waits for another connection's lock (a backup tool, say).
@@ -24,6 +27,7 @@ constexpr const char* kSchema =
     " value REAL, time TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS event_batches (player TEXT NOT NULL, batch TEXT NOT NULL,"
     " PRIMARY KEY (player, batch));"
+    "PRAGMA application_id = 1215255414;"  // kApplicationId
     "PRAGMA user_version = 1;"
     "COMMIT;";
 
@@ -98,17 +102,20 @@ SqliteServicesStore::SqliteServicesStore(const std::string& file) {
   // syncing keeps every committed report through a crash of the server and
   // costs no disk flush per report (a power cut may lose the last moments).
   Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+  Statement application = Prepare("PRAGMA application_id");
   Statement version = Prepare("PRAGMA user_version");
   Statement tables = Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
-  int64_t found = 0, tableCount = 0;
+  int64_t id = 0, found = 0, tableCount = 0;
   {
-    Use v(*this, version), t(*this, tables);
+    Use a(*this, application), v(*this, version), t(*this, tables);
+    if (a.Row()) id = a.Int(0);
     if (v.Row()) found = v.Int(0);
     if (t.Row()) tableCount = t.Int(0);
   }
-  if (found != kSchemaVersion && (found != 0 || tableCount != 0))
-    throw StoreError(file + " is not a services database of this version (user_version " + std::to_string(found) +
-                     ")");
+  bool fresh = id == 0 && found == 0 && tableCount == 0;
+  if (!fresh && (id != kApplicationId || found != kSchemaVersion))
+    throw StoreError(file + " is not a services database of this version (application_id " + std::to_string(id) +
+                     ", user_version " + std::to_string(found) + ")");
   Exec(kSchema);
 
   addPlayer_ = Prepare("INSERT INTO players (id, name, token_hash) VALUES (?, ?, ?)");
