@@ -13,6 +13,10 @@ namespace {
 constexpr int64_t kApplicationId = 0x486f5376;
 // Bumped whenever the table layout changes; a file with another version is not ours.
 constexpr int kSchemaVersion = 1;
+// Batch ids are remembered this long (as in the Redis store), then forgotten.
+constexpr const char* kForgetOldBatches =
+    "DELETE FROM event_batches WHERE received < CAST(strftime('%s', 'now') AS INTEGER) - 604800";
+constexpr int kForgetEverySeconds = 3600;
 // How long a statement waits for another connection's lock (a backup tool, say).
 constexpr int kBusyTimeoutMs = 2000;
 
@@ -26,7 +30,7 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS events (player TEXT NOT NULL, session TEXT NOT NULL, event TEXT NOT NULL,"
     " value REAL, time TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS event_batches (player TEXT NOT NULL, batch TEXT NOT NULL,"
-    " PRIMARY KEY (player, batch));"
+    " received INTEGER NOT NULL DEFAULT (strftime('%s', 'now')), PRIMARY KEY (player, batch));"
     "PRAGMA application_id = 1215255414;"  // kApplicationId
     "PRAGMA user_version = 1;"
     "COMMIT;";
@@ -162,7 +166,13 @@ SqliteServicesStore::~SqliteServicesStore() {
 
 void SqliteServicesStore::CopyLogLoop() {
   std::unique_lock lock(copierMutex_);
-  while (!copierWake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
+  for (int tick = 0; !copierWake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; }); ++tick) {
+    if (tick % kForgetEverySeconds == 0) {
+      sqlite3_stmt* forget = nullptr;
+      if (sqlite3_prepare_v2(copier_.get(), kForgetOldBatches, -1, &forget, nullptr) == SQLITE_OK)
+        sqlite3_step(forget);  // busy: next hour
+      sqlite3_finalize(forget);
+    }
     // Passive: copies what it can without blocking a writer; the rest next time.
     int rc = sqlite3_wal_checkpoint_v2(copier_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)

@@ -6,7 +6,8 @@
 // ranks every report waiting in one transaction, and answers each once that
 // is committed. Requests only append to the log; another thread copies the
 // log into the database once a second (the step that waits for the disk), on
-// a second connection, so no request waits for it.
+// a second connection, so no request waits for it; once an hour it also
+// forgets event batch ids older than a week.
 #include <condition_variable>
 #include <filesystem>
 #include <future>
