@@ -1,5 +1,6 @@
 #include "sdk/net/OnlineLink.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "engine/core/Log.h"
@@ -102,8 +103,17 @@ void OnlineLink::FetchBoard(const std::string& board, int count, std::function<v
       for (const BoardRow& r : shown->rows)
         fetch.rows.push_back(ScoreRow{static_cast<int>(r.rank), r.name, r.score, r.date, !me.empty() && r.playerId == me});
     }
-    Later([done, fetch] {
-      if (done) done(fetch);
+    auto deliver = [this, done](BoardFetch result) {
+      Later([done, result] {
+        if (done) done(result);
+      });
+    };
+    bool ownListed = std::any_of(fetch.rows.begin(), fetch.rows.end(), [](const ScoreRow& r) { return r.own; });
+    if (!fetch.fresh || ownListed || !session_.SignedIn()) return deliver(fetch);
+    // The player's best lies below the rows shown: ask for its rank too.
+    session_.FetchOwnStanding(board, [this, deliver, fetch](std::optional<Standing> own) mutable {
+      if (own) fetch.ownBelow = ScoreRow{static_cast<int>(own->rank), session_.PlayerName(), own->best, "", true};
+      deliver(fetch);
     });
   });
 }
