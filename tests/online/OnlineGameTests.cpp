@@ -158,7 +158,7 @@ TEST(ServerBinary, RefusesAStoreItCannotUse) {
   EXPECT_EQ(std::filesystem::file_size(foreign), before);
 }
 
-TEST(ServerBinary, RefusesABadRecordsFileAndStopsCleanlyOnSigterm) {
+TEST(ServerBinary, RefusesABadRecordsFileAndStopsCleanlyOnSigtermAndSigint) {
   testing_support::TempFolder folder("server-binary");
   std::ofstream(folder.Path() / "records.json") << R"({"AndroidCrossPromo": "not an object"})";
   ChildProcess bad({HOLDOUT_SERVER_BINARY, "--port", "0", "--db", (folder.Path() / "s.db").string(), "--config",
@@ -167,11 +167,13 @@ TEST(ServerBinary, RefusesABadRecordsFileAndStopsCleanlyOnSigterm) {
   EXPECT_EQ(bad.Wait(10s), 1);
   EXPECT_NE(bad.Errors().find("records.json"), std::string::npos) << bad.Errors();
 
-  ChildProcess good({HOLDOUT_SERVER_BINARY, "--port", "0", "--db", (folder.Path() / "s.db").string()},
-                    folder.Path() / "out2.txt", folder.Path() / "err2.txt");
-  ASSERT_TRUE(good.AwaitLine("listening on 127.0.0.1:", 10s)) << good.Errors();
-  EXPECT_EQ(good.Stop(SIGTERM), 0);
-  EXPECT_NE(good.Errors().find("stopped"), std::string::npos);
+  for (int signal : {SIGTERM, SIGINT}) {
+    ChildProcess good({HOLDOUT_SERVER_BINARY, "--port", "0", "--db", (folder.Path() / "s.db").string()},
+                      folder.Path() / "out2.txt", folder.Path() / "err2.txt");
+    ASSERT_TRUE(good.AwaitLine("listening on 127.0.0.1:", 10s)) << good.Errors();
+    EXPECT_EQ(good.Stop(signal), 0) << "signal " << signal;
+    EXPECT_NE(good.Errors().find("stopped"), std::string::npos);
+  }
 }
 
 }  // namespace
