@@ -34,8 +34,9 @@ bool Authorised(Api& api, const Request& req, const std::string& playerId, Respo
 /// The board id captured from the path, or empty after refusing with 400.
 std::string BoardOf(const Request& req, Response& res) {
   std::string board = req.matches.size() > 1 ? req.matches[1].str() : std::string();
-  if (!IsPlainId(board)) Refuse(res, 400, "board must be 1 to 64 characters of A-Z a-z 0-9 _ . -");
-  return IsPlainId(board) ? board : std::string();
+  if (IsPlainId(board)) return board;
+  Refuse(res, 400, "board must be 1 to 64 characters of A-Z a-z 0-9 _ . -");
+  return {};
 }
 
 void SignIn(Api& api, const Request& req, Response& res) {
