@@ -40,16 +40,11 @@ OnlineLink::~OnlineLink() {
 
 void OnlineLink::Later(std::function<void()> work) { ServiceHost::Of(world_).Post(std::move(work)); }
 
-void OnlineLink::SignIn(const std::string&, std::function<void(bool)> done) {
-  session_.Start([done = std::move(done)](bool ok) {
-    if (done) done(ok);
-  });
-}
+// The session was made with the player's name; sign-in uses that one.
+void OnlineLink::SignIn(const std::string&, std::function<void(bool)> done) { session_.Start(std::move(done)); }
 
 void OnlineLink::ReportScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
-  session_.ReportScore(board, score, [done = std::move(done)](bool ok) {
-    if (done) done(ok);
-  });
+  session_.ReportScore(board, score, std::move(done));
 }
 
 void OnlineLink::SendEvent(const RemoteEvent& event) {
