@@ -35,6 +35,8 @@ struct Options {
   std::optional<std::string> playerName;
   std::optional<double> adFill;
   std::optional<double> adLoadSeconds;
+  std::string servicesUrl;  ///< the services server; empty: the services work offline
+  bool acceptConsent = false;  ///< store the consent panel's answer before the first scene (tests, benchmarks)
   bool help = false;
 };
 
@@ -45,8 +47,13 @@ struct ParseResult {
 
 /// Reads the arguments after the program name. Numbers must be plain decimals;
 /// a value out of range, or a run longer than Options::kMaxFrames, is refused
-/// with a one-line error (main exits with status 2).
-ParseResult ParseOptions(const std::vector<std::string>& args);
+/// with a one-line error (main exits with status 2). `servicesUrlFromEnv`
+/// (HOLDOUT_SERVICES_URL) is the services address when --services-url is not
+/// given; both are checked alike.
+ParseResult ParseOptions(const std::vector<std::string>& args, const char* servicesUrlFromEnv = nullptr);
+/// Empty when `url` is a usable services address (http:// or https://, a host,
+/// no spaces or control characters); otherwise what is wrong with it.
+std::string ServicesUrlError(const std::string& url);
 /// The text of --help.
 std::string HelpText();
 
