@@ -1,0 +1,55 @@
+#include "ControlsHint.h"
+
+#include "content/art/HudPictures.h"
+
+namespace app {
+
+using namespace holdout;
+using eng::Vec4;
+
+ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, const std::string& second) {
+  eng::World& world = hud.GetWorld();
+  eng::KeyValueStore& store = world.Store();
+  if (store.GetInt(KEY_SHOWN, 0) != 0) return nullptr;
+  store.SetInt(KEY_SHOWN, 1);
+  store.Commit();
+
+  Object* o = world.CreateObject("ControlsHint", &hud);
+  o->Add<UiRect>()->Place(Vec2(0.5f, 0.5f), Vec2(0, -150), Vec2(720, 84));
+  UiGroup* group = o->Add<UiGroup>();
+  group->alpha = 0;
+  group->blocksTouches = false;
+  UiImage* glass = o->Add<UiImage>();
+  glass->picture = content::PanelPicture();
+  glass->color = Vec4(0.11f, 0.06f, 0.11f, 0.62f);  // the HUD's glass
+  glass->slicePixels = content::kPanelBorder;
+  glass->sliceUnits = 14 * content::kPanelBorder / 16.0f;
+  int line = 0;
+  for (const std::string* text : {&first, &second}) {
+    Object* row = world.CreateObject("Line", o);
+    UiRect* box = row->Add<UiRect>();
+    box->Place(Vec2(0.5f, line == 0 ? 0.7f : 0.3f), Vec2(0), Vec2(700, 36));
+    UiLabel* label = row->Add<UiLabel>();
+    label->text = *text;
+    label->fontSize = line == 0 ? 24 : 20;
+    label->bold = line == 0;
+    label->color = line == 0 ? Vec4(1.0f, 0.93f, 0.80f, 1.0f) : Vec4(1.0f, 0.78f, 0.60f, 0.95f);
+    ++line;
+  }
+  Log::Info("controls hint shown (first game on this data folder)");
+  return o->Add<ControlsHint>();
+}
+
+void ControlsHint::OnFrame() {
+  age_ += RealDeltaTime();
+  float alpha = 1;
+  if (age_ < kFadeIn) alpha = age_ / kFadeIn;
+  else if (age_ > kFadeIn + kHold) alpha = 1 - (age_ - kFadeIn - kHold) / kFadeOut;
+  if (alpha <= 0) {
+    GetWorld().Destroy(&Owner());
+    return;
+  }
+  if (UiGroup* group = Owner().Get<UiGroup>()) group->alpha = alpha;
+}
+
+}  // namespace app
