@@ -15,7 +15,8 @@ ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, cons
   store.Commit();
 
   Object* o = world.CreateObject("ControlsHint", &hud);
-  o->Add<UiRect>()->Place(Vec2(0.5f, 0.5f), Vec2(0, -150), Vec2(720, 84));
+  // Low in the middle, between the radar and the scope button, clear of the crosshair.
+  o->Add<UiRect>()->Place(Vec2(0.5f, 0), Vec2(0, 62), Vec2(640, 104));
   UiGroup* group = o->Add<UiGroup>();
   group->alpha = 0;
   group->blocksTouches = false;
@@ -28,7 +29,7 @@ ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, cons
   for (const std::string* text : {&first, &second}) {
     Object* row = world.CreateObject("Line", o);
     UiRect* box = row->Add<UiRect>();
-    box->Place(Vec2(0.5f, line == 0 ? 0.7f : 0.3f), Vec2(0), Vec2(700, 36));
+    box->Place(Vec2(0.5f, line == 0 ? 0.68f : 0.28f), Vec2(0), Vec2(620, 38));
     UiLabel* label = row->Add<UiLabel>();
     label->text = *text;
     label->fontSize = line == 0 ? 24 : 20;
@@ -37,14 +38,18 @@ ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, cons
     ++line;
   }
   Log::Info("controls hint shown (first game on this data folder)");
-  return o->Add<ControlsHint>();
+  ControlsHint* hint = o->Add<ControlsHint>();
+  hint->born_ = world.GetClock().realTime;
+  return hint;
 }
 
+double ControlsHint::Age() const { return GetWorld().GetClock().realTime - born_; }
+
 void ControlsHint::OnFrame() {
-  age_ += RealDeltaTime();
+  const float age = static_cast<float>(Age());
   float alpha = 1;
-  if (age_ < kFadeIn) alpha = age_ / kFadeIn;
-  else if (age_ > kFadeIn + kHold) alpha = 1 - (age_ - kFadeIn - kHold) / kFadeOut;
+  if (age < kFadeIn) alpha = age / kFadeIn;
+  else if (age > kFadeIn + kHold) alpha = 1 - (age - kFadeIn - kHold) / kFadeOut;
   if (alpha <= 0) {
     GetWorld().Destroy(&Owner());
     return;

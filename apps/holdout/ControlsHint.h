@@ -21,11 +21,11 @@ class ControlsHint : public holdout::Component<ControlsHint> {
 
   /// The fade; the hint's object is destroyed once it has faded out. Engine only.
   void OnFrame() override;
-  /// Seconds the hint has been up (unscaled).
-  float Age() const { return age_; }
+  /// Real seconds since the hint was built (hidden seconds count too).
+  double Age() const;
 
  private:
-  float age_ = 0;
+  double born_ = -1;  // the clock's real time when built
 };
 
 }  // namespace app

@@ -42,6 +42,11 @@ void DesktopControls::BeforeFrame(eng::World& world) {
   Object* hud = screen->pnHUD.Get();
   if (!hud) return;
   hintScreen_ = screen->Owner().Handle();
+  if (mouseAim_) {
+    // The phone's blinking "drag here to aim" zone means nothing with the mouse captured.
+    if (Object* zone = screen->spAimZone.Get()) zone->SetActive(false);
+    screen->spAimZone = {};
+  }
   if (mouseAim_)
     ControlsHint::ShowOnce(*hud, "Mouse aims   Click fires   Right click scopes",
                            "Wheel zooms   Shift holds breath   Esc pauses");

@@ -22,10 +22,13 @@ class DesktopControls {
  public:
   /// Drag pixels per pixel of captured mouse motion. A mouse reports far more pixels for a
   /// hand's movement than a finger drags across a phone's screen, and the look controller's
-  /// drag sensitivity is a finger's; a fifth of it gives the mouse a desktop shooter's feel.
-  static constexpr float kMouseDragScale = 0.2f;
+  /// drag sensitivity is a finger's. At this share the middle sensitivity turns the unscoped view
+  /// about a fifth of a degree per pixel and moves the scoped view about a quarter of the
+  /// crosshair's screen pixel per pixel at any magnification, a desktop shooter's feel.
+  static constexpr float kMouseDragScale = 0.12f;
 
-  /// `mouseAim` false (--aim drag) never captures the pointer: the mouse stays a finger.
+  /// `mouseAim` false (--aim drag, or the autoplayer playing) never captures the pointer: the
+  /// mouse stays a finger, and the HUD keeps the phone's aim-zone tutorial.
   explicit DesktopControls(bool mouseAim = true) : mouseAim_(mouseAim) {}
 
   /// One raw key, mouse or wheel event (window or script). Main thread, between frames.
@@ -33,7 +36,8 @@ class DesktopControls {
   /// True while the pointer should be captured: mouse aim, the game playing (alive, not paused)
   /// and no advert or leaderboard showing. Main thread.
   bool WantsPointer(eng::World& world) const;
-  /// Once a frame before World::Frame: the controls hint on a new game screen. Main thread.
+  /// Once a frame before World::Frame: on a new game screen, the controls hint (and with mouse
+  /// aim, no aim-zone tutorial). Main thread.
   void BeforeFrame(eng::World& world);
 
  private:

@@ -9,7 +9,7 @@ float UnitsPerPixel(eng::World& world) { return eng::UiSystem::Of(world).UnitsPe
 
 std::unique_ptr<InputSession> InputSession::Open(const Options& o, std::string& error) {
   auto session = std::make_unique<InputSession>();
-  session->controls_ = DesktopControls(o.mouseAim);
+  session->controls_ = DesktopControls(o.mouseAim && !o.autoplay);  // the autoplayer plays by touch
   if (!o.inputScript.empty()) {
     std::string why;
     auto script = eng::InputScript::Load(o.inputScript, why);

@@ -133,8 +133,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   eng::WindowHooks hooks;
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
-  // The autoplayer plays by touch: the pointer stays free for whoever watches.
-  hooks.capturePointer = [&] { return !autoplayer && input.Controls().WantsPointer(world); };
+  hooks.capturePointer = [&] { return input.Controls().WantsPointer(world); };
   hooks.beforeFrame = [&](eng::World& w) {
     if (frames > 0) wallMicros += w.LastFrameMicros();
     ++frames;

@@ -5,6 +5,9 @@
 #  - FireAndPause: the game binary with a script that taps the HUD's fire
 #    button and presses Escape; its summary shows a shot fired and the
 #    pause panel alone.
+#  - Panels: screenshots of the pause and game-over panels, taken as
+#    docs/art.md says, and the HUD, pause and game-over pictures in docs/,
+#    each checked to be a drawn picture, not a blank frame.
 # Included by e2e.cmake, it defines the tests; run with cmake -P (as they
 # do), it runs one: CHECK, XVFB_ARGS and BINARY (and SCRIPTS, DATA for FireAndPause).
 if(NOT CMAKE_SCRIPT_MODE_FILE)
@@ -14,8 +17,12 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     COMMAND ${CMAKE_COMMAND} -DCHECK=FireAndPause -DBINARY=$<TARGET_FILE:holdout>
             -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-fire
             -P ${CMAKE_CURRENT_LIST_FILE})
+  add_test(NAME e2e.WindowedPanelScreenshots
+    COMMAND ${CMAKE_COMMAND} -DCHECK=Panels -DBINARY=$<TARGET_FILE:holdout> -DCHECKER=$<TARGET_FILE:screenshot_check>
+            -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDOCS=${PROJECT_SOURCE_DIR}/docs
+            -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-panels -P ${CMAKE_CURRENT_LIST_FILE})
   # The GL driver keeps allocations it never frees (see tests/CMakeLists.txt).
-  set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowedFireButtonAndPause
+  set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
     PROPERTIES TIMEOUT 600 ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0")
   return()
 endif()
@@ -35,6 +42,47 @@ if(CHECK STREQUAL "MouseLook")
   if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 1 test")
     message(FATAL_ERROR "the mouse-look window test failed (status ${status}):\n${out}\n${err}")
   endif()
+elseif(CHECK STREQUAL "Panels")
+  function(check_picture png)
+    execute_process(COMMAND ${CHECKER} ${png} RESULT_VARIABLE check OUTPUT_VARIABLE stats ERROR_VARIABLE check_err)
+    string(STRIP "${stats}" stats)
+    message(STATUS "${png}: ${stats}")
+    if(NOT check EQUAL 0)
+      message(FATAL_ERROR "${png} does not look like a drawn picture: ${stats}${check_err}")
+    endif()
+  endfunction()
+  file(REMOVE_RECURSE ${DATA})
+  # Each panel's run, as docs/art.md takes its picture (the run stops just after it).
+  set(pause_args --seed 7 --input-script ${SCRIPTS}/pause-and-resume.txt --at 3.5 --seconds 3.6)
+  set(gameover_args --seed 3 --ad-fill 0 --at 32 --seconds 32.1)
+  foreach(panel pause gameover)
+    set(png ${DATA}/${panel}.png)
+    execute_process(
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${BINARY} --scene 2 --data-dir ${DATA}/${panel}
+              --screenshot ${png} ${${panel}_args}
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+    string(STRIP "${out}" out)
+    string(REGEX REPLACE ".*\n" "" summary "${out}")
+    if(NOT status EQUAL 0 OR NOT EXISTS ${png})
+      message(FATAL_ERROR "no ${panel} screenshot (status ${status})\n${err}")
+    endif()
+    set(want Pause)
+    if(panel STREQUAL "gameover")
+      set(want GameOver)
+    endif()
+    string(JSON count ERROR_VARIABLE json_error LENGTH "${summary}" panels)
+    string(JSON shown ERROR_VARIABLE json_error GET "${summary}" panels 0)
+    if(json_error OR NOT count EQUAL 1 OR NOT shown STREQUAL want)
+      message(FATAL_ERROR "the ${panel} screenshot was taken without the ${want} panel alone: ${summary}")
+    endif()
+    check_picture(${png})
+  endforeach()
+  foreach(picture hud pause gameover)
+    if(NOT EXISTS ${DOCS}/${picture}.png)
+      message(FATAL_ERROR "docs/${picture}.png is missing")
+    endif()
+    check_picture(${DOCS}/${picture}.png)
+  endforeach()
 elseif(CHECK STREQUAL "FireAndPause")
   file(REMOVE_RECURSE ${DATA})
   execute_process(
