@@ -16,7 +16,7 @@ ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, cons
 
   Object* o = world.CreateObject("ControlsHint", &hud);
   // Low in the middle, between the radar and the scope button, clear of the crosshair.
-  o->Add<UiRect>()->Place(Vec2(0.5f, 0), Vec2(0, 62), Vec2(640, 104));
+  o->Add<UiRect>()->Place(Vec2(0.5f, 0), Vec2(0, 62), Vec2(600, 110));
   UiGroup* group = o->Add<UiGroup>();
   group->alpha = 0;
   group->blocksTouches = false;
@@ -29,7 +29,7 @@ ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, cons
   for (const std::string* text : {&first, &second}) {
     Object* row = world.CreateObject("Line", o);
     UiRect* box = row->Add<UiRect>();
-    box->Place(Vec2(0.5f, line == 0 ? 0.68f : 0.28f), Vec2(0), Vec2(620, 38));
+    box->Place(Vec2(0.5f, line == 0 ? 0.71f : 0.27f), Vec2(0), Vec2(580, 38));
     UiLabel* label = row->Add<UiLabel>();
     label->text = *text;
     label->fontSize = line == 0 ? 24 : 20;

@@ -380,7 +380,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
 
   const bool bench = options.benchFrames > 0;
   std::vector<double> frameMs;
-  double drawCalls = 0, triangles = 0;
+  double drawCalls = 0, pictureDrawCalls = 0, triangles = 0;
   long long frames = 0;
   auto last = SteadyClock::now() - std::chrono::microseconds(16667);
   int result = 0;
@@ -398,6 +398,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     if (bench) {
       frameMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
       drawCalls += renderer->DrawCallsLastFrame();
+      pictureDrawCalls += renderer->PictureDrawCallsLastFrame();
       triangles += static_cast<double>(renderer->TrianglesLastFrame());
       if (frames >= options.benchFrames) {
         nlohmann::json j{{"frames", frames},
@@ -405,6 +406,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
                          {"p95Ms", Percentile(frameMs, 0.95)},
                          {"p99Ms", Percentile(frameMs, 0.99)},
                          {"drawCallsPerFrame", drawCalls / static_cast<double>(frames)},
+                         {"interfaceDrawCallsPerFrame", pictureDrawCalls / static_cast<double>(frames)},
                          {"trianglesPerFrame", triangles / static_cast<double>(frames)}};
         std::cout << j.dump() << std::endl;
         break;

@@ -6,7 +6,7 @@
 #    button and presses Escape; its summary shows a shot fired and the
 #    pause panel alone.
 #  - Panels: screenshots of the pause and game-over panels, taken as
-#    docs/art.md says, and the HUD, pause and game-over pictures in docs/,
+#    docs/art.md says, and the HUD, hint, hit-score, pause and game-over pictures in docs/,
 #    each checked to be a drawn picture, not a blank frame.
 # Included by e2e.cmake, it defines the tests; run with cmake -P (as they
 # do), it runs one: CHECK, XVFB_ARGS and BINARY (and SCRIPTS, DATA for FireAndPause).
@@ -77,7 +77,7 @@ elseif(CHECK STREQUAL "Panels")
     endif()
     check_picture(${png})
   endforeach()
-  foreach(picture hud pause gameover)
+  foreach(picture hud hint hitscore pause gameover)
     if(NOT EXISTS ${DOCS}/${picture}.png)
       message(FATAL_ERROR "docs/${picture}.png is missing")
     endif()
