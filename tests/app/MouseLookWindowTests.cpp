@@ -1,7 +1,8 @@
 // Mouse-look in a real window: SDL motion events, as a captured pointer
 // reports them, go through the window's event translation and the desktop
 // bindings into the look controller. The same hand movement, reported at 60
-// and at 30 frames a second, must turn the view by the same angle. Needs a
+// and at 30 frames a second, must turn the view by the same angle; losing
+// the window's focus frees the captured pointer. Needs a
 // display (the e2e suite runs it under Xvfb with HOLDOUT_REQUIRE_DISPLAY=1,
 // which makes a missing display a failure instead of a skip).
 #include <gtest/gtest.h>
@@ -11,12 +12,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "DesktopControls.h"
 #include "app/Manager.h"
 #include "content/Content.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/backend/Window.h"
+#include "engine/render/Camera.h"
 #include "player/FPSController.h"
 #include "support/GameFixture.h"
 
@@ -103,6 +106,48 @@ TEST_F(MouseLookWindow, TheSameSweepTurnsTheSameAt30And60Fps) {
   EXPECT_GT(phases[0].frames, phases[1].frames + 2) << "the two phases ran at different rates";
   EXPECT_NEAR(phases[0].turned, 240 * perPixel, 0.02f);
   EXPECT_NEAR(phases[1].turned, phases[0].turned, 0.02f);
+}
+
+// The pointer is captured while the game asks for it, freed when the window
+// loses focus, and captured again when focus comes back.
+TEST_F(MouseLookWindow, LosingFocusFreesThePointer) {
+  world.BuildNow([&] { world.CreateObject("camera")->Add<eng::Camera>(); });
+  eng::WindowOptions options;
+  options.width = 200;
+  options.height = 100;
+  options.hidden = true;
+  options.vsync = false;
+  world.GetClock().targetFrameRate = 0;
+  std::vector<int> relative;           // SDL's relative mode, frame by frame
+  std::vector<bool> motionCaptured;    // the captured flag of each motion event
+  int frame = 0;
+  eng::WindowHooks hooks;
+  hooks.capturePointer = [] { return true; };
+  hooks.onInput = [&](const eng::InputEvent& e) {
+    if (e.kind == eng::InputEventKind::MouseMove) motionCaptured.push_back(e.captured);
+  };
+  hooks.beforeFrame = [&](eng::World& w) {
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = 3;
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    ++frame;
+    if (frame == 3 || frame == 6 || frame == 9) relative.push_back(SDL_GetRelativeMouseMode() ? 1 : 0);
+    if (frame == 3) push(motion), focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST, push(focus);
+    if (frame == 5) push(motion);
+    if (frame == 6) focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED, push(focus);
+    if (frame == 8) push(motion);
+    if (frame == 9) w.RequestQuit();
+  };
+  ASSERT_EQ(eng::RunWindowed(world, options, hooks), 0);
+  EXPECT_EQ(motionCaptured, (std::vector<bool>{true, false, true}));
+  // Off-screen drivers (no X display) have no relative mouse mode to switch.
+  if (relative.front() == 0 && !std::getenv("HOLDOUT_REQUIRE_DISPLAY"))
+    GTEST_SKIP() << "the video driver has no relative mouse mode";
+  EXPECT_EQ(relative, (std::vector<int>{1, 0, 1}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The desktop controls in a real window under a virtual X display.
 #  - MouseLook: the app suite's window test, where SDL mouse motion reported
-#    at 60 and at 30 frames a second turns the view by the same angle (a
-#    missing display fails it here instead of skipping it).
+#    at 60 and at 30 frames a second turns the view by the same angle, and
+#    losing focus frees the captured pointer (a missing display fails them
+#    here instead of skipping them).
 #  - FireAndPause: the game binary with a script that taps the HUD's fire
 #    button and presses Escape; its summary shows a shot fired and the
 #    pause panel alone.
@@ -39,7 +40,7 @@ if(CHECK STREQUAL "MouseLook")
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
   string(REGEX MATCH "sweep of [^\n]*" sweep "${out}")
   message(STATUS "${sweep}")
-  if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 1 test")
+  if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 2 tests")
     message(FATAL_ERROR "the mouse-look window test failed (status ${status}):\n${out}\n${err}")
   endif()
 elseif(CHECK STREQUAL "Panels")
