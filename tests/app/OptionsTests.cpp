@@ -62,6 +62,10 @@ TEST(Options, TakesPlainDecimalsInRangeAndRefusesWhatCannotBeHonoured) {
       {{"--dt", "0.0001", "--seconds", "1001"}, "would take more than 10000000 frames"},
       {{"--seconds", "1001", "--dt", "0.0001"}, "would take more than 10000000 frames"},
       {{"--at", "1000000000"}, "--at 1000000000 at --dt"},
+      {{"--aim", "drag"}, nullptr},
+      {{"--aim", "mouse"}, nullptr},
+      {{"--aim", "Mouse"}, "--aim takes mouse or drag, not 'Mouse'"},
+      {{"--aim"}, "--aim needs a value"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -110,6 +114,12 @@ TEST(Options, HelpAndReadmeListTheSameOptionsAndEachIsKnown) {
     app::ParseResult r = app::ParseOptions({option});
     EXPECT_EQ(r.error.find("unknown option"), std::string::npos) << option;
   }
+}
+
+TEST(Options, TheMouseAimsUnlessAimDragIsGiven) {
+  EXPECT_TRUE(app::ParseOptions({}).options.mouseAim);
+  EXPECT_FALSE(app::ParseOptions({"--aim", "drag"}).options.mouseAim);
+  EXPECT_TRUE(app::ParseOptions({"--aim", "drag", "--aim", "mouse"}).options.mouseAim);
 }
 
 }  // namespace
