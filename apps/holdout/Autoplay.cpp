@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "player/FPSController.h"
 #include "player/FPSInputController.h"
+#include "ui/game/GUIGameLogic.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
@@ -16,7 +19,8 @@ namespace app {
 using namespace holdout;
 
 namespace {
-constexpr int kFinger = 7;
+constexpr int kFinger = 7;     // the aiming finger, on the left half
+constexpr int kTapFinger = 8;  // the finger that taps the HUD's buttons
 
 // Signed yaw and pitch in degrees that turn `from` onto `to`.
 eng::Vec2 AngleError(eng::Vec3 from, eng::Vec3 to) {
@@ -34,7 +38,27 @@ void Autoplayer::Lift(eng::World& world) {
   fingerDown_ = false;
 }
 
+bool Autoplayer::Tap(eng::World& world, const char* button) {
+  if (tapDown_ || tapRest_ > 0) return false;
+  Object* o = world.FindByName(button);
+  eng::UiRect* box = o && o->ActiveInHierarchy() ? o->Get<eng::UiRect>() : nullptr;
+  if (!box || box->LayoutSize().x <= 0) return false;  // not on screen, or not laid out yet
+  tapAt_ = box->CanvasCentre() / eng::UiSystem::Of(world).UnitsPerPixel();
+  world.GetInput().PointerDown(kTapFinger, tapAt_);
+  tapDown_ = true;
+  return true;
+}
+
+void Autoplayer::LiftTap(eng::World& world) {
+  if (tapRest_ > 0) --tapRest_;
+  if (!tapDown_) return;
+  world.GetInput().PointerUp(kTapFinger, tapAt_);
+  tapDown_ = false;
+  tapRest_ = 6;
+}
+
 void Autoplayer::BeforeFrame(eng::World& world) {
+  LiftTap(world);  // a tap put down last frame is lifted now: the button clicks
   GameLogic* logic = world.FindFirst<GameLogic>();
   Object* player = world.FindByTag("Player");
   FPSController* aim = player ? player->Get<FPSController>() : nullptr;
@@ -63,7 +87,7 @@ void Autoplayer::BeforeFrame(eng::World& world) {
     settle_ = 0;
   }
   if (!current) {
-    if (gun->Zooming) logic->Scope();
+    if (gun->Zooming) Tap(world, "ScopeButton");
     Lift(world);
     return;
   }
@@ -78,9 +102,15 @@ void Autoplayer::BeforeFrame(eng::World& world) {
   eng::Vec3 want = eng::SafeNormalize(aimPoint - cam.Owner().Position());
   eng::Vec2 err = AngleError(cam.Owner().Forward(), want);
 
-  // Zoom by distance through the rifle's zoom control, as the HUD slider does.
-  if (!gun->Zooming && std::fabs(err.x) < 4 && std::fabs(err.y) < 4 && gun->gunState != 4) logic->Scope();
-  if (gun->Zooming) gun->SetZoom(glm::clamp((distance - 15.0f) / 70.0f, 0.0f, 1.0f));
+  // Zoom by distance on the HUD's zoom slider (the rifle's own control without one).
+  if (!gun->Zooming && std::fabs(err.x) < 4 && std::fabs(err.y) < 4 && gun->gunState != 4) Tap(world, "ScopeButton");
+  if (gun->Zooming) {
+    const float zoom = glm::clamp((distance - 15.0f) / 70.0f, 0.0f, 1.0f);
+    GUIGameLogic* screen = world.FindFirst<GUIGameLogic>();
+    UiSlider* slider = screen ? screen->slZoom.Get() : nullptr;
+    if (slider && slider->Owner().ActiveInHierarchy()) slider->SetValue(zoom);
+    else gun->SetZoom(zoom);
+  }
   handle->HoldBreath(gun->Zooming ? 0 : 1);
 
   // Turn by dragging: each pixel the finger moves turns the view by
@@ -118,8 +148,7 @@ void Autoplayer::BeforeFrame(eng::World& world) {
   float tolerance = glm::degrees(std::atan2(aimHead_ ? 0.1f : 0.16f, distance));
   bool onTarget = std::fabs(err.x) < tolerance && std::fabs(err.y) < tolerance;
   settle_ = onTarget ? settle_ + 1 : 0;
-  if (gun->Zooming && settle_ >= 2 && gun->gunState == 0 && gun->AmmoIn >= 1) {
-    logic->Shot();
+  if (gun->Zooming && settle_ >= 2 && gun->gunState == 0 && gun->AmmoIn >= 1 && Tap(world, "FireButton")) {
     ++shots_;
     settle_ = 0;
   }

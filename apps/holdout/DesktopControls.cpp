@@ -1,11 +1,13 @@
 #include "DesktopControls.h"
 
+#include "ControlsHint.h"
 #include "app/Manager.h"
 #include "engine/ui/UiSystem.h"
 #include "sdk/host/ServiceHost.h"
 #include "services/AnalyticsManager.h"
 #include "services/ManagerServices.h"
 #include "gameplay/GameLogic.h"
+#include "player/FPSController.h"
 #include "ui/game/GUIGameLogic.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
@@ -21,45 +23,82 @@ GunHandle* PlayerGuns(eng::World& world) {
   Object* player = world.FindByTag(Manager::TAG_PLAYER);
   return player ? player->Get<GunHandle>() : nullptr;
 }
+
+bool Playing(eng::World& world) {
+  GameLogic* logic = world.FindFirst<GameLogic>();
+  Manager* manager = world.FindFirst<Manager>();
+  return logic && logic->isAlive && !(manager && manager->isGamePaused);
+}
 }  // namespace
+
+bool DesktopControls::WantsPointer(eng::World& world) const {
+  return mouseAim_ && world.CurrentScene() == Manager::SCENE_GAME && Playing(world) &&
+         !sdk::ServiceHost::Of(world).OverlayShowing();
+}
+
+void DesktopControls::BeforeFrame(eng::World& world) {
+  GUIGameLogic* screen = world.FindFirst<GUIGameLogic>();
+  if (!screen || screen->Owner().Handle() == hintScreen_) return;
+  Object* hud = screen->pnHUD.Get();
+  if (!hud) return;
+  hintScreen_ = screen->Owner().Handle();
+  if (mouseAim_) {
+    // The phone's blinking "drag here to aim" zone means nothing with the mouse captured.
+    if (Object* zone = screen->spAimZone.Get()) zone->SetActive(false);
+    screen->spAimZone = {};
+  }
+  if (mouseAim_)
+    ControlsHint::ShowOnce(*hud, "Mouse aims   Click fires   Right click scopes",
+                           "Wheel zooms   Shift holds breath   Esc pauses");
+  else
+    ControlsHint::ShowOnce(*hud, "Drag on the left half to aim",
+                           "Tap the red button to fire   Esc pauses");
+}
 
 void DesktopControls::Handle(eng::World& world, const eng::InputEvent& e) {
   // An advert or the leaderboard on screen takes every key and click.
   if (sdk::ServiceHost::Of(world).TakeInput(e)) return;
 
   GameLogic* logic = world.FindFirst<GameLogic>();
-  const bool playing = logic && logic->isAlive;
   const bool pressed = e.kind == InputEventKind::KeyDown && !e.repeat;
-  // A click on the interface (a button, a slider, a panel) is the interface's alone.
-  const bool click = e.kind == InputEventKind::MouseDown && e.button == eng::MouseButton::Left &&
-                     !eng::UiSystem::Of(world).TakesTouchAt(e.position);
+  const bool enter = pressed && (e.key == Key::Enter || e.key == Key::KeypadEnter);
+  const bool leftDown = e.kind == InputEventKind::MouseDown && e.button == eng::MouseButton::Left;
   // At game over the keys answer once the game-over panel shows (after its advert).
   GUIGameLogic* screen = world.FindFirst<GUIGameLogic>();
   Object* gameOverPanel = screen ? screen->pnGameOver.Get() : nullptr;
   const bool gameOver = logic && !logic->isAlive && (!screen || (gameOverPanel && gameOverPanel->ActiveInHierarchy()));
   Manager* manager = world.FindFirst<Manager>();
 
-  // The title and game-over prompts: Enter or a click starts a new game.
-  if ((pressed && (e.key == Key::Enter || e.key == Key::KeypadEnter || e.key == Key::Space)) || click) {
-    if (gameOver && screen) {
-      screen->Retry();
-      return;
-    }
-    if (world.CurrentScene() == Manager::SCENE_MENU || gameOver) {
-      if (AnalyticsManager* analytics = manager ? manager->analyticsManager.Get() : nullptr) analytics->SendGameStart();
+  // Game over: Enter is retry (a click presses the panel's buttons); L the leaderboard.
+  if (gameOver) {
+    if (enter && screen) screen->Retry();
+    if (enter && !screen) {
       SetTimeScale(1);
       world.LoadScene(Manager::SCENE_GAME);
-      return;
     }
-  }
-  if (gameOver && pressed && e.key == Key::L) {
-    if (ManagerServices* services = manager ? manager->managerServices.Get() : nullptr) services->ShowLeaderboard();
+    if (pressed && e.key == Key::L)
+      if (ManagerServices* services = manager ? manager->managerServices.Get() : nullptr) services->ShowLeaderboard();
     return;
   }
-  if (!playing || (manager && manager->isGamePaused)) return;
+  // The title: Enter, Space or a click away from the interface starts a game.
+  const bool click = leftDown && !eng::UiSystem::Of(world).TakesTouchAt(e.position);
+  if (world.CurrentScene() == Manager::SCENE_MENU && (enter || (pressed && e.key == Key::Space) || click)) {
+    if (AnalyticsManager* analytics = manager ? manager->analyticsManager.Get() : nullptr) analytics->SendGameStart();
+    SetTimeScale(1);
+    world.LoadScene(Manager::SCENE_GAME);
+    return;
+  }
+  if (!Playing(world)) return;
 
-  const float halfWidth = static_cast<float>(world.GetScreen().width / 2);
-  if ((pressed && e.key == Key::Space) || (click && e.position.x > halfWidth)) logic->Shot();
+  // The captured pointer: its motion aims as a drag does, pixel for pixel, at any frame rate.
+  if (e.kind == InputEventKind::MouseMove && e.captured) {
+    Object* player = world.FindByTag(Manager::TAG_PLAYER);
+    if (FPSController* aim = player ? player->Get<FPSController>() : nullptr) aim->Drag(e.motion * kMouseDragScale);
+    return;
+  }
+  // Fire and scope are the HUD buttons' operations. A free pointer's left click is a finger's
+  // tap, the interface's alone.
+  if ((pressed && e.key == Key::Space) || (leftDown && e.captured)) screen ? screen->Shot() : logic->Shot();
   if ((pressed && e.key == Key::Z) || (e.kind == InputEventKind::MouseDown && e.button == eng::MouseButton::Right))
     screen ? screen->Scope() : logic->Scope();  // the screen also shows the zoom slider
   if (e.kind == InputEventKind::Wheel) {

@@ -9,6 +9,7 @@ float UnitsPerPixel(eng::World& world) { return eng::UiSystem::Of(world).UnitsPe
 
 std::unique_ptr<InputSession> InputSession::Open(const Options& o, std::string& error) {
   auto session = std::make_unique<InputSession>();
+  session->controls_ = DesktopControls(o.mouseAim && !o.autoplay);  // the autoplayer plays by touch
   if (!o.inputScript.empty()) {
     std::string why;
     auto script = eng::InputScript::Load(o.inputScript, why);
@@ -37,6 +38,7 @@ void InputSession::BeforeFrame(eng::World& world) {
   world_ = &world;
   if (recorder_) recorder_->BeforeFrame(world, UnitsPerPixel(world));
   if (player_) player_->BeforeFrame(world, UnitsPerPixel(world));
+  controls_.BeforeFrame(world);
 }
 
 void InputSession::Raw(eng::World& world, const eng::InputEvent& event) {

@@ -27,6 +27,8 @@ class InputSession {
   void Raw(eng::World& world, const eng::InputEvent& event);
   /// Writes what is left of the recording. Call once the loop has ended.
   void Finish(eng::World& world);
+  /// The desktop bindings (the window asks them whether to capture the pointer).
+  const DesktopControls& Controls() const { return controls_; }
 
  private:
   DesktopControls controls_;

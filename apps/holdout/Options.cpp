@@ -73,6 +73,8 @@ Options:
   --data-dir DIR     folder of the persisted settings (default $XDG_DATA_HOME/holdout
                      or ~/.local/share/holdout)
   --autoplay         let the autoplayer play the game scene through the touch input
+  --aim MODE         mouse (default): the pointer is captured while playing and aims;
+                     drag: the mouse acts as a finger, as on a phone
   --fullscreen       start fullscreen (F11 or Alt+Enter toggles)
   --windowed         start in a window (default)
   --size WxH         window size (default 1280x720)
@@ -101,15 +103,17 @@ Options:
 Numbers are plain decimals: digits, with a decimal point where a time is asked
 for; no signs, exponents or hexadecimal.
 
-Controls (window):
-  drag with the left button on the left half   aim
-  click or drag the HUD's buttons and sliders  fire, scope, zoom, pause, the panels' buttons
-  left click on the right half, or Space       fire
+Controls (window; the pointer is captured while playing):
+  move the mouse                               aim
+  left click, or Space                         fire
   right click, or Z                            raise / lower the scope
-  mouse wheel                                  scope magnification
+  mouse wheel                                  scope magnification (the zoom slider)
   Shift (held)                                 hold breath (steadies the scoped aim)
-  Escape                                       back (pause and resume in the game)
-  Enter or a click                             start / play again (title and game over)
+  Escape                                       back: pause (frees the pointer) and resume
+  a click on a panel's button                  the button (pause and game-over panels)
+  Enter                                        start (title), retry (game over)
+  with --aim drag, or on a touch screen        drag on the left half to aim; the HUD's
+                                               buttons and sliders fire, scope and zoom
   L                                            leaderboard (game over)
   Escape, or a click on the close button       close an advert or the leaderboard
   F11, Alt+Enter                               toggle fullscreen
@@ -167,6 +171,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
       o.headless = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--aim") {
+      if (!value(v)) return r;
+      if (v != "mouse" && v != "drag") return r.error = "--aim takes mouse or drag, not '" + v + "'", r;
+      o.mouseAim = v == "mouse";
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--windowed") {

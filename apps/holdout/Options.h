@@ -22,6 +22,9 @@ struct Options {
   int wave = 0;
   std::string dataDir;
   bool autoplay = false;
+  /// --aim: true (mouse, the default) captures the pointer while playing and aims by its motion;
+  /// false (drag) makes the mouse a finger, for trying the phone controls.
+  bool mouseAim = true;
   bool fullscreen = false;
   int width = 1280;
   int height = 720;

@@ -23,6 +23,10 @@
 #include "engine/storage/SqliteStore.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
+#include "ui/game/GUIGameLogic.h"
+#include "ui/game/StateButton.h"
+#include "weapons/Gun.h"
+#include "weapons/GunHandle.h"
 #include "sdk/OfflineServices.h"
 #include "sdk/net/OnlineLink.h"
 
@@ -62,6 +66,12 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, d
     s["score"] = logic->totalScore;
     s["zombiesAlive"] = logic->getZombiesLeft();
     s["playerAlive"] = logic->isAlive;
+    if (holdout::Gun* gun = logic->GetGunHandle() ? logic->GetGunHandle()->CurrentGun.Get() : nullptr) s["shots"] = gun->shotsFired;
+  }
+  if (auto* screen = world.FindFirst<holdout::GUIGameLogic>()) {
+    s["continued"] = screen->ContinueDisabled();  // this game is the play-through's one continue
+    holdout::StateButton* button = screen->btContinue.Get();
+    s["continueShown"] = button && button->Owner().ActiveInHierarchy();
   }
   return s;
 }
@@ -127,6 +137,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   eng::WindowHooks hooks;
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
+  hooks.capturePointer = [&] { return input.Controls().WantsPointer(world); };
   hooks.beforeFrame = [&](eng::World& w) {
     if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;

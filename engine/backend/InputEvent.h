@@ -52,6 +52,12 @@ struct InputEvent {
   Vec2 position{0};
   /// Wheel notches, positive away from the user (up); fractions from precise wheels.
   float wheel = 0;
+  /// Mouse events: the pointer is captured (relative mode), so `position` says nothing and the
+  /// left button is no touch; MouseMove then carries the hand's movement in `motion`.
+  bool captured = false;
+  /// MouseMove: movement since the last event, drawable pixels, x right and y down (the screen's
+  /// way, as a drag's movement reaches the look controller).
+  Vec2 motion{0};
 };
 
 }  // namespace eng

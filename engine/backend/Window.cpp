@@ -69,6 +69,7 @@ struct Loop {
   bool quit = false;
   bool focused = true;
   bool mouseTouch = false;              // left button held: touch 0 is down
+  bool captured = false;                // relative mouse mode on
   std::map<SDL_FingerID, int> fingers;  // SDL finger -> touch id (1, 2, ...)
   std::set<Key> held;
   bool screenshotWanted = false;        // F12: capture at the next present
@@ -102,10 +103,21 @@ struct Loop {
     return e;
   }
 
+  // Captures or frees the pointer as the game asks; never without focus.
+  void UpdateCapture() {
+    const bool want = focused && hooks.capturePointer && hooks.capturePointer();
+    if (want == captured) return;
+    if (want && mouseTouch) world.GetInput().PointerCancel(0), mouseTouch = false;  // the mouse stops being a finger
+    if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) != 0 && want)
+      Log::Warning(std::string("window: the pointer cannot be captured: ") + SDL_GetError());
+    captured = want;
+  }
+
   void SetFocus(bool on) {
     if (on == focused) return;
     focused = on;
     if (!on) {
+      UpdateCapture();
       // Releases the game would otherwise never hear about.
       if (mouseTouch) world.GetInput().PointerCancel(0), mouseTouch = false;
       for (auto& [f, id] : fingers) world.GetInput().PointerCancel(id);
@@ -169,13 +181,14 @@ struct Loop {
         bool down = ev.type == SDL_MOUSEBUTTONDOWN;
         Vec2 p = MousePixels(ev.button.x, ev.button.y);
         MouseButton b = MapButton(ev.button.button);
-        if (b == MouseButton::Left) {
+        if (b == MouseButton::Left && !captured) {
           if (down && !mouseTouch) input.PointerDown(0, p), mouseTouch = true;
           else if (!down && mouseTouch) input.PointerUp(0, p), mouseTouch = false;
         }
         InputEvent e = Base(down ? InputEventKind::MouseDown : InputEventKind::MouseUp);
         e.button = b;
         e.position = p;
+        e.captured = captured;
         Emit(e);
         break;
       }
@@ -185,6 +198,10 @@ struct Loop {
         if (mouseTouch) input.PointerMove(0, p);
         InputEvent e = Base(InputEventKind::MouseMove);
         e.position = p;
+        e.captured = captured;
+        // Points to drawable pixels, as the positions are.
+        const Vec2 scale = MousePixels(1, 0) - MousePixels(0, 0);
+        e.motion = {static_cast<float>(ev.motion.xrel) * scale.x, static_cast<float>(ev.motion.yrel) * scale.x};
         Emit(e);
         break;
       }
@@ -197,6 +214,7 @@ struct Loop {
         SDL_GetMouseState(&x, &y);
         InputEvent e = Base(InputEventKind::Wheel);
         e.wheel = dy;
+        e.captured = captured;
         e.position = MousePixels(x, y);
         Emit(e);
         break;
@@ -362,12 +380,13 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
 
   const bool bench = options.benchFrames > 0;
   std::vector<double> frameMs;
-  double drawCalls = 0, triangles = 0;
+  double drawCalls = 0, pictureDrawCalls = 0, triangles = 0;
   long long frames = 0;
   auto last = SteadyClock::now() - std::chrono::microseconds(16667);
   int result = 0;
   while (true) {
     auto start = SteadyClock::now();
+    loop.UpdateCapture();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) loop.Handle(ev);
     if (loop.quit || world.QuitRequested()) break;
@@ -379,6 +398,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     if (bench) {
       frameMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
       drawCalls += renderer->DrawCallsLastFrame();
+      pictureDrawCalls += renderer->PictureDrawCallsLastFrame();
       triangles += static_cast<double>(renderer->TrianglesLastFrame());
       if (frames >= options.benchFrames) {
         nlohmann::json j{{"frames", frames},
@@ -386,6 +406,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
                          {"p95Ms", Percentile(frameMs, 0.95)},
                          {"p99Ms", Percentile(frameMs, 0.99)},
                          {"drawCallsPerFrame", drawCalls / static_cast<double>(frames)},
+                         {"interfaceDrawCallsPerFrame", pictureDrawCalls / static_cast<double>(frames)},
                          {"trianglesPerFrame", triangles / static_cast<double>(frames)}};
         std::cout << j.dump() << std::endl;
         break;
@@ -397,6 +418,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     int rate = loop.focused ? world.GetClock().targetFrameRate : 10;
     if (rate > 0) std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 / std::min(rate, 1000)));
   }
+  if (loop.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   renderer->PresentPending();
   renderer->ReleaseGpu();
   return result;

@@ -4,11 +4,14 @@
 //
 // Input: the left mouse button is touch 0 (down, move while held, up) and
 // each finger on a touch screen is a further touch, all in drawable pixels
-// with the origin bottom-left. Escape presses the back key. F11 and
+// with the origin bottom-left. While WindowHooks::capturePointer answers
+// true (and the window has focus) the pointer is captured instead: hidden,
+// held in the window, its motion reported as relative movement and its
+// buttons no touch. Escape presses the back key. F11 and
 // Alt+Enter toggle fullscreen; F12 writes a screenshot into
 // WindowOptions::screenshotFolder. Every other key, button, wheel and pointer
 // move also goes, as a raw InputEvent, to WindowHooks::onInput.
-// Losing focus (or minimising) cancels held touches, releases held keys, mutes
+// Losing focus (or minimising) frees the pointer, cancels held touches, releases held keys, mutes
 // (onMute), pauses the application (World::SetApplicationPaused) and drops to
 // about 10 frames per second; regaining focus undoes that.
 #include <filesystem>
@@ -43,8 +46,8 @@ struct WindowOptions {
   double screenshotAt = -1;  ///< game seconds (paused seconds count too: Clock::SessionTime); below 0: the first frame
   /// Where F12 screenshots go (created when needed); empty: the current folder.
   std::filesystem::path screenshotFolder;
-  /// When > 0: after this many frames, print one JSON line of frame times to
-  /// standard output and return 0. Vsync and pacing are off for the measurement.
+  /// When > 0: after this many frames, print one JSON line of frame times and
+  /// draw calls (all, and the picture pass's) to standard output and return 0. Vsync and pacing are off for the measurement.
   long long benchFrames = 0;
   /// End the run (returning 0) once game time (paused seconds included) reaches this many seconds.
   std::optional<double> stopAfterSeconds;
@@ -58,6 +61,9 @@ struct WindowHooks {
   std::function<void(bool muted)> onMute;
   /// Each frame after the events were fed and before World::Frame runs.
   std::function<void(World&)> beforeFrame;
+  /// Asked before each frame's events: true captures the pointer (relative mouse mode), false frees
+  /// it. Unset: never captured.
+  std::function<bool()> capturePointer;
 };
 
 /// Opens the window, installs the renderer into `world` and runs frames until

@@ -788,7 +788,9 @@ void Renderer::DrawPictures(World& world) {
 
 void Renderer::EndFrame(World& world) {
   if (!gpu_) return;
+  const int sceneDrawCalls = drawCalls_;
   DrawPictures(world);
+  pictureDrawCallsLastFrame_ = drawCalls_ - sceneDrawCalls;
   if (frameDrawn_) frameDrawn_();
   if (gpu_->software) {
     // Showing the frame waits until every pixel is filled. A software

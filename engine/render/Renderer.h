@@ -97,6 +97,8 @@ class Renderer : public FrameModule {
 
   /// Draw calls issued by the last complete frame (scene, sky and pictures).
   int DrawCallsLastFrame() const { return drawCallsLastFrame_; }
+  /// Of those, the draw calls of the picture pass (the interface and the overlays drawn over the scene).
+  int PictureDrawCallsLastFrame() const { return pictureDrawCallsLastFrame_; }
   /// Triangles sent by the last complete frame's scene draws (before the
   /// rasteriser drops back faces and off-screen ones).
   long long TrianglesLastFrame() const { return trianglesLastFrame_; }
@@ -128,6 +130,7 @@ class Renderer : public FrameModule {
   int drawCalls_ = 0;
   int instances_ = 0;
   int drawCallsLastFrame_ = 0;
+  int pictureDrawCallsLastFrame_ = 0;
   long long triangles_ = 0;
   long long trianglesLastFrame_ = 0;
   int instancesLastFrame_ = 0;

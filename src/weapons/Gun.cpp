@@ -88,6 +88,7 @@ void Gun::Shoot() {
   }
   timefire = now;
   cooldowntime = now;
+  ++shotsFired;
   if (SemiAuto) {
     CallAfter(&Gun::PlayRandomShellSound, 1.5f);
     if (Clip >= 1) {

@@ -48,6 +48,8 @@ class Gun : public Component<Gun> {
   float MouseSensitiveZoom = 0.3f;
   bool boltout = false;
   float timefire = 0;
+  /// Shots this rifle has fired (the run's summary reports them).
+  int shotsFired = 0;
   int gunState = 0;
   Ref<eng::AudioSource> audiosource;
   float fovTemp = 60;

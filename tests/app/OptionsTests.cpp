@@ -62,6 +62,10 @@ TEST(Options, TakesPlainDecimalsInRangeAndRefusesWhatCannotBeHonoured) {
       {{"--dt", "0.0001", "--seconds", "1001"}, "would take more than 10000000 frames"},
       {{"--seconds", "1001", "--dt", "0.0001"}, "would take more than 10000000 frames"},
       {{"--at", "1000000000"}, "--at 1000000000 at --dt"},
+      {{"--aim", "drag"}, nullptr},
+      {{"--aim", "mouse"}, nullptr},
+      {{"--aim", "Mouse"}, "--aim takes mouse or drag, not 'Mouse'"},
+      {{"--aim"}, "--aim needs a value"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -141,6 +145,12 @@ TEST(Options, ServicesUrl) {
       EXPECT_EQ(r.options.servicesUrl, c.url) << shown;
     }
   }
+}
+
+TEST(Options, TheMouseAimsUnlessAimDragIsGiven) {
+  EXPECT_TRUE(app::ParseOptions({}).options.mouseAim);
+  EXPECT_FALSE(app::ParseOptions({"--aim", "drag"}).options.mouseAim);
+  EXPECT_TRUE(app::ParseOptions({"--aim", "drag", "--aim", "mouse"}).options.mouseAim);
 }
 
 }  // namespace

@@ -98,7 +98,9 @@ TEST_F(DesktopServices, WhileAnOverlayShowsTheRifleDoesNotFire) {
   Send(Press(Key::Space));
   EXPECT_EQ(gun->timefire, before) << "Space went to the overlay";
   EXPECT_TRUE(services.leaderboard->Showing());
-  Send(testing_support::Click(eng::MouseButton::Left, static_cast<float>(world.GetScreen().width) * 0.75f));
+  eng::InputEvent click = testing_support::Click(eng::MouseButton::Left, static_cast<float>(world.GetScreen().width) * 0.75f);
+  click.captured = true;  // as it was while the game played
+  Send(click);
   EXPECT_EQ(gun->timefire, before) << "so did the click, which closed it";
   EXPECT_FALSE(services.leaderboard->Showing());
 }

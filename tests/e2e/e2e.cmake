@@ -41,3 +41,4 @@ holdout_e2e(NoDisplaySaysHowToPlayHeadless
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/replay.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/service_shots.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/windowed_input.cmake)

@@ -5,13 +5,18 @@
 #    recording of the first run, replayed, gives that summary again.
 #  - BadLine: a bad script line exits with status 2 and names the line.
 #  - Pause: the HUD's pause button and the back key, pressed by a script,
-#    leave the game paused with only the pause panel showing.
+#    leave the game paused (time scale 0) with only the pause panel showing.
+#  - Resume: the pause button, then the pause panel's resume: playing again.
+#  - Continue: at game over the continue (after its rewarded video) starts
+#    the same wave again; the second game over offers no continue.
 #  - Exits: retry at game over, the menu from the pause panel, play from the
 #    title, pause and resume: the run ends in a game, playing, HUD showing.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
-  foreach(check Replay BadLine Pause Exits)
+  add_executable(give_consent ${CMAKE_CURRENT_LIST_DIR}/GiveConsent.cpp)
+  target_link_libraries(give_consent PRIVATE holdout_game)
+  foreach(check Replay BadLine Pause Resume Exits Continue)
     add_test(NAME e2e.InputScript${check}
-      COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCHECK=${check}
+      COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCONSENT=$<TARGET_FILE:give_consent> -DCHECK=${check}
               -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/script-${check}
               -P ${CMAKE_CURRENT_LIST_FILE})
     set_tests_properties(e2e.InputScript${check} PROPERTIES TIMEOUT 600)
@@ -22,8 +27,16 @@ endif()
 file(REMOVE_RECURSE ${DATA})
 file(MAKE_DIRECTORY ${DATA})
 # Runs the game headless; the summary without its wall-clock and memory
-# figures goes to `out_var`.
+# figures goes to `out_var`. Every run starts on a fresh data folder; with
+# CONSENTED set, one where the player has given consent (the services run).
 function(run out_var)
+  file(REMOVE_RECURSE ${DATA}/store)
+  if(CONSENTED)
+    execute_process(COMMAND ${CONSENT} ${DATA}/store RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "give_consent failed")
+    endif()
+  endif()
   execute_process(COMMAND ${BINARY} --headless --scene 2 --seed 9 --seconds 9 --data-dir ${DATA}/store ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -60,8 +73,45 @@ elseif(CHECK STREQUAL "Pause")
   string(JSON paused GET "${summary}" paused)
   string(JSON count LENGTH "${summary}" panels)
   string(JSON panel GET "${summary}" panels 0)
-  if(NOT paused OR NOT count EQUAL 1 OR NOT panel STREQUAL "Pause")
+  string(JSON scale GET "${summary}" timeScale)
+  if(NOT paused OR NOT count EQUAL 1 OR NOT panel STREQUAL "Pause" OR NOT scale EQUAL 0)
     message(FATAL_ERROR "expected the game paused with the pause panel alone: ${summary}")
+  endif()
+elseif(CHECK STREQUAL "Resume")
+  run(summary --input-script ${SCRIPTS}/pause-then-play-on.txt)
+  message(STATUS "summary: ${summary}")
+  string(JSON paused GET "${summary}" paused)
+  string(JSON count LENGTH "${summary}" panels)
+  string(JSON panel GET "${summary}" panels 0)
+  string(JSON scale GET "${summary}" timeScale)
+  if(paused OR NOT count EQUAL 1 OR NOT panel STREQUAL "HUD" OR NOT scale EQUAL 1)
+    message(FATAL_ERROR "expected the game playing again with its HUD: ${summary}")
+  endif()
+elseif(CHECK STREQUAL "Continue")
+  set(CONSENTED ON)  # the continue is paid with a rewarded video
+  # The wave of the first fall, before the continue is taken.
+  run(first --seed 3 --seconds 34 --ad-fill 1)
+  string(JSON wave GET "${first}" wave)
+  string(JSON alive GET "${first}" playerAlive)
+  if(alive)
+    message(FATAL_ERROR "seed 3 no longer falls by 34 s: ${first}")
+  endif()
+  run(continued --seed 3 --seconds 45 --ad-fill 1 --input-script ${SCRIPTS}/continue-once.txt)
+  message(STATUS "continued: ${continued}")
+  string(JSON again GET "${continued}" wave)
+  string(JSON alive GET "${continued}" playerAlive)
+  string(JSON used GET "${continued}" continued)
+  if(NOT alive OR NOT used OR NOT again EQUAL wave)
+    message(FATAL_ERROR "expected a continued game at wave ${wave}: ${continued}")
+  endif()
+  run(second --seed 3 --seconds 150 --ad-fill 1 --input-script ${SCRIPTS}/continue-once.txt)
+  message(STATUS "second fall: ${second}")
+  string(JSON alive GET "${second}" playerAlive)
+  string(JSON used GET "${second}" continued)
+  string(JSON offered GET "${second}" continueShown)
+  string(JSON panels GET "${second}" panels)
+  if(alive OR NOT used OR offered OR NOT panels MATCHES "GameOver")
+    message(FATAL_ERROR "expected the second game over with no continue offered: ${second}")
   endif()
 elseif(CHECK STREQUAL "Exits")
   run(summary --seed 3 --seconds 56 --input-script ${SCRIPTS}/retry-menu-play.txt)

@@ -88,6 +88,10 @@ void GUIGameLogic::UpdateGUI() {
   SetText(lbTimeSurvived, GetFormattedTime(game->timeSurvived));
   SetText(lbNumLeft, std::to_string(game->getZombiesLeft()) + " LEFT");
   SetText(lbScore, std::to_string(game->totalScore));
+  // The rifle lowers its scope by itself to reload: the zoom slider goes with it.
+  Gun* rifle = gun.Get();
+  UiSlider* zoom = slZoom.Get();
+  if (rifle && zoom && zoom->Owner().ActiveSelf() != rifle->Zooming) ShowScopeControls();
 }
 
 std::string GUIGameLogic::GetFormattedTime(DateTime time) {
@@ -129,6 +133,10 @@ void GUIGameLogic::Shot() {
 
 void GUIGameLogic::Scope() {
   if (GameLogic* game = gameLogic.Get()) game->Scope();
+  ShowScopeControls();
+}
+
+void GUIGameLogic::ShowScopeControls() {
   Gun* rifle = gun.Get();
   bool zooming = rifle && rifle->Zooming;
   if (UiSlider* zoom = slZoom.Get()) zoom->Owner().SetActive(zooming);

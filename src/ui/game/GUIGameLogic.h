@@ -83,6 +83,8 @@ class GUIGameLogic : public Component<GUIGameLogic> {
 
  private:
   void UpdateGUI();
+  /// The zoom slider and the scope sprite while the rifle is zoomed, the small crosshair otherwise.
+  void ShowScopeControls();
   void ShowPause();
   void HidePause();
   void ShowHUD();
