@@ -74,9 +74,8 @@ void Autoplayer::BeforeFrame(eng::World& world) {
   // Lead a walking zombie a little: it covers ~3 units a second.
   float distance = glm::distance(cam.Owner().Position(), aimPoint);
   aimPoint += current->Forward() * (distance / 600.0f * 3.0f);
-  // The rifle fires from the lower-left corner of the near plane, along the view axis.
-  eng::Vec3 muzzle = cam.ScreenToWorld(eng::Vec3(0, 0, cam.nearClip));
-  eng::Vec3 want = eng::SafeNormalize(aimPoint - muzzle);
+  // The rifle fires along the crosshair's line, so put the crosshair on the point.
+  eng::Vec3 want = eng::SafeNormalize(aimPoint - cam.Owner().Position());
   eng::Vec2 err = AngleError(cam.Owner().Forward(), want);
 
   // Zoom by distance through the rifle's zoom control, as the HUD slider does.
@@ -84,14 +83,17 @@ void Autoplayer::BeforeFrame(eng::World& world) {
   if (gun->Zooming) gun->SetZoom(glm::clamp((distance - 15.0f) / 70.0f, 0.0f, 1.0f));
   handle->HoldBreath(gun->Zooming ? 0 : 1);
 
-  // Turn by dragging: the driver's drag vector is the finger's offset from
-  // an anchor that closes half the gap each frame, so the next position is
-  // the anchor plus the wanted drag.
-  float dt = world.GetClock().deltaTime > 0 ? world.GetClock().deltaTime : 1.0f / 60.0f;
-  float rateX = aim->sensitivityX * aim->sensitivityXMult * dt;
-  float rateY = aim->sensitivityY * aim->sensitivityYMult * dt;
+  // Turn by dragging: each pixel the finger moves turns the view by
+  // sensitivity x multiplier x kDragDegreesPerPixel x time scale degrees,
+  // partly gliding out over the next frames. Move the finger by a share of
+  // what is left to turn once the pending glide is done.
+  const float scale = world.GetClock().timeScale;
+  const float perPixelX = aim->sensitivityX * aim->sensitivityXMult * look::kDragDegreesPerPixel * scale;
+  const float perPixelY = aim->sensitivityY * aim->sensitivityYMult * look::kDragDegreesPerPixel * scale;
+  const eng::Vec2 pending = aim->PendingDrag();  // GUI pixels, y down
   const float gain = 0.35f;
-  eng::Vec2 drag(rateX > 0 ? gain * err.x / rateX : 0, rateY > 0 ? -gain * err.y / rateY : 0);
+  eng::Vec2 drag(perPixelX > 0 ? gain * (err.x / perPixelX - pending.x) : 0,
+                 perPixelY > 0 ? gain * (-err.y / perPixelY - pending.y) : 0);
   const float halfWidth = static_cast<float>(screen.width / 2);
   const float height = static_cast<float>(screen.height);
   drag = glm::clamp(drag, eng::Vec2(-halfWidth * 0.2f), eng::Vec2(halfWidth * 0.2f));
@@ -102,9 +104,7 @@ void Autoplayer::BeforeFrame(eng::World& world) {
     world.GetInput().PointerDown(kFinger, finger_);
     fingerDown_ = true;
   } else {
-    eng::Vec2 anchorGui = touch->TouchMove().controllerPositionTemp;
-    eng::Vec2 nextGui = anchorGui + drag;
-    eng::Vec2 next(nextGui.x, height - nextGui.y);
+    eng::Vec2 next = finger_ + eng::Vec2(drag.x, -drag.y);  // touch coordinates grow upwards
     if (next.x < 10 || next.x > halfWidth - 10 || next.y < 10 || next.y > height - 10) {
       Lift(world);  // out of room: lift and put the finger down again
       liftFrames_ = 1;

@@ -10,6 +10,7 @@
 
 #include "Autoplay.h"
 #include "InputSession.h"
+#include "engine/backend/LinkOpener.h"
 #include "engine/backend/Window.h"
 #include "engine/ui/UiSystem.h"
 #include "Options.h"
@@ -50,6 +51,7 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
   s["panels"] = eng::UiSystem::Of(world).VisiblePanels();
   auto* manager = world.FindFirst<holdout::Manager>();
   s["paused"] = manager && manager->isGamePaused;
+  if (auto* links = world.GetModule<eng::LinkOpener>(); links && !links->Requested().empty()) s["links"] = links->Requested();
   if (auto* logic = world.FindFirst<holdout::GameLogic>()) {
     s["wave"] = logic->numWave;
     s["kills"] = logic->numKills;
@@ -89,6 +91,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     eng::Log::Error("no display to open a window on; run with --headless, or under a desktop session");
     return 1;
   }
+  eng::LinkOpener::Of(world).SetLaunching(true);
   eng::WindowOptions w;
   w.width = o.width;
   w.height = o.height;

@@ -109,7 +109,9 @@ bool AS_ActionCamera::GamePaused() {
 
 void AS_ActionCamera::EaseTimeScale() {
   const float scale = TimeScale();
-  const float next = scale + (timeScaleTarget - scale) * (DeltaTime() * TimeChangeSpeed);
+  // The factor is clamped: a long frame closes the whole gap instead of
+  // overshooting the target, or being thrown away as out of range.
+  const float next = eng::Lerp(scale, timeScaleTarget, DeltaTime() * TimeChangeSpeed);
   // Written as a range test so a non-finite step is skipped too.
   if (next >= 0 && next <= 100) SetTimeScale(next);
 }

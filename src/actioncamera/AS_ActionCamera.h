@@ -61,7 +61,7 @@ class AS_ActionCamera : public Component<AS_ActionCamera> {
   bool Detected = false;
   /// A preset reported a hit during this action.
   bool HitTarget = false;
-  /// Rate at which the time scale eases to timeScaleTarget, per game second.
+  /// Rate at which the time scale eases to timeScaleTarget, per game second; a frame closes at most the whole gap.
   float TimeChangeSpeed = 10.0f;
 
   // ---- state ------------------------------------------------------------------

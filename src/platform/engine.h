@@ -12,6 +12,7 @@
 //  - physics, cameras, audio, animation and pictures through the headers
 //    included below as they land.
 #include "engine/animation/Animator.h"
+#include "engine/backend/LinkOpener.h"
 #include "engine/animation/PoseAnimation.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Log.h"
@@ -48,6 +49,8 @@ inline eng::World& Engine() { return eng::World::Get(); }
 inline double GameTime() { return Engine().GetClock().time; }
 /// This frame's game delta (scaled).
 inline float DeltaTime() { return Engine().GetClock().deltaTime; }
+/// This frame's real delta (capped, not scaled by the time scale).
+inline float RealDeltaTime() { return Engine().GetClock().unscaledDeltaTime; }
 inline float TimeScale() { return Engine().GetClock().timeScale; }
 inline void SetTimeScale(float scale) { Engine().SetTimeScale(scale); }
 /// Game seconds per physics step; 0 runs no physics.
@@ -60,5 +63,9 @@ inline eng::KeyValueStore& Store() { return Engine().Store(); }
 inline eng::Input& TouchInput() { return Engine().GetInput(); }
 inline eng::Screen& ScreenInfo() { return Engine().GetScreen(); }
 inline void SetTargetFrameRate(int fps) { Engine().GetClock().targetFrameRate = fps; }
+/// Hands `url` to the operating system's opener without waiting for it; only
+/// https, http, market and amzn links are opened, anything else is refused
+/// and logged. Headless runs record the link instead. Returns false when refused.
+inline bool OpenLink(const std::string& url) { return eng::LinkOpener::Of(Engine()).Open(url); }
 
 }  // namespace holdout

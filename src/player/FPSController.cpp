@@ -9,6 +9,7 @@
 namespace holdout {
 namespace {
 using look::Finite;
+using look::kDragDegreesPerPixel;
 }  // namespace
 
 void FPSController::Aim(Vec2 d) { mouseDirection = Vec2(Finite(d.x, 0), Finite(d.y, 0)); }
@@ -58,16 +59,23 @@ void FPSController::OnBegin() {
 }
 
 void FPSController::OnFrame() {
-  float dt = DeltaTime();
-  float t = static_cast<float>(GameTime());
-
-  if (CharacterMotor* m = motor.Get()) m->boostMults += (1.0f - m->boostMults) * dt;
-
-  // Recoil, breath and sway ease per frame, not per second.
-  Quat view = LookFrame(*this, mouseDirection.x * sensitivityX * sensitivityXMult * dt,
-                        mouseDirection.y * sensitivityY * sensitivityYMult * dt, t);
-  // Paused (time scale 0): the look state still moves, but the view does not turn.
-  if (TimeScale() > 0) Owner().SetLocalRotation(originalRotation * view);
+  const float scale = TimeScale();
+  if (scale > 0) {
+    const float dt = DeltaTime();
+    if (CharacterMotor* m = motor.Get()) m->boostMults += (1.0f - m->boostMults) * dt;
+    // A drag turns by the distance the hand moved, slowed by slow motion; a
+    // rate turns by the frame's scaled length.
+    const Vec2 moved = lookInput.Take(RealDeltaTime()) * (kDragDegreesPerPixel * scale);
+    const Vec2 input = mouseDirection * dt + moved;
+    // Recoil, breath and sway ease per frame, not per second.
+    Quat view = LookFrame(*this, input.x * sensitivityX * sensitivityXMult, input.y * sensitivityY * sensitivityYMult,
+                          static_cast<float>(GameTime()));
+    Owner().SetLocalRotation(originalRotation * view);
+  } else {
+    // Paused: the sway, the kick and the breath hold still with the view, so
+    // it does not jump on resume; movement dragged meanwhile is dropped.
+    lookInput.Clear();
+  }
 
   Vec3 e = Owner().Euler();
   rotationDif = e - lastRotation;

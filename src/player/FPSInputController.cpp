@@ -15,8 +15,10 @@ void FPSInputController::OnBegin() {
 }
 
 void FPSInputController::OnFrame() {
-  Vec2 drag = touchMove.OnDragDirection(true);
-  if (FPSController* aim = FPSmotor.Get()) aim->Aim(drag);
+  // The finger's movement this frame, not a per-frame rate: the aim turns by
+  // the distance moved, so the turn does not depend on the frame rate.
+  Vec2 moved = touchMove.OnDragMotion();
+  if (FPSController* aim = FPSmotor.Get()) aim->Drag(moved);
 }
 
 }  // namespace holdout

@@ -1,6 +1,8 @@
 #pragma once
 // The touch driver on the player object: a drag on the left half of the
-// screen becomes the aim controller's look rate, every frame.
+// screen turns the aim controller's view; every frame it hands over how far
+// the finger moved (FPSController::Drag), so the turn follows the finger at
+// any frame rate.
 #include "platform/engine.h"
 #include "player/FPSController.h"
 #include "player/TouchScreenVal.h"
@@ -16,7 +18,7 @@ class FPSInputController : public Component<FPSInputController> {
   void OnCreate() override;
   /// Requests 60 frames per second and makes the tracker over the left half of the screen. Engine only.
   void OnBegin() override;
-  /// Hands the smoothed drag to the aim controller as its look rate. Engine only.
+  /// Hands the finger's movement since the last frame to the aim controller. Engine only.
   void OnFrame() override;
 
   /// The tracker over the left half of the screen; its area is set at start.

@@ -2,7 +2,8 @@
 // The look model shared by the aim controller and the stand-alone look
 // component: per-frame recoil decay and scoped sway, the integration of a
 // look rate into stored yaw and pitch with the full-turn reset and limits,
-// and the breath easing. Angles in degrees.
+// the breath easing, and the look input that turns screen movement into a
+// turn independent of the frame rate. Angles in degrees.
 #include <cmath>
 
 #include "platform/engine.h"
@@ -65,6 +66,45 @@ inline Quat IntegrateLook(float turn, float lift, float swayX, float swayY, floa
 
 /// The breath factor closes a tenth of the gap to its target per frame.
 inline void EaseBreath(float& value, float target) { value += (target - value) / 10.0f; }
+
+/// Degrees of turn per pixel of drag, per unit of sensitivity x multiplier, at
+/// time scale 1. The first look path took the smoothed per-frame drag as a
+/// rate; it settled at twice the pixels moved per frame and was integrated
+/// over 1/60 s frames, which is 2/60 of a degree per pixel per unit at the
+/// game's 60 frames per second. Kept, so a drag turns as it always did there.
+constexpr float kDragDegreesPerPixel = 1.0f / 30.0f;
+
+/// The frame-rate-independent look input: screen movement in pixels (a
+/// finger's drag now; relative mouse motion can feed the same path) is
+/// gathered as it arrives and handed out over the following frames. What is
+/// pending eases out with a half-life of `halfLife` seconds of real time, so
+/// the view glides after the hand as it did at 60 frames per second; the
+/// total handed out is exactly what was added, at any frame rate, and a long
+/// frame hands out no more than the hand moved. Pixels: x right, y down.
+class LookInput {
+ public:
+  /// Real seconds in which half of the pending movement is handed out; 0 hands it all out at once.
+  float halfLife = 1.0f / 60.0f;
+
+  /// Adds a screen movement, pixels (x right, y down). Non-finite components read as 0. Main thread.
+  void Add(Vec2 pixels) { pending += Vec2(Finite(pixels.x, 0), Finite(pixels.y, 0)); }
+  /// The share of the pending movement to turn by in a frame of `realSeconds` (not scaled by the
+  /// time scale), pixels; the rest stays pending. A negative or non-finite duration hands out nothing.
+  Vec2 Take(float realSeconds) {
+    if (!(realSeconds > 0)) return Vec2(0);
+    const float kept = halfLife > 0 ? std::exp2(-realSeconds / halfLife) : 0.0f;
+    Vec2 out = pending * (1.0f - kept);
+    pending -= out;
+    return out;
+  }
+  /// Drops whatever is pending (a pause must not turn the view on resume).
+  void Clear() { pending = Vec2(0); }
+  /// The movement still to be handed out, pixels.
+  Vec2 Pending() const { return pending; }
+
+ private:
+  Vec2 pending{0};
+};
 
 /// The look tuning the aim controller and the stand-alone look component
 /// both expose (public fields, set by the scene).

@@ -29,6 +29,26 @@ Vec2 TouchScreenVal::OnDragDirection(bool fixdrag) {
   return result;
 }
 
+Vec2 TouchScreenVal::OnDragMotion() {
+  Vec2 result(0);
+  std::vector<SeenTouch> seen;
+  for (const eng::Touch& touch : TouchInput().Touches()) {
+    if (!AreaTouch.Contains(touch.position)) continue;
+    const Vec2 gui = ToGui(touch.position);
+    controllerPositionNext = gui;
+    if (touch.phase == eng::TouchPhase::Began) {
+      controllerPositionTemp = gui;
+    } else {
+      for (const SeenTouch& last : motionTouches)
+        if (last.id == touch.id) result = gui - last.gui;  // a later touch replaces an earlier one
+    }
+    // An ended touch is still listed in its last frame; it is gone from the next.
+    seen.push_back({touch.id, gui});
+  }
+  motionTouches = std::move(seen);
+  return result;
+}
+
 Vec2 TouchScreenVal::OnTouchDirection(bool fixdrag) {
   Vec2 sum(0);
   for (const eng::Touch& touch : TouchInput().Touches()) {

@@ -50,9 +50,16 @@ void AS_Bullet::OnBegin() {
 
 bool AS_Bullet::RayShoot(bool first) {
   bool result = false;
-  const float length = std::max(BulletRaylength * TimeScale(), 0.5f);
   const Vec3 forward = Owner().Forward();
-  std::vector<eng::RayHit> hits = Physics().RayCastAll(Owner().Position(), forward, length, Mask());
+  const Vec3 position = Owner().Position();
+  // A frame can carry the bullet farther than the ray reaches (a long frame,
+  // or several physics steps in one): start at the end of the previous ray
+  // once the bullet has flown past it, so the rays leave no gap on the path.
+  Vec3 from = position;
+  if (rayReach && glm::dot(position - *rayReach, forward) > 0) from = *rayReach;
+  const float length = glm::distance(from, position) + std::max(BulletRaylength * TimeScale(), 0.5f);
+  rayReach = from + forward * length;
+  std::vector<eng::RayHit> hits = Physics().RayCastAll(from, forward, length, Mask());
   for (const eng::RayHit& hit : hits) {
     if (!Usable(hit)) continue;
     TargetLocked = false;
@@ -95,18 +102,24 @@ bool AS_Bullet::RayShoot(bool first) {
 void AS_Bullet::FirstDetectTarget() {
   targetcount = 0;
   std::vector<eng::RayHit> hits = Physics().RayCastAll(Owner().Position(), Owner().Forward(), FirstRaylength, Mask());
+  const eng::RayHit* nearest = nullptr;
   for (const eng::RayHit& hit : hits) {
     if (!Usable(hit)) continue;
     Object* obj = hit.object.Get();
     AS_BulletHiter* zone = obj->Get<AS_BulletHiter>();
     if (!zone) continue;
     ++targetcount;
-    Vec3 offset = hit.point - obj->Position();
-    zone->PositionFocusOffset = offset;
-    targetLookat = obj;
-    targetLookatOffset = offset;
-    if (AS_ActionPreset* preset = actionPreset.Get()) preset->FirstDetected(obj, &Owner(), zone);
+    zone->PositionFocusOffset = hit.point - obj->Position();
+    if (!nearest || hit.distance < nearest->distance) nearest = &hit;
   }
+  if (!nearest) return;
+  // One look is one detection for the preset, about the zone the bullet
+  // reaches first: a second report would undo the camera the first one took.
+  Object* obj = nearest->object.Get();
+  AS_BulletHiter* zone = obj->Get<AS_BulletHiter>();
+  targetLookat = obj;
+  targetLookatOffset = zone->PositionFocusOffset;
+  if (AS_ActionPreset* preset = actionPreset.Get()) preset->FirstDetected(obj, &Owner(), zone);
 }
 
 void AS_Bullet::RunningDetectTarget() {
@@ -135,11 +148,9 @@ void AS_Bullet::OnFrame() {
   AS_ActionPreset* preset = actionPreset.Get();
   if (preset && hitcount >= targetcount)
     if (AS_ActionCamera* cam = preset->ActionCam.Get()) cam->ObjectFollowing = nullptr;
-  if (!mainCameraLooked) {
-    mainCamera = MainCamera();
-    mainCameraLooked = true;
-  }
-  if (Object* main = mainCamera.Get())
+  // Looked up every frame: the view the player sees through changes while
+  // the bullet camera holds the other cameras off and gives them back.
+  if (Object* main = MainCamera())
     if (glm::distance(main->Position(), Owner().Position()) > 5.0f)
       if (eng::MeshRenderer* r = Owner().Get<eng::MeshRenderer>()) r->visible = true;
 }

@@ -4,6 +4,7 @@
 // ray each frame processes everything along it; a long detection ray at the
 // start and a medium look-ahead ray in flight tell the bullet camera's preset
 // what lies on the line of fire.
+#include <optional>
 #include <vector>
 
 #include "platform/engine.h"
@@ -41,9 +42,13 @@ class AS_Bullet : public Component<AS_Bullet> {
   /// Layer mask of every ray: all layers but 2, 4, 9, 26, 27 and 29.
   static constexpr int ignoreWalkThru = -738198037;
 
-  /// Casts the hit ray and processes new hits; true if one was processed.
+  /// Casts the hit ray and processes new hits; true if one was processed. The ray reaches
+  /// max(BulletRaylength x time scale, 0.5) units ahead of the bullet and, when the bullet has
+  /// flown past the end of the previous ray, starts at that end instead, so no part of the path
+  /// is skipped at a low frame rate. Main thread.
   bool RayShoot(bool first);
-  /// The long detection ray cast once at the start.
+  /// The long detection ray cast once at the start: counts the hit zones on it (targetcount),
+  /// writes their focus offsets, and reports the nearest one to the preset, once. Main thread.
   void FirstDetectTarget();
   /// The look-ahead ray cast every frame until it has reported once.
   void RunningDetectTarget();
@@ -57,8 +62,7 @@ class AS_Bullet : public Component<AS_Bullet> {
 
  private:
   bool Usable(const eng::RayHit& hit) const;
-  Ref<Object> mainCamera;  // the scene's main camera, looked up once
-  bool mainCameraLooked = false;
+  std::optional<Vec3> rayReach;  // where the last hit ray ended; none before the first
   static uint32_t Mask() { return static_cast<uint32_t>(ignoreWalkThru); }
 };
 

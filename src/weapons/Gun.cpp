@@ -73,8 +73,10 @@ void Gun::Shoot() {
     Object* tmpl = Bullets.Get();
     eng::Camera* cam = ViewCamera();
     if (!tmpl || !cam) continue;
-    // The lower-left corner of the view at the near plane, as the rifle always has.
-    Vec3 origin = cam->ScreenToWorld(Vec3(0, 0, cam->nearClip));
+    // The centre of the view at the near plane, where the crosshair is drawn,
+    // so the bullet leaves along the line the crosshair shows.
+    const eng::Screen& screen = ScreenInfo();
+    Vec3 origin = cam->ScreenToWorld(Vec3(screen.width * 0.5f, screen.height * 0.5f, cam->nearClip));
     Object* bullet = Engine().Spawn(*tmpl, origin, NormalCamera->Rotation());
     bullet->SetForward(NormalCamera->Forward());
     Engine().Destroy(bullet, LifeTimeBullet);

@@ -74,7 +74,8 @@ struct EasingCase {
   const char* name;
   Pause pause;
   float scale, target, speed;
-  float scaleAfter;  // after one frame of 1/60 s
+  float scaleAfter;          // after one frame
+  float frame = 1.0f / 60;   // that frame's real length, seconds
 };
 
 class Easing : public ActionCameraScene, public testing::WithParamInterface<EasingCase> {};
@@ -86,7 +87,7 @@ TEST_P(Easing, OneFrameEasesTheScaleAndRescalesThePhysicsStep) {
   world.SetTimeScale(c.scale);
   cam->TimeSet(c.target);
   cam->TimeChangeSpeed = c.speed;
-  Step();
+  Step(1, c.frame);
   EXPECT_NEAR(world.TimeScale(), c.scaleAfter, 1e-5);
   EXPECT_NEAR(world.GetClock().physicsStep, 0.02f * c.scaleAfter, 1e-7);
   if (c.pause == Pause::NoManager) {
@@ -101,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EasingCase{"PausedKeepsScale", Pause::Paused, 0.5f, 1.0f, 10, 0.5f},
                     EasingCase{"PausedAtZeroStopsPhysics", Pause::Paused, 0.0f, 1.0f, 10, 0.0f},
                     EasingCase{"StepAboveHundredSkipped", Pause::NoManager, 1.0f, 200.0f, 60, 1.0f},
-                    EasingCase{"StepBelowZeroSkipped", Pause::NoManager, 1.0f, -10.0f, 60, 1.0f}),
+                    EasingCase{"StepBelowZeroSkipped", Pause::NoManager, 1.0f, -10.0f, 60, 1.0f},
+                    // A long frame closes the whole gap: it neither skips the step nor overshoots.
+                    EasingCase{"LongFrameDownReachesTheTarget", Pause::NoManager, 1.0f, 0.01f, 10, 0.01f, 0.15f},
+                    EasingCase{"LongFrameUpStopsAtTheTarget", Pause::NoManager, 0.5f, 1.0f, 10, 1.0f, 0.3f},
+                    EasingCase{"VeryLongFrameDown", Pause::NoManager, 1.0f, 0.3f, 10, 0.3f, 0.3f}),
     [](const testing::TestParamInfo<EasingCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ActionCamera, SlowMotionTargetReturnsToOneOnceItsGameTimeHasPassed) {

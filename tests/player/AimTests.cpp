@@ -179,6 +179,31 @@ TEST_F(Aim, TimeScaleScalesTheTurnAndZeroHoldsTheView) {
   }
 }
 
+TEST_F(Aim, APausedScopedViewHoldsStillAndResumesWithoutAJump) {
+  Build();
+  aim->Noise = true;  // scoped: the sway drifts the aim every frame
+  Step(120);
+  aim->Stun(3);
+  Step(1);
+  const eng::Quat view = player->LocalRotation();
+  const float x = aim->RotationX(), y = aim->RotationY(), kick = aim->StunY();
+  world.SetTimeScale(0);
+  for (int i = 0; i < 1200; ++i) {  // 20 s of frames
+    if (i % 100 == 0) aim->Drag(eng::Vec2(40, 20));  // a drag while paused is dropped
+    Step(1);
+  }
+  EXPECT_EQ(player->LocalRotation(), view);
+  EXPECT_EQ(aim->RotationX(), x);
+  EXPECT_EQ(aim->RotationY(), y);
+  EXPECT_EQ(aim->StunY(), kick) << "the kick waits with the view";
+  world.SetTimeScale(1);
+  Step(1);
+  // The first frame after resume moves the aim by one frame's sway, no more.
+  EXPECT_LT(std::fabs(aim->RotationX() - x), 0.5f);
+  EXPECT_LT(std::fabs(aim->RotationY() - y), 0.5f);
+  EXPECT_LT(std::fabs(YawOf(player->Forward()) - YawOf(view * eng::kForward)), 0.5f);
+}
+
 TEST_F(Aim, RotationDifJumpsOnceWhenAWorldAngleWrapsPastZero) {
   Build(eng::Vec3(0, 5, 0));
   LookFrames(1);

@@ -2,6 +2,7 @@
 // stand-alone look component, fed through the input queue frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "player/Crosshair.h"
@@ -147,6 +148,29 @@ TEST_F(Touch, OfTwoFingersTheLaterDecidesFromTheSharedAnchor) {
   ExpectVec2(t.OnDragDirection(true), Vec2(95, -90), "two fingers");
 }
 
+TEST_F(Touch, DragMotionMeasuresEachFingerFromItsOwnLastPosition) {
+  TouchScreenVal t = LeftHalf();
+  In().PointerDown(1, Vec2(100, 100));
+  In().PointerDown(2, Vec2(300, 300));
+  Frame();
+  ExpectVec2(t.OnDragMotion(), Vec2(0), "began");
+  In().PointerMove(1, Vec2(110, 100));
+  In().PointerMove(2, Vec2(303, 290));
+  Frame();
+  ExpectVec2(t.OnDragMotion(), Vec2(3, 10), "the later finger decides, from where it was");
+  In().PointerMove(2, Vec2(450, 290));  // out of the area
+  Frame();
+  ExpectVec2(t.OnDragMotion(), Vec2(0), "the first finger held still; the second left");
+  In().PointerMove(2, Vec2(390, 250));  // back in
+  Frame();
+  ExpectVec2(t.OnDragMotion(), Vec2(0), "a finger coming back starts afresh");
+  In().PointerMove(2, Vec2(380, 250));
+  In().PointerUp(1, Vec2(110, 100));
+  Frame();
+  ExpectVec2(t.OnDragMotion(), Vec2(-10, 0), "a lift moves nothing; the other finger does");
+  EXPECT_EQ(t.controllerPositionNext, Vec2(380, 230));
+}
+
 TEST_F(Touch, TouchDirectionIsTheUnitSumWithYUp) {
   TouchScreenVal t = LeftHalf();
   In().PointerDown(1, Vec2(100, 100));
@@ -218,23 +242,78 @@ TEST_F(Touch, TheDriverCoversTheLeftHalfInWholePixels) {
   }
 }
 
-TEST_F(Touch, ALeftHalfDragBecomesTheLookRateAndTurnsTheViewRight) {
-  BuildPlayer(true);
+TEST_F(Touch, ALeftHalfDragTurnsTheViewByTheFingersTravel) {
+  BuildPlayer(true);  // no rifle: sensitivity 15, multipliers 1
+  const float h = 1.0f / 60;
   Vec2 pos(100, 240);
   In().PointerDown(1, pos);
-  Frame();
-  EXPECT_EQ(aim->mouseDirection, Vec2(0));
-  for (float drag : {10.0f, 15.0f, 17.5f}) {
-    pos.x += 10;
+  world.Frame(h);
+  EXPECT_EQ(aim->RotationX(), 0.0f) << "a finger put down turns nothing";
+  // Right 10 px and down 4 px a frame. At 60 frames per second the view turns
+  // as the first look path turned it: half the pending travel each frame.
+  const float yaws[] = {2.5f, 6.25f, 10.625f};
+  for (float yaw : yaws) {
+    pos += Vec2(10, -4);
     In().PointerMove(1, pos);
-    Frame();
-    ExpectVec2(aim->mouseDirection, Vec2(drag, 0), "drag " + std::to_string(drag));
+    world.Frame(h);
+    EXPECT_NEAR(aim->RotationX(), yaw, 1e-4f);
+    EXPECT_NEAR(aim->RotationY(), -yaw * 0.4f, 1e-4f) << "dragging down lowers the view";
   }
-  EXPECT_GT(player_tests::YawOf(player->Forward()), 0.0f);
+  EXPECT_EQ(aim->mouseDirection, Vec2(0)) << "a drag is not a look rate";
   In().PointerUp(1, pos);
-  Frame();
-  Frame();
-  EXPECT_EQ(aim->mouseDirection, Vec2(0));
+  for (int i = 0; i < 20; ++i) world.Frame(h);
+  // 30 px right and 12 px down, at 15 / 30 degrees a pixel: the view glides on to the whole travel.
+  EXPECT_NEAR(aim->RotationX(), 15.0f, 1e-3f);
+  EXPECT_NEAR(aim->RotationY(), -6.0f, 1e-3f);
+  EXPECT_NEAR(player_tests::YawOf(player->Forward()), 15.0f, 1e-2f);
+  EXPECT_NEAR(player_tests::PitchOf(player->Forward()), -6.0f, 1e-2f);
+}
+
+TEST_F(Touch, TheTurnFollowsTheFingerAtAnyFrameRate) {
+  struct Case {
+    const char* name;
+    float frame, scale;
+    int longFrameAt;  // the frame that lasts 0.2 s; -1: none
+  };
+  // A finger moving 600 px/s for 0.5 s turns 150 degrees with sensitivity 15:
+  // 145 of them by the time it stops (the rest glides out), at any frame rate.
+  const Case cases[] = {
+      {"30 fps", 1.0f / 30, 1, -1},
+      {"60 fps", 1.0f / 60, 1, -1},
+      {"120 fps", 1.0f / 120, 1, -1},
+      {"60 fps with one long frame", 1.0f / 60, 1, 12},
+      {"60 fps at half speed", 1.0f / 60, 0.5f, -1},
+  };
+  for (const Case& c : cases) {
+    BuildPlayer(true);
+    world.SetTimeScale(c.scale);
+    Vec2 pos(40, 240);
+    In().PointerDown(1, pos);
+    world.Frame(c.frame);
+    float travelled = 0, time = 0, biggestTurn = 0;
+    for (int f = 0; time < 0.5f - 1e-4f; ++f) {
+      const float dt = f == c.longFrameAt ? 0.2f : c.frame;
+      pos.x += 600 * dt;
+      travelled += 600 * dt;
+      time += dt;
+      In().PointerMove(1, pos);
+      const float before = aim->RotationX();
+      world.Frame(dt);
+      biggestTurn = std::max(biggestTurn, aim->RotationX() - before);
+    }
+    const float expected = travelled * 0.5f * c.scale;
+    EXPECT_NEAR(aim->RotationX(), expected * 145.0f / 150.0f, expected * 0.025f) << c.name << ": as the finger stops";
+    // At most the longest frame's travel plus the glide still pending (under 12 px at 600 px/s).
+    const float longest = 600 * (c.longFrameAt >= 0 ? 0.2f : c.frame);
+    EXPECT_LE(biggestTurn, 0.5f * (longest + 12) * c.scale) << c.name << ": no frame turns farther than the finger moved";
+    for (int i = 0; i < 10; ++i) world.Frame(c.frame);
+    In().PointerUp(1, pos);
+    for (int i = 0; i < 10; ++i) world.Frame(c.frame);
+    EXPECT_NEAR(aim->RotationX(), expected, 1e-3f * expected) << c.name;
+    world.Destroy(player);
+    world.SetTimeScale(1);
+    world.Frame(c.frame);
+  }
 }
 
 TEST_F(Touch, ARightHalfDragDoesNotTurnTheView) {

@@ -1,6 +1,8 @@
 // The rifle's fire rate, bolt and reload cycle, scope and aim hand-off.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/PlayerFixture.h"
 
 using namespace holdout;
@@ -95,12 +97,22 @@ TEST_F(Rifle, FiniteReloadTakesWhatIsLeftAndDropsTheOldMagazine) {
 }
 
 TEST_F(Rifle, NoReloadPoseOrNoSparesWaitsForever) {
-  BuildPlayer([](Gun& g) { g.AmmoPack = 0; }, true);
-  gun->Reload();
-  Step(40, kDt);
-  EXPECT_EQ(gun->gunState, 3);
-  gun->Shoot();
-  EXPECT_EQ(gun->AmmoIn, 1) << "no shot while a reload waits";
+  struct Case {
+    const char* name;
+    bool withReloadPose;
+    int spares;
+  };
+  for (Case c : {Case{"no reload pose", false, 90}, Case{"no spares", true, 0}}) {
+    BuildPlayer([&](Gun& g) { g.AmmoPack = c.spares; }, c.withReloadPose);
+    gun->Reload();
+    Step(40, kDt);
+    EXPECT_EQ(gun->gunState, 3) << c.name;
+    EXPECT_EQ(gun->Clip, 30) << c.name << ": the magazine is not replaced";
+    gun->Shoot();
+    EXPECT_EQ(gun->AmmoIn, 1) << c.name << ": no shot while a reload waits";
+    world.Destroy(player);
+    Step();
+  }
 }
 
 TEST_F(Rifle, ZoomControls) {
@@ -173,6 +185,46 @@ TEST_F(Rifle, ShotKicksTheViewAndSpawnsNothingWithoutABulletTemplate) {
   EXPECT_FLOAT_EQ(aim->StunY(), gun->KickPower);
   EXPECT_EQ(world.ObjectCount(), objects);
   EXPECT_EQ(gun->AmmoIn, 0) << "the shot still uses a cartridge";
+}
+
+TEST_F(Rifle, EachPhysicsStepSwaysTheRifleByTheBodySpeedAndTheViewsTurn) {
+  struct Case {
+    float speed;  // of the motor's body, units per second
+    float F, A;   // the sway's frequency factor and amplitude
+  };
+  // Half the body speed, clamped to [0, 10], picks the sway: above 5, below 2, or between.
+  const Case cases[] = {{0, 0, 0.05f}, {3.9f, 0, 0.05f}, {6, 1, 0.1f}, {10, 1, 0.1f}, {14, 1.4f, 0.2f}, {40, 1.4f, 0.2f}};
+  const float h = 1.0f / 64;
+  for (const Case& c : cases) {
+    BuildPlayer();
+    world.GetClock().physicsStep = h;  // one step a frame
+    motor->velocity = eng::Vec3(c.speed, 0, 0);
+    Object& rifle = gun->Owner();
+    const Vec3 rest = gun->positionTemp;
+    for (int step = 0; step < 40; ++step) {
+      const Vec3 before = rifle.LocalPosition();
+      Step(1, h);
+      const float T = static_cast<float>(world.GetClock().physicsTime);
+      const Vec3 offset(c.A * 0.2f * std::sin(T * 5 * c.F), c.A * 0.3f * std::cos(T * 10 * c.F), 0);
+      const Vec3 want = before + (rest + offset - before) * (4 * h);
+      for (int i = 0; i < 3; ++i) ASSERT_NEAR(rifle.LocalPosition()[i], want[i], 1e-5f) << c.speed << " step " << step;
+    }
+    world.Destroy(player);
+    Step(1, h);
+  }
+  // The rifle turns after the view's turn of the last frame, and rolls 7 degrees per unit of sideways input.
+  BuildPlayer();
+  world.GetClock().physicsStep = h;
+  Step(1, h);
+  const float yawPerFrame = 0.5f;
+  aim->Aim(eng::Vec2(yawPerFrame / (aim->sensitivityX * gun->MouseSensitive * h), 0));
+  aim->Move(Vec3(0.5f, 0, 0));
+  Step(300, h);
+  ASSERT_NEAR(aim->rotationDif.y, yawPerFrame, 1e-3f);
+  const Vec3 e = eng::ToEuler(gun->Owner().LocalRotation());
+  EXPECT_NEAR(e.y, yawPerFrame, 1e-2f);
+  EXPECT_NEAR(e.z, 0.5f * 7, 1e-2f);
+  EXPECT_NEAR(e.x > 180 ? e.x - 360 : e.x, 0, 1e-2f);
 }
 
 }  // namespace

@@ -88,6 +88,33 @@ TEST_F(HitZones, BodyHitOnAToughZombieWoundsButStillCountsAndScores) {
   EXPECT_EQ(logic->totalScore, 50);
 }
 
+TEST_F(HitZones, KillingHitsPushByTheirDrawAndPickTheDeadBody) {
+  struct Case {
+    const char* name;
+    bool head;
+    std::initializer_list<double> draws;  // the push, then (body hits) the dead body
+    float push;
+    int deadBody;
+  };
+  const Case cases[] = {
+      {"head", true, {7}, 7, 2},          {"head, largest push", true, {19}, 19, 2},
+      {"body, first", false, {50, 0}, 50, 0}, {"body, second", false, {149, 1}, 149, 1},
+      {"body, middle", false, {120, 1}, 120, 1},
+  };
+  const auto& bodies = spawner->zombieTemplates[0]->Get<StatusZombie>()->deadbody;
+  for (const Case& c : cases) {
+    Object* z = Zombie(100);
+    AS_BulletHiter* zone = c.head ? static_cast<AS_BulletHiter*>(AddZone<Hit_Head>(z, z, 100)) : AddZone<Hit_Body>(z, z, 50);
+    world.GetRandom().Script(c.draws);
+    zone->OnHit(HitAt(z, Vec3(0, 1.5f, 10)), *bullet);
+    EXPECT_EQ(world.GetRandom().ScriptedLeft(), 0u) << c.name;
+    EXPECT_EQ(z->Get<StatusZombie>()->LastHitVelocity(), Vec3(0, 0, c.push)) << c.name << ": the bullet's forward times the draw";
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(world.FindByName(bodies[i]->Name()) != nullptr, i == c.deadBody) << c.name << ", dead body " << i;
+    StepSeconds(5.5);  // the dead body and the sounds are gone
+  }
+}
+
 TEST_F(HitZones, SecondZoneOfAKilledZombieCountsAndScoresWithoutDamage) {
   Object* z = Zombie(100);
   Object* head = world.CreateObject("Head", z);

@@ -1,0 +1,75 @@
+#include "engine/backend/LinkOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <thread>
+
+#include "engine/core/Log.h"
+
+extern char** environ;
+
+namespace eng {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kSchemes = {"https", "http", "market", "amzn"};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+}  // namespace
+
+std::string LinkRefusal(std::string_view url) {
+  if (url.empty()) return "empty link";
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return "no scheme";
+  const std::string scheme = Lower(url.substr(0, colon));
+  if (std::find(kSchemes.begin(), kSchemes.end(), scheme) == kSchemes.end()) return "scheme '" + scheme + "' not allowed";
+  if (url.size() == colon + 1) return "nothing after the scheme";
+  for (unsigned char c : url)
+    if (c < 0x20 || c == 0x7f || c == ' ' || c == '"' || c == '\'' || c == '`' || c == '\\') return "bad character in link";
+  return {};
+}
+
+LinkOpener& LinkOpener::Of(World& world) {
+  if (auto* m = world.GetModule<LinkOpener>()) return *m;
+  return world.AddModule(std::make_unique<LinkOpener>());
+}
+
+bool LinkOpener::Open(const std::string& url) {
+  requested_.push_back(url);
+  if (std::string why = LinkRefusal(url); !why.empty()) {
+    Log::Warning("refused to open link '" + url + "': " + why);
+    return false;
+  }
+  opened_.push_back(url);
+  Log::Info("opening link " + url);
+  return !launching_ || Launch(url);
+}
+
+bool LinkOpener::Launch(const std::string& url) {
+  // The opener gets the link as its only argument: no shell ever sees it.
+  std::string program = program_, arg = url;
+  char* argv[] = {program.data(), arg.data(), nullptr};
+  pid_t pid = 0;
+  if (int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ); err != 0) {
+    Log::Warning("could not start " + program_ + " for a link: " + std::strerror(err));
+    return false;
+  }
+  // Not awaited by the game; a detached waiter reaps the process when it ends.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+}  // namespace eng
