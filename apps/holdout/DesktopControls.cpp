@@ -1,11 +1,12 @@
 #include "DesktopControls.h"
 
 #include "app/Manager.h"
-#include "content/screens/Screens.h"
+#include "engine/ui/UiSystem.h"
 #include "sdk/host/ServiceHost.h"
 #include "services/AnalyticsManager.h"
 #include "services/ManagerServices.h"
 #include "gameplay/GameLogic.h"
+#include "ui/game/GUIGameLogic.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
@@ -29,14 +30,21 @@ void DesktopControls::Handle(eng::World& world, const eng::InputEvent& e) {
   GameLogic* logic = world.FindFirst<GameLogic>();
   const bool playing = logic && logic->isAlive;
   const bool pressed = e.kind == InputEventKind::KeyDown && !e.repeat;
-  const bool click = e.kind == InputEventKind::MouseDown && e.button == eng::MouseButton::Left;
-  // At game over the prompt answers once the game-over advert is done with.
-  auto* prompt = world.FindFirst<content::GameOverPrompt>();
-  const bool gameOver = logic && !logic->isAlive && (!prompt || prompt->Shown());
+  // A click on the interface (a button, a slider, a panel) is the interface's alone.
+  const bool click = e.kind == InputEventKind::MouseDown && e.button == eng::MouseButton::Left &&
+                     !eng::UiSystem::Of(world).TakesTouchAt(e.position);
+  // At game over the keys answer once the game-over panel shows (after its advert).
+  GUIGameLogic* screen = world.FindFirst<GUIGameLogic>();
+  Object* gameOverPanel = screen ? screen->pnGameOver.Get() : nullptr;
+  const bool gameOver = logic && !logic->isAlive && (!screen || (gameOverPanel && gameOverPanel->ActiveInHierarchy()));
   Manager* manager = world.FindFirst<Manager>();
 
   // The title and game-over prompts: Enter or a click starts a new game.
   if ((pressed && (e.key == Key::Enter || e.key == Key::KeypadEnter || e.key == Key::Space)) || click) {
+    if (gameOver && screen) {
+      screen->Retry();
+      return;
+    }
     if (world.CurrentScene() == Manager::SCENE_MENU || gameOver) {
       if (AnalyticsManager* analytics = manager ? manager->analyticsManager.Get() : nullptr) analytics->SendGameStart();
       SetTimeScale(1);
@@ -48,16 +56,19 @@ void DesktopControls::Handle(eng::World& world, const eng::InputEvent& e) {
     if (ManagerServices* services = manager ? manager->managerServices.Get() : nullptr) services->ShowLeaderboard();
     return;
   }
-  if (!playing) return;
+  if (!playing || (manager && manager->isGamePaused)) return;
 
   const float halfWidth = static_cast<float>(world.GetScreen().width / 2);
   if ((pressed && e.key == Key::Space) || (click && e.position.x > halfWidth)) logic->Shot();
   if ((pressed && e.key == Key::Z) || (e.kind == InputEventKind::MouseDown && e.button == eng::MouseButton::Right))
-    logic->Scope();
+    screen ? screen->Scope() : logic->Scope();  // the screen also shows the zoom slider
   if (e.kind == InputEventKind::Wheel) {
-    // The wheel moves the scope's magnification the way the zoom slider does.
+    // The wheel moves the scope's magnification, through the zoom slider when there is one.
+    UiSlider* slider = screen ? screen->slZoom.Get() : nullptr;
+    if (slider) zoomLevel_ = slider->Value();
     zoomLevel_ = glm::clamp(zoomLevel_ + 0.15f * e.wheel, 0.0f, 1.0f);
-    if (GunHandle* handle = PlayerGuns(world))
+    if (slider) slider->SetValue(zoomLevel_);
+    else if (GunHandle* handle = PlayerGuns(world))
       if (Gun* gun = handle->CurrentGun.Get()) gun->SetZoom(zoomLevel_);
   }
   if ((e.key == Key::LeftShift || e.key == Key::RightShift) &&

@@ -34,7 +34,7 @@ Holds off endless waves of zombies with a scoped rifle.
 Options:
   --headless         run the game loop with no window and no audio
   --frames N         stop after N frames
-  --seconds S        stop after S seconds of game time
+  --seconds S        stop after S seconds of game time (seconds paused count too)
   --dt SECONDS       fixed frame delta of a headless run (default 0.016667)
   --seed N           seed of the random source (default 1)
   --scene N          start in build index N: 0 loading, 1 menu, 2 game (default 0)
@@ -46,7 +46,7 @@ Options:
   --windowed         start in a window (default)
   --size WxH         window size (default 1280x720)
   --screenshot PATH  write a PNG of the screen at the game time given by --at
-  --at SECONDS       game time of --screenshot (default: the first frame)
+  --at SECONDS       game time of --screenshot, paused seconds included (default: the first frame)
   --crowd N          the game scene starts with N zombies already spawned (load tests)
   --input-script F   replay the timed touches and keys in file F (lines such as
                      "2.50 tap 1180 610", "3.00 key Escape", "4.00 drag 200 300 260 300 0.5";

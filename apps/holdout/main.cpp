@@ -72,7 +72,7 @@ int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& inp
   while (!world.QuitRequested()) {
     if (residentAtMinute < 0 && world.GetClock().time >= 60) residentAtMinute = ResidentMB();
     if (o.frames && frames >= *o.frames) break;
-    if (o.seconds && world.GetClock().time >= *o.seconds - 1e-9) break;
+    if (o.seconds && world.GetClock().SessionTime() >= *o.seconds - 1e-9) break;
     input.BeforeFrame(world);
     if (autoplayer) autoplayer->BeforeFrame(world);
     world.Frame(dt);

@@ -26,7 +26,7 @@ Object* BuildActionCamera(eng::World& world) {
   AS_ActionCamera* action = cameraObject->Add<AS_ActionCamera>();
   action->PositionFollowOffset = Vec3(0, 0.15f, 0);
 
-  action->pnHUD = world.FindByName("HUD");
+  action->pnHUD = world.FindByName("HUD");  // the game canvas sets it when the scene has none yet
   Object* presets = world.CreateObject("ActionPresets");
   action->ActionPresets = {
       world.CreateObject("BulletFollow", presets)->Add<AP_BulletFollowPreset>(),

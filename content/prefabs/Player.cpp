@@ -126,9 +126,8 @@ Object* BuildPlayer(eng::World& world, Object* bulletTemplate) {
   FPSController* aim = player->Add<FPSController>();
   aim->FPSCamera = view;
   aim->GunView = gunCam;
-  // The crosshair sits on the HUD, which the bullet camera hides while it shows.
-  Object* hud = world.CreateObject("HUD");
-  hud->Add<Crosshair>()->CrosshairImg = CrosshairPicture();
+  // The crosshair; the game canvas puts it on the HUD, which the bullet camera hides while it shows.
+  world.CreateObject("MiniAim")->Add<Crosshair>()->CrosshairImg = CrosshairPicture();
   BuildRifle(world, player, eyes, bulletTemplate);
   player->Add<GunHandle>();
   return player;

@@ -4,6 +4,7 @@
 
 #include "content/art/Look.h"
 #include "content/prefabs/Prefabs.h"
+#include "content/screens/GameCanvas.h"
 #include "content/screens/Screens.h"
 #include "content/scenes/Scenes.h"
 #include "gameplay/GameLogic.h"
@@ -50,10 +51,9 @@ void BuildGameScene(eng::World& world) {
   BuildBattlefield(world);
   BuildSpawner(world, logic, kinds);
   DressBattlefield(world);  // after the spawner: the dirt tracks follow its spawn points
-  // The screen over the view: the scope while zoomed, the prompt after death.
-  Object* screen = world.CreateObject("Screen");
-  screen->Add<ScopeOverlay>();
-  screen->Add<GameOverPrompt>();
+  // The scope's view while zoomed, then the interface over it.
+  world.CreateObject("Scope")->Add<ScopeOverlay>();
+  BuildGameCanvas(world);
 }
 
 }  // namespace content

@@ -228,7 +228,7 @@ struct Loop {
     int w = 0, h = 0;
     window.DrawableSize(w, h);
     if (!timedScreenshotDone && !options.screenshotPath.empty() &&
-        world.GetClock().time >= options.screenshotAt - 1e-9) {
+        world.GetClock().SessionTime() >= options.screenshotAt - 1e-9) {
       timedScreenshotDone = true;
       if (WritePng(options.screenshotPath, renderer.ReadPixels(w, h)))
         Log::Info("screenshot written to " + options.screenshotPath);
@@ -391,7 +391,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
         break;
       }
     }
-    if (options.stopAfterSeconds && world.GetClock().time >= *options.stopAfterSeconds - 1e-9) break;
+    if (options.stopAfterSeconds && world.GetClock().SessionTime() >= *options.stopAfterSeconds - 1e-9) break;
     if (bench) continue;
     // Pace to the requested rate; vsync may already have used up the frame's time.
     int rate = loop.focused ? world.GetClock().targetFrameRate : 10;

@@ -40,13 +40,13 @@ struct WindowOptions {
   /// When set, a PNG of the first frame whose game time >= screenshotAt is
   /// written here and its path logged; the run goes on.
   std::string screenshotPath;
-  double screenshotAt = -1;  ///< game seconds; below 0 means the first frame
+  double screenshotAt = -1;  ///< game seconds (paused seconds count too: Clock::SessionTime); below 0: the first frame
   /// Where F12 screenshots go (created when needed); empty: the current folder.
   std::filesystem::path screenshotFolder;
   /// When > 0: after this many frames, print one JSON line of frame times to
   /// standard output and return 0. Vsync and pacing are off for the measurement.
   long long benchFrames = 0;
-  /// End the run (returning 0) once game time reaches this many seconds.
+  /// End the run (returning 0) once game time (paused seconds included) reaches this many seconds.
   std::optional<double> stopAfterSeconds;
 };
 

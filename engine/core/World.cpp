@@ -365,6 +365,7 @@ void World::Frame(float realDelta) {
   clock_.deltaTime = real * clock_.timeScale;
   clock_.time += clock_.deltaTime;
   clock_.realTime += real;
+  if (clock_.timeScale == 0) clock_.pausedTime += real;
   ++clock_.frameCount;
   scheduler_.SetNow(clock_.time);
 

@@ -17,6 +17,11 @@ class UiImage : public Component<UiImage, UiWidget> {
   std::shared_ptr<const Picture> picture;
   /// Keep the picture's shape, centred in the box, instead of stretching it.
   bool preserveAspect = false;
+  /// Sliced drawing: the picture's outer `slicePixels` pixels on each side
+  /// keep their shape, shown `sliceUnits` canvas units wide, and only the
+  /// middle stretches (rounded panels of any size). 0 stretches it whole.
+  int slicePixels = 0;
+  float sliceUnits = 0;
   /// A touch beginning on the image is taken (and goes nowhere), so what lies
   /// behind it (the view's look drag) never sees it. For panels and backdrops.
   bool catchesTouches = false;
@@ -26,6 +31,8 @@ class UiImage : public Component<UiImage, UiWidget> {
   bool TakesTouches() const override { return catchesTouches; }
 
  private:
+  void PaintSliced(UiPainter& painter, const UiRect& box, Rect at, const std::shared_ptr<const Picture>& shown,
+                   Vec4 color) const;
   std::string loadedPath_;  // the path `loaded_` came from
   std::shared_ptr<const Picture> loaded_;
 };

@@ -55,7 +55,8 @@ class Painter : public UiPainter {
   Painter(PictureAtlas& atlas, float unitsPerPixel, float screenHeight)
       : atlas_(atlas), upp_(unitsPerPixel), screenHeight_(screenHeight) {}
 
-  void Quad(const UiRect& box, Rect r, const std::shared_ptr<const Picture>& picture, Vec4 color) override {
+  void QuadPart(const UiRect& box, Rect r, const std::shared_ptr<const Picture>& picture, Rect part,
+                Vec4 color) override {
     color.a *= alpha;
     if (!(color.a > 0) || !(r.width > 0) || !(r.height > 0)) return;
     const Mat3& m = box.ToCanvas();
@@ -68,8 +69,8 @@ class Painter : public UiPainter {
     // A picture shown at its own pixel size, unturned, lands on whole pixels
     // so text stays crisp.
     if (picture && corners[0].y == corners[1].y && corners[0].x == corners[3].x &&
-        std::fabs(corners[1].x - corners[0].x - static_cast<float>(picture->width)) < 0.01f &&
-        std::fabs(corners[3].y - corners[0].y - static_cast<float>(picture->height)) < 0.01f) {
+        std::fabs(corners[1].x - corners[0].x - part.width * static_cast<float>(picture->width)) < 0.01f &&
+        std::fabs(corners[3].y - corners[0].y - part.height * static_cast<float>(picture->height)) < 0.01f) {
       Vec2 shift = glm::round(corners[0]) - corners[0];
       for (Vec2& c : corners) c += shift;
     }
@@ -78,8 +79,13 @@ class Painter : public UiPainter {
       overflowed = true;  // the page is full: the caller clears it and paints again
       return;
     }
-    if (uv) quads.push_back({corners, atlas_.Page(), *uv, color});
-    else quads.push_back({corners, picture, Rect{0, 0, 1, 1}, color});  // too big: a texture of its own
+    if (!uv) {
+      quads.push_back({corners, picture, part, color});  // too big: a texture of its own
+      return;
+    }
+    if (picture) uv = Rect{uv->x + part.x * uv->width, uv->y + part.y * uv->height, part.width * uv->width,
+                           part.height * uv->height};
+    quads.push_back({corners, atlas_.Page(), *uv, color});
   }
   float UnitsPerPixel() const override { return upp_; }
 
@@ -220,7 +226,8 @@ std::vector<std::string> UiSystem::VisiblePanels() const {
   for (UiCanvas* canvas : Ordered())
     for (Object* child : canvas->Owner().Children()) {
       if (!child->ActiveSelf() || child->DestroyRequested()) continue;
-      if (const UiGroup* g = child->Get<UiGroup>(); g && !(g->alpha > 0)) continue;
+      const UiGroup* g = child->Get<UiGroup>();
+      if (!g || !(g->alpha > 0)) continue;
       out.push_back(child->Name());
     }
   return out;

@@ -36,8 +36,9 @@ class UiSystem : public FrameModule {
   void Register(UiCanvas* canvas);
   void Unregister(UiCanvas* canvas);
 
-  /// Names of the top-level interface objects (direct children of a canvas)
-  /// showing now: active, and not in a group of alpha 0. Lowest canvas first.
+  /// Names of the panels showing now: the direct children of a canvas that
+  /// carry a UiGroup (screens group their panels so they can fade them), are
+  /// active and have an alpha above 0. Lowest canvas first.
   std::vector<std::string> VisiblePanels() const;
   /// True when a touch beginning at `pixels` (origin bottom-left) would be
   /// taken by a widget, going by the latest layout.

@@ -16,10 +16,16 @@ namespace eng {
 class UiPainter {
  public:
   virtual ~UiPainter() = default;
-  /// Queues `picture` (plain colour when null) over `local` (box coordinates,
-  /// origin bottom-left, canvas units) of `box`, in `color` times the
-  /// enclosing groups' alpha.
-  virtual void Quad(const UiRect& box, Rect local, const std::shared_ptr<const Picture>& picture, Vec4 color) = 0;
+  /// Queues the `part` of `picture` (texture coordinates, (0, 0) its top-left
+  /// corner; plain colour when null) over `local` (box coordinates, origin
+  /// bottom-left, canvas units) of `box`, in `color` times the enclosing
+  /// groups' alpha.
+  virtual void QuadPart(const UiRect& box, Rect local, const std::shared_ptr<const Picture>& picture, Rect part,
+                        Vec4 color) = 0;
+  /// The whole picture over `local`.
+  void Quad(const UiRect& box, Rect local, const std::shared_ptr<const Picture>& picture, Vec4 color) {
+    QuadPart(box, local, picture, Rect{0, 0, 1, 1}, color);
+  }
   /// Canvas units per screen pixel on the canvas being drawn.
   virtual float UnitsPerPixel() const = 0;
 };

@@ -28,11 +28,12 @@ InputEvent KeyEvent(Key key, bool down = true) {
   return e;
 }
 
-InputEvent Click(MouseButton button, float x) {
+// At mid-height, clear of the HUD's buttons.
+InputEvent Click(MouseButton button, float x, float y = 360) {
   InputEvent e;
   e.kind = InputEventKind::MouseDown;
   e.button = button;
-  e.position = eng::Vec2(x, 100);
+  e.position = eng::Vec2(x, y);
   return e;
 }
 
@@ -84,6 +85,8 @@ TEST_F(Desktop, SpaceOrAClickOnTheRightHalfFiresAndTheLeftHalfOnlyAims) {
   EXPECT_TRUE(Fires(KeyEvent(Key::Space)));
   EXPECT_TRUE(Fires(Click(MouseButton::Left, Width() * 0.75f)));
   EXPECT_FALSE(Fires(Click(MouseButton::Left, Width() * 0.25f))) << "the left half is the aiming drag";
+  EXPECT_FALSE(Fires(Click(MouseButton::Left, Width() - 20, world.GetScreen().height - 20)))
+      << "a click on the HUD's pause button is the button's alone";
   InputEvent held = KeyEvent(Key::Space);
   held.repeat = true;
   EXPECT_FALSE(Fires(held)) << "a held key's repeats do not fire";

@@ -4,8 +4,10 @@
 #  - Replay: the same seed, delta and script give the same summary twice; a
 #    recording of the first run, replayed, gives that summary again.
 #  - BadLine: a bad script line exits with status 2 and names the line.
+#  - Pause: the HUD's pause button and the back key, pressed by a script,
+#    leave the game paused with only the pause panel showing.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
-  foreach(check Replay BadLine)
+  foreach(check Replay BadLine Pause)
     add_test(NAME e2e.InputScript${check}
       COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCHECK=${check}
               -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/script-${check}
@@ -49,6 +51,15 @@ if(CHECK STREQUAL "Replay")
   file(READ ${DATA}/recorded.txt recorded)
   if(NOT recorded MATCHES "keydown Space")
     message(FATAL_ERROR "the recording lacks the fire key:\n${recorded}")
+  endif()
+elseif(CHECK STREQUAL "Pause")
+  run(summary --input-script ${SCRIPTS}/pause-and-resume.txt)
+  message(STATUS "summary: ${summary}")
+  string(JSON paused GET "${summary}" paused)
+  string(JSON count LENGTH "${summary}" panels)
+  string(JSON panel GET "${summary}" panels 0)
+  if(NOT paused OR NOT count EQUAL 1 OR NOT panel STREQUAL "Pause")
+    message(FATAL_ERROR "expected the game paused with the pause panel alone: ${summary}")
   endif()
 elseif(CHECK STREQUAL "BadLine")
   execute_process(COMMAND ${BINARY} --headless --scene 2 --seconds 1 --data-dir ${DATA}/store

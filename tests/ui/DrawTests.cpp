@@ -57,10 +57,12 @@ TEST_F(UiDraw, GroupAlphaMultipliesIntoEverythingBelow) {
   EXPECT_TRUE(UiSystem::Of(world).VisiblePanels().empty());
 }
 
-TEST_F(UiDraw, VisiblePanelsAreTheCanvasTopLevelObjectsShowing) {
-  Box("HUD", Vec2(0.5f), Vec2(0), Vec2(10, 10));
+TEST_F(UiDraw, VisiblePanelsAreTheCanvasGroupsShowing) {
+  Box("HUD", Vec2(0.5f), Vec2(0), Vec2(10, 10))->Owner().Add<UiGroup>();
   UiRect* pause = Box("Pause", Vec2(0.5f), Vec2(0), Vec2(10, 10));
-  Box("Inner", Vec2(0.5f), Vec2(0), Vec2(10, 10), &pause->Owner());
+  pause->Owner().Add<UiGroup>();
+  Box("Inner", Vec2(0.5f), Vec2(0), Vec2(10, 10), &pause->Owner())->Owner().Add<UiGroup>();
+  Box("Labels", Vec2(0.5f), Vec2(0), Vec2(10, 10));  // no group: a layer, not a panel
   pause->Owner().SetActive(false);
   Step();
   EXPECT_EQ(UiSystem::Of(world).VisiblePanels(), (std::vector<std::string>{"HUD"}));

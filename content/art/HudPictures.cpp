@@ -1,0 +1,133 @@
+#include "content/art/HudPictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "content/art/Canvas.h"
+
+namespace content {
+
+using art::Canvas;
+using eng::Vec2;
+using eng::Vec4;
+
+namespace {
+
+constexpr Vec4 kWhite(1, 1, 1, 1);
+
+// A picture whose pixel (x, y) has white at the coverage `alpha` returns,
+// sampled at the pixel's centre; `alpha` takes the signed distance helpers below.
+std::shared_ptr<const eng::Picture> Shade(const std::string& name, int w, int h,
+                                          const std::function<float(float, float)>& alpha) {
+  Canvas c(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) c.Set(x, y, Vec4(1, 1, 1, std::clamp(alpha(x + 0.5f, y + 0.5f), 0.0f, 1.0f)));
+  return c.ToPicture(name);
+}
+
+// Coverage of a shape whose signed distance (negative inside) is d, with one pixel of soft edge.
+float Cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
+
+float RoundedBoxDistance(float x, float y, float w, float h, float r) {
+  Vec2 q = glm::abs(Vec2(x - w * 0.5f, y - h * 0.5f)) - Vec2(w * 0.5f - r, h * 0.5f - r);
+  return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - r;
+}
+
+float DiscDistance(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+
+}  // namespace
+
+std::shared_ptr<const eng::Picture> PanelPicture() {
+  static auto cached = Shade("hud panel", kPanelSize, kPanelSize, [](float x, float y) {
+    return Cover(RoundedBoxDistance(x, y, kPanelSize, kPanelSize, 16));
+  });
+  return cached;
+}
+
+std::shared_ptr<const eng::Picture> PanelOutlinePicture() {
+  static auto cached = Shade("hud panel outline", kPanelSize, kPanelSize, [](float x, float y) {
+    float d = RoundedBoxDistance(x, y, kPanelSize - 2, kPanelSize - 2, 15) ;
+    return Cover(std::fabs(d + 1.5f) - 1.5f);
+  });
+  return cached;
+}
+
+std::shared_ptr<const eng::Picture> DiscPicture() {
+  static auto cached = Shade("hud disc", 128, 128, [](float x, float y) { return Cover(DiscDistance(x, y, 64, 64, 62)); });
+  return cached;
+}
+
+std::shared_ptr<const eng::Picture> RingPicture() {
+  static auto cached = Shade("hud ring", 128, 128, [](float x, float y) {
+    return Cover(std::fabs(DiscDistance(x, y, 64, 64, 58)) - 3);
+  });
+  return cached;
+}
+
+std::shared_ptr<const eng::Picture> RadarPicture() {
+  static auto cached = Shade("hud radar", 256, 256, [](float x, float y) {
+    const float c = 128, r = 124;
+    float d = DiscDistance(x, y, c, c, r);
+    if (d > 1) return 0.0f;
+    float rim = Cover(std::fabs(d + 2) - 2);
+    float rings = std::max(Cover(std::fabs(DiscDistance(x, y, c, c, r * 0.66f)) - 0.8f),
+                           Cover(std::fabs(DiscDistance(x, y, c, c, r * 0.33f)) - 0.8f));
+    float cross = std::max(Cover(std::fabs(x - c) - 0.6f), Cover(std::fabs(y - c) - 0.6f));
+    // The view: a 60-degree wedge up from the centre (picture rows run down).
+    float angle = std::atan2(x - c, c - y);
+    float wedge = std::fabs(angle) < 0.52f && y < c ? 0.22f * Cover(d) : 0.0f;
+    return std::max({wedge, rim, 0.6f * rings, 0.45f * cross});
+  });
+  return cached;
+}
+
+std::shared_ptr<const eng::Picture> PauseIconPicture() {
+  static auto cached = Shade("hud pause icon", 96, 96, [](float x, float y) {
+    float a = RoundedBoxDistance(x - 26, y - 22, 16, 52, 4);
+    float b = RoundedBoxDistance(x - 54, y - 22, 16, 52, 4);
+    return Cover(std::min(a, b));
+  });
+  return cached;
+}
+
+std::shared_ptr<const eng::Picture> FireIconPicture() {
+  static auto cached = Shade("hud fire icon", 96, 96, [](float x, float y) {
+    float ring = std::fabs(DiscDistance(x, y, 48, 48, 28)) - 3;
+    float dot = DiscDistance(x, y, 48, 48, 6);
+    // Four ticks through the ring, leaving the middle open.
+    float tx = std::max(std::fabs(x - 48) - 2.5f, std::fabs(std::fabs(y - 48) - 30) - 12);
+    float ty = std::max(std::fabs(y - 48) - 2.5f, std::fabs(std::fabs(x - 48) - 30) - 12);
+    return Cover(std::min({ring, dot, tx, ty}));
+  });
+  return cached;
+}
+
+std::shared_ptr<const eng::Picture> ScopeIconPicture() {
+  static auto cached = Shade("hud scope icon", 96, 96, [](float x, float y) {
+    // A tube with a bell at each end, seen from the side.
+    float tube = RoundedBoxDistance(x - 14, y - 40, 68, 16, 6);
+    float front = RoundedBoxDistance(x - 62, y - 32, 22, 32, 6);
+    float back = RoundedBoxDistance(x - 8, y - 34, 18, 28, 6);
+    float mount = std::min(RoundedBoxDistance(x - 30, y - 54, 8, 14, 2), RoundedBoxDistance(x - 56, y - 54, 8, 14, 2));
+    return Cover(std::min({tube, front, back, mount}));
+  });
+  return cached;
+}
+
+std::shared_ptr<const eng::Picture> PlayIconPicture() {
+  static auto cached = Shade("hud play icon", 96, 96, [](float x, float y) {
+    // A triangle pointing right: inside all three edges.
+    Vec2 p(x, y);
+    auto edge = [&](Vec2 a, Vec2 b) {
+      Vec2 n = glm::normalize(Vec2(b.y - a.y, a.x - b.x));
+      return glm::dot(p - a, n);
+    };
+    Vec2 a(30, 20), b(78, 48), c(30, 76);
+    return Cover(std::max({edge(a, b), edge(b, c), edge(c, a)}) + 1.0f);
+  });
+  return cached;
+}
+
+}  // namespace content

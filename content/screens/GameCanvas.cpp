@@ -1,0 +1,315 @@
+#include "content/screens/GameCanvas.h"
+
+#include <string>
+
+#include "actioncamera/AS_ActionCamera.h"
+#include "app/Manager.h"
+#include "content/art/HudPictures.h"
+#include "gameplay/GameLogic.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "player/FPSController.h"
+#include "ui/game/EnemyDotController.h"
+#include "ui/game/GUIGameButton.h"
+#include "ui/game/GUIGameLogic.h"
+#include "ui/game/MapController.h"
+#include "ui/game/ScoreHighlightManager.h"
+#include "ui/game/StateButton.h"
+#include "ui/menu/AndroidBackButton.h"
+#include "weapons/Gun.h"
+
+namespace content {
+
+using namespace holdout;
+using eng::Vec4;
+using Fn = GUIGameButton::ButtonGameFunction;
+using Align = UiLabel::Align;
+
+namespace {
+
+// The dusk palette: the title's cream and rust over dark plum glass.
+constexpr Vec4 kGlass(0.11f, 0.06f, 0.11f, 0.62f);
+constexpr Vec4 kCream(1.0f, 0.93f, 0.80f, 1.0f);
+constexpr Vec4 kCaption(1.0f, 0.78f, 0.60f, 0.9f);
+constexpr Vec4 kEmber(0.97f, 0.52f, 0.20f, 1.0f);
+constexpr Vec4 kBlood(0.88f, 0.18f, 0.10f, 1.0f);
+constexpr Vec4 kShade(0.16f, 0.03f, 0.03f, 0.85f);
+
+// Builds the widgets of the canvas under a parent.
+struct Builder {
+  eng::World& world;
+
+  UiRect* Box(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size) {
+    Object* o = world.CreateObject(name, parent);
+    UiRect* r = o->Add<UiRect>();
+    r->Place(anchor, at, size);
+    return r;
+  }
+  UiRect* Fill(Object* parent, const std::string& name, float inset = 0) {
+    Object* o = world.CreateObject(name, parent);
+    UiRect* r = o->Add<UiRect>();
+    r->Fill(inset);
+    return r;
+  }
+  UiImage* Image(UiRect* box, std::shared_ptr<const eng::Picture> picture, Vec4 color) {
+    UiImage* image = box->Owner().Add<UiImage>();
+    image->picture = std::move(picture);
+    image->color = color;
+    return image;
+  }
+  UiImage* Panel(UiRect* box, Vec4 color, float corner = 16) {
+    UiImage* image = Image(box, PanelPicture(), color);
+    image->slicePixels = kPanelBorder;
+    image->sliceUnits = corner * kPanelBorder / 16.0f;
+    return image;
+  }
+  UiLabel* Label(Object* parent, const std::string& name, const std::string& text, float size, Vec4 color,
+                 bool bold = true, Align h = Align::Centre, Align v = Align::Centre) {
+    UiLabel* label = Fill(parent, name)->Owner().Add<UiLabel>();
+    label->text = text;
+    label->fontSize = size;
+    label->color = color;
+    label->bold = bold;
+    label->horizontal = h;
+    label->vertical = v;
+    label->effect = UiLabel::Effect::Shadow;
+    label->effectColor = kShade;
+    label->effectSize = size / 18;
+    return label;
+  }
+  // A glass chip with a small caption over a big value; returns the value label.
+  UiLabel* Stat(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, const std::string& caption,
+                const std::string& value) {
+    UiRect* chip = Box(parent, name, anchor, at, Vec2(170, 66));
+    Panel(chip, kGlass);
+    UiLabel* top = Label(&chip->Owner(), "Caption", caption, 15, kCaption, true, Align::Centre, Align::End);
+    top->Box()->position.y = -7;
+    top->effect = UiLabel::Effect::None;
+    UiLabel* v = Label(&chip->Owner(), "Value", value, 31, kCream, true, Align::Centre, Align::Start);
+    v->Box()->position.y = 3;
+    return v;
+  }
+  // A button: a face (disc or panel) with an icon or a text, dispatching `function`.
+  UiButton* Button(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size, Fn function,
+                   Vec4 face, bool round, std::shared_ptr<const eng::Picture> icon, const std::string& text = "") {
+    UiRect* box = Box(parent, name, anchor, at, size);
+    if (round) Image(box, DiscPicture(), face);
+    else Panel(box, face);
+    UiButton* button = box->Owner().Add<UiButton>();
+    button->pressedColor = Vec4(0.75f, 0.7f, 0.7f, 1);
+    box->Owner().Add<GUIGameButton>()->function = function;
+    if (round) Image(Fill(&box->Owner(), "Ring"), RingPicture(), Vec4(kCream.r, kCream.g, kCream.b, 0.55f));
+    if (icon) {
+      float side = std::min(size.x, size.y) * (text.empty() ? 0.62f : 0.5f);
+      UiRect* mark = Box(&box->Owner(), "Icon", Vec2(text.empty() ? 0.5f : 0.0f, 0.5f), Vec2(0), Vec2(side));
+      if (!text.empty()) mark->pivot = Vec2(0, 0.5f), mark->position.x = size.y * 0.28f;
+      Image(mark, std::move(icon), kCream);
+    }
+    if (!text.empty()) {
+      UiLabel* label = Label(&box->Owner(), "Text", text, size.y * 0.42f, kCream);
+      if (icon) label->Box()->position.x = size.y * 0.3f;
+    }
+    return button;
+  }
+  UiGroup* Panel(Object* parent, const std::string& name) {
+    UiRect* box = Fill(parent, name);
+    return box->Owner().Add<UiGroup>();
+  }
+  // A slider with a track, a fill and a round handle.
+  UiSlider* Slider(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size, bool vertical) {
+    UiRect* box = Box(parent, name, anchor, at, size);
+    float thick = vertical ? size.x : size.y;
+    UiRect* track = Fill(&box->Owner(), "Track", thick * 0.3f);
+    Panel(track, kGlass, thick * 0.2f);
+    UiRect* fill = Fill(&track->Owner(), "Fill");
+    Panel(fill, kEmber, thick * 0.2f);
+    UiRect* handle = Box(&box->Owner(), "Handle", Vec2(0.5f), Vec2(0), Vec2(thick * 1.1f));
+    Image(handle, DiscPicture(), kCream);
+    UiSlider* slider = box->Owner().Add<UiSlider>();
+    slider->vertical = vertical;
+    slider->fill = fill;
+    slider->handle = handle;
+    return slider;
+  }
+};
+
+void BuildHud(Builder& b, Object* hud, GUIGameLogic* screen) {
+  // Along the top: the wave, the kills and time in the middle, the score and pause on the right.
+  screen->lbNumWaves = b.Stat(hud, "Wave", Vec2(0, 1), Vec2(20, -16), "WAVE", "WAVE 0");
+  screen->lbNumWaves->fontSize = 27;
+  screen->lbNumWaves->Box()->position.y = 4;
+  screen->lbNumWaves->Owner().Parent()->FindChild("Caption")->SetActive(false);
+  screen->lbNumWaves->vertical = Align::Centre;
+  screen->lbNumKills = b.Stat(hud, "Kills", Vec2(0.5f, 1), Vec2(-92, -16), "KILLS", "0");
+  screen->lbTimeSurvived = b.Stat(hud, "Time", Vec2(0.5f, 1), Vec2(92, -16), "TIME", "00.00");
+  screen->lbScore = b.Stat(hud, "Score", Vec2(1, 1), Vec2(-100, -16), "SCORE", "0");
+  b.Button(hud, "PauseButton", Vec2(1, 1), Vec2(-20, -16), Vec2(66, 66), Fn::Pause, kGlass, false, PauseIconPicture());
+
+  UiRect* leftBox = b.Box(hud, "ZombiesLeft", Vec2(0.5f, 1), Vec2(0, -96), Vec2(320, 40));
+  UiLabel* left = b.Label(&leftBox->Owner(), "Label", "0 LEFT", 27, kEmber);
+  left->effect = UiLabel::Effect::Outline;
+  left->Owner().SetActive(false);  // shown between a wave's last spawn and the next wave
+  screen->lbNumLeft = left;
+
+  UiRect* bannerBox = b.Box(hud, "WaveBanner", Vec2(0.5f), Vec2(0, 130), Vec2(900, 150));
+  UiLabel* banner = b.Label(&bannerBox->Owner(), "Label", "WAVE 1", 104, kCream);
+  banner->effect = UiLabel::Effect::Outline;
+  banner->effectColor = Vec4(0.45f, 0.08f, 0.04f, 0.9f);
+  banner->effectSize = 4;
+  banner->Owner().SetActive(false);
+  screen->lbInfoWave = banner;
+
+  // The aim hint over the left half, blinking for the first seconds.
+  UiRect* zone = b.Box(hud, "AimZone", Vec2(0.25f, 0.5f), Vec2(0, 70), Vec2(0, 360));
+  zone->anchorMin = Vec2(0, 0.5f);
+  zone->anchorMax = Vec2(0.5f, 0.5f);
+  zone->size.x = -60;
+  UiImage* outline = b.Image(zone, PanelOutlinePicture(), Vec4(kCream.r, kCream.g, kCream.b, 0.45f));
+  outline->slicePixels = kPanelBorder;
+  outline->sliceUnits = 24;
+  b.Label(&zone->Owner(), "Hint", "DRAG HERE TO AIM", 30, Vec4(kCream.r, kCream.g, kCream.b, 0.8f));
+  screen->spAimZone = &zone->Owner();
+
+  // Fire, scope and the zoom slider under the right thumb.
+  b.Button(hud, "FireButton", Vec2(1, 0), Vec2(-40, 40), Vec2(156, 156), Fn::Shoot,
+           Vec4(kBlood.r, kBlood.g, kBlood.b, 0.72f), true, FireIconPicture());
+  b.Button(hud, "ScopeButton", Vec2(1, 0), Vec2(-218, 52), Vec2(104, 104), Fn::Scope, kGlass, true,
+           ScopeIconPicture());
+  UiSlider* zoom = b.Slider(hud, "ZoomSlider", Vec2(1, 0), Vec2(-96, 230), Vec2(46, 280), true);
+  b.Label(&b.Box(&zoom->Owner(), "Caption", Vec2(0.5f, 1), Vec2(0, 30), Vec2(120, 30))->Owner(), "Text", "ZOOM", 16,
+          kCaption);
+  zoom->Owner().SetActive(false);
+  screen->slZoom = zoom;
+}
+
+void BuildRadar(Builder& b, Object* hud, Object* player) {
+  UiRect* radar = b.Box(hud, "Radar", Vec2(0, 0), Vec2(20, 20), Vec2(192, 192));
+  b.Image(radar, DiscPicture(), kGlass);
+  b.Image(b.Fill(&radar->Owner(), "Marks"), RadarPicture(), Vec4(kEmber.r, kEmber.g, kEmber.b, 0.8f));
+  UiRect* holder = b.Fill(&radar->Owner(), "MapHolder");
+  UiRect* me = b.Box(&radar->Owner(), "Player", Vec2(0.5f), Vec2(0), Vec2(12, 12));
+  b.Image(me, DiscPicture(), kCream);
+  eng::Object* dot = b.world.CreateTemplate("EnemyDot");
+  dot->Add<UiRect>()->Place(Vec2(0.5f), Vec2(0), Vec2(11, 11));
+  dot->Add<UiImage>()->picture = DiscPicture();
+  dot->Get<UiImage>()->color = Vec4(1.0f, 0.36f, 0.18f, 1);
+  dot->Add<EnemyDotController>();
+  MapController* map = radar->Owner().Add<MapController>();
+  map->player = player;
+  map->mapHolder = holder;
+  map->enemyDistanceRange = 100;
+  map->enemyDotTemplate = dot;
+}
+
+void BuildHitScores(Builder& b, Object* canvas, FPSController* aim, AS_ActionCamera* action) {
+  eng::Object* label = b.world.CreateTemplate("HitScore");
+  label->Add<UiRect>()->Place(Vec2(0), Vec2(0), Vec2(200, 60));
+  label->Get<UiRect>()->pivot = Vec2(0.5f);
+  UiLabel* text = label->Add<UiLabel>();
+  text->fontSize = 36;
+  text->bold = true;
+  text->color = Vec4(1.0f, 0.86f, 0.36f, 1);
+  text->effect = UiLabel::Effect::Outline;
+  text->effectColor = Vec4(0.3f, 0.05f, 0.02f, 0.85f);
+  text->effectSize = 2;
+  ScoreHighlightManager* scores = b.Fill(canvas, "HitScores")->Owner().Add<ScoreHighlightManager>();
+  scores->mainCamera = aim ? aim->FPSCamera : Ref<eng::Camera>();
+  scores->actionCameraComponent = action;
+  scores->hitScoreTemplate = label;
+  scores->liftDistance = 1.5f;
+  scores->liftTime = 1.2f;
+  scores->enlargeTime = 0.25f;
+}
+
+void BuildPause(Builder& b, Object* canvas, GUIGameLogic* screen) {
+  Object* pause = &b.Panel(canvas, "Pause")->Owner();
+  b.Image(b.Fill(pause, "Dim"), nullptr, Vec4(0.05f, 0.02f, 0.06f, 0.62f))->catchesTouches = true;
+  UiRect* card = b.Box(pause, "Card", Vec2(0.5f), Vec2(0), Vec2(560, 440));
+  b.Panel(card, kGlass, 22);
+  Object* c = &card->Owner();
+  b.Label(&b.Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -30), Vec2(500, 80))->Owner(), "Text", "PAUSED", 60, kCream);
+  b.Button(c, "Resume", Vec2(0.5f, 1), Vec2(0, -128), Vec2(340, 76), Fn::Resume, kEmber, false, PlayIconPicture(),
+           "RESUME");
+  b.Label(&b.Box(c, "SensitivityCaption", Vec2(0.5f, 0), Vec2(0, 168), Vec2(460, 30))->Owner(), "Text",
+          "LOOK SENSITIVITY", 18, kCaption);
+  UiSlider* look = b.Slider(c, "Sensitivity", Vec2(0.5f, 0), Vec2(0, 130), Vec2(400, 40), false);
+  screen->sensitivitySlider = look;
+  b.Button(c, "Menu", Vec2(0.5f, 0), Vec2(0, 36), Vec2(260, 62), Fn::MenuPause, kGlass, false, nullptr, "MENU");
+  pause->SetActive(false);
+  screen->pnPause = pause;
+}
+
+void BuildGameOver(Builder& b, Object* canvas, GUIGameLogic* screen) {
+  Object* over = &b.Panel(canvas, "GameOver")->Owner();
+  b.Image(b.Fill(over, "Dim"), nullptr, Vec4(0.10f, 0.0f, 0.0f, 0.6f))->catchesTouches = true;
+  UiLabel* title = b.Label(&b.Box(over, "Title", Vec2(0.5f, 1), Vec2(0, -90), Vec2(1000, 140))->Owner(), "Text",
+                           "GAME OVER", 110, kBlood);
+  title->effect = UiLabel::Effect::Outline;
+  title->effectColor = Vec4(0, 0, 0, 0.8f);
+  title->effectSize = 4;
+  screen->lbZombiesKilled =
+      b.Label(&b.Box(over, "Kills", Vec2(0.5f), Vec2(0, 70), Vec2(900, 60))->Owner(), "Text", "0 ZOMBIES KILLED", 42, kCream);
+  screen->lbFinalScore =
+      b.Label(&b.Box(over, "Score", Vec2(0.5f), Vec2(0, 20), Vec2(900, 50))->Owner(), "Text", "Score 0", 32, kCaption);
+  UiButton* cont = b.Button(over, "Continue", Vec2(0.5f), Vec2(0, -80), Vec2(420, 80), Fn::Continue, kEmber, false,
+                            PlayIconPicture(), "CONTINUE");
+  cont->Owner().Add<UiGroup>();
+  StateButton* state = cont->Owner().Add<StateButton>();
+  UiLabel* none = b.Label(&b.Box(&cont->Owner(), "Unavailable", Vec2(0.5f, 0), Vec2(0, -22), Vec2(420, 24))->Owner(),
+                          "Text", "no video right now", 16, kCaption, false);
+  state->graphics = none->Owner().Parent();
+  state->graphics->SetActive(false);
+  screen->btContinue = state;
+  b.Button(over, "Retry", Vec2(0.5f), Vec2(-150, -190), Vec2(270, 70), Fn::Retry, kGlass, false, nullptr, "RETRY");
+  b.Button(over, "Menu", Vec2(0.5f), Vec2(150, -190), Vec2(270, 70), Fn::Menu, kGlass, false, nullptr, "MENU");
+  b.Button(over, "Leaderboard", Vec2(0.5f), Vec2(0, -280), Vec2(300, 56), Fn::PlayServices, kGlass, false, nullptr,
+           "LEADERBOARD");
+  over->SetActive(false);
+  screen->pnGameOver = over;
+}
+
+void BuildLoading(Builder& b, Object* canvas, GUIGameLogic* screen) {
+  Object* loading = &b.Panel(canvas, "Loading")->Owner();
+  b.Image(b.Fill(loading, "Dim"), nullptr, Vec4(0.06f, 0.03f, 0.07f, 0.92f))->catchesTouches = true;
+  b.Label(loading, "Text", "LOADING...", 44, kCream);
+  loading->SetActive(false);
+  screen->pnLoading = loading;
+}
+
+}  // namespace
+
+GUIGameLogic* BuildGameCanvas(eng::World& world) {
+  Builder b{world};
+  Object* player = world.FindByTag(Manager::TAG_PLAYER);
+  FPSController* aim = player ? player->Get<FPSController>() : nullptr;
+  Object* actionObject = world.FindByName("AS_ActionCamera");
+  AS_ActionCamera* action = actionObject ? actionObject->Get<AS_ActionCamera>() : nullptr;
+  Object* logicObject = world.FindByName("GameLogic");
+
+  Object* canvas = world.CreateObject("GameCanvas");
+  canvas->Add<UiCanvas>();
+  Object* interface = world.CreateObject("GameInterface");
+  interface->Add<AndroidBackButton>()->androidBackFunction = AndroidBackButton::AndroidBackButtonFunction::Pause;
+  GUIGameLogic* screen = interface->Add<GUIGameLogic>();
+  screen->gameLogic = logicObject ? logicObject->Get<GameLogic>() : nullptr;
+  screen->fpsController = aim;
+  screen->gun = player ? player->GetInDescendants<Gun>(true) : nullptr;
+
+  Object* hud = &b.Panel(canvas, "HUD")->Owner();
+  screen->pnHUD = hud;
+  if (action) action->pnHUD = hud;
+  if (Object* crosshair = world.FindByName("MiniAim")) {
+    crosshair->SetParent(hud, false);
+    screen->spMiniAIM = crosshair;
+  }
+  screen->spRealScope = world.FindByName("Scope");
+  BuildRadar(b, hud, player);
+  BuildHud(b, hud, screen);
+  BuildHitScores(b, canvas, aim, action);
+  BuildPause(b, canvas, screen);
+  BuildGameOver(b, canvas, screen);
+  BuildLoading(b, canvas, screen);
+  return screen;
+}
+
+}  // namespace content

@@ -1,0 +1,261 @@
+// The game screen on the real game scene: buttons pressed by screen
+// position, pause and the back key, the HUD's labels, game over behind its
+// interstitial, the continue button's availability, and the sensitivity.
+#include <gtest/gtest.h>
+
+#include "app/Manager.h"
+#include "content/Content.h"
+#include "engine/ui/UiSystem.h"
+#include "gameplay/GameLogic.h"
+#include "player/FPSController.h"
+#include "support/ServiceFakes.h"
+#include "ui/game/GUIGameLogic.h"
+#include "ui/game/StateButton.h"
+#include "ui/menu/AndroidBackButton.h"
+#include "weapons/Gun.h"
+
+using namespace eng;
+using holdout::GUIGameLogic;
+using holdout::Manager;
+using BackFunction = holdout::AndroidBackButton::AndroidBackButtonFunction;
+
+namespace {
+
+class GameScreen : public testing_support::ServicesFixture {
+ protected:
+  void Start(int continueWave = 0) {
+    world.GetScreen().width = 1280;
+    world.GetScreen().height = 720;
+    MakeManager(1);
+    content::RegisterScenes(world);
+    if (continueWave > 0) manager->SetPlayerContinue(continueWave, 3, 40);
+    world.LoadSceneNow(Manager::SCENE_GAME);
+    screen = world.FindFirst<GUIGameLogic>();
+    ASSERT_NE(screen, nullptr);
+    router = screen->Owner().Get<holdout::AndroidBackButton>();
+    game = screen->gameLogic.Get();
+    Step();
+  }
+  // A finger taps the screen at canvas units (one per pixel on this screen), a frame down and a frame up.
+  void Tap(Vec2 at) {
+    world.GetInput().PointerDown(5, at);
+    Step();
+    world.GetInput().PointerUp(5, at);
+    Step();
+  }
+  void Back() {
+    world.GetInput().PressBack();
+    Step();
+  }
+  std::vector<std::string> Panels() { return UiSystem::Of(world).VisiblePanels(); }
+  // The centre of the named object's box, found below the screen's panels.
+  Vec2 CentreOf(const char* name) {
+    for (Object* o : world.LiveObjects())
+      if (o->Name() == name && o->ActiveInHierarchy())
+        if (auto* r = o->Get<UiRect>()) return r->CanvasCentre();
+    ADD_FAILURE() << "no " << name << " on screen";
+    return Vec2(-100);
+  }
+
+  GUIGameLogic* screen = nullptr;
+  holdout::AndroidBackButton* router = nullptr;
+  holdout::GameLogic* game = nullptr;
+};
+
+TEST_F(GameScreen, TimeShowsMinutesAndSecondsOnly) {
+  struct Case {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {{0, "00.00"}, {59, "00.59"}, {10 * 60 + 5, "10.05"}, {61 * 60 + 2, "01.02"}, {3 * 60 + 7, "03.07"}};
+  for (const Case& c : cases) EXPECT_EQ(GUIGameLogic::GetFormattedTime(holdout::DateTime{c.seconds}), c.text);
+}
+
+TEST_F(GameScreen, ThePauseButtonAndTheBackKeyPauseAndResume) {
+  Start();
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"HUD"}));
+  EXPECT_EQ(router->androidBackFunction, BackFunction::Pause);
+  Tap(CentreOf("PauseButton"));
+  EXPECT_EQ(world.TimeScale(), 0);
+  EXPECT_TRUE(manager->isGamePaused);
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"Pause"}));
+  EXPECT_EQ(router->androidBackFunction, BackFunction::Resume);
+  screen->Pause();  // twice in a row: still paused, back still resumes
+  EXPECT_EQ(router->androidBackFunction, BackFunction::Resume);
+  Back();
+  EXPECT_EQ(world.TimeScale(), 1);
+  EXPECT_FALSE(manager->isGamePaused);
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"HUD"}));
+  Back();
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"Pause"}));
+  Tap(CentreOf("Resume"));
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"HUD"}));
+  world.SetTimeScale(0.3f);
+  screen->Resume();  // restores time scale 1 even when not paused
+  EXPECT_EQ(world.TimeScale(), 1);
+}
+
+TEST_F(GameScreen, TheHudFollowsTheGame) {
+  Start();
+  game->numKills = 12;
+  game->totalScore = 345;
+  game->timeSurvived = holdout::DateTime{125};
+  StepSeconds(0.25);
+  auto text = [&](const Ref<UiLabel>& l) { return l->text; };
+  EXPECT_EQ(text(screen->lbNumKills), "12");
+  EXPECT_EQ(text(screen->lbScore), "345");
+  EXPECT_EQ(text(screen->lbTimeSurvived), "02.05");
+  EXPECT_EQ(text(screen->lbNumWaves), "WAVE " + std::to_string(game->numWave));
+  // The first wave: its banner shows for 1.8 s; the zombies-left count waits for the wave's end.
+  StepSeconds(4.2);
+  ASSERT_EQ(game->numWave, 1);
+  EXPECT_TRUE(screen->lbInfoWave->Owner().ActiveSelf());
+  EXPECT_EQ(screen->lbInfoWave->text, "WAVE 1");
+  EXPECT_FALSE(screen->lbNumLeft->Owner().ActiveSelf());
+  StepSeconds(1.9);
+  EXPECT_FALSE(screen->lbInfoWave->Owner().ActiveSelf());
+  StepSeconds(holdout::GameLogic::WAVE_LENGTH);
+  EXPECT_TRUE(screen->lbNumLeft->Owner().ActiveSelf());
+  EXPECT_EQ(screen->lbNumLeft->text, std::to_string(game->getZombiesLeft()) + " LEFT");
+  // The aim hint blinked for the first five seconds and is gone.
+  EXPECT_FALSE(screen->spAimZone->ActiveSelf());
+}
+
+TEST_F(GameScreen, TheScopeButtonShowsTheZoomSliderWhichSetsTheRifle) {
+  Start();
+  holdout::Gun* gun = screen->gun.Get();
+  ASSERT_NE(gun, nullptr);
+  Tap(CentreOf("ScopeButton"));
+  ASSERT_TRUE(gun->Zooming);
+  EXPECT_TRUE(screen->slZoom->Owner().ActiveSelf());
+  EXPECT_FALSE(screen->spMiniAIM->ActiveSelf());
+  // A drag to the top of the slider: the strongest magnification.
+  UiRect* box = screen->slZoom->Box();
+  Vec2 top = Vec2(box->ToCanvas() * Vec3(box->LayoutSize().x / 2, box->LayoutSize().y, 1));
+  world.GetInput().PointerDown(6, CentreOf("ZoomSlider"));
+  Step();
+  world.GetInput().PointerMove(6, top);
+  Step();
+  world.GetInput().PointerUp(6, top);
+  StepSeconds(1);
+  EXPECT_FLOAT_EQ(screen->slZoom->Value(), 1.0f);
+  EXPECT_NEAR(gun->zoom, 5.0f, 0.01f);
+  Tap(CentreOf("ScopeButton"));
+  EXPECT_FALSE(gun->Zooming);
+  EXPECT_FALSE(screen->slZoom->Owner().ActiveSelf());
+  EXPECT_TRUE(screen->spMiniAIM->ActiveSelf());
+}
+
+TEST_F(GameScreen, SensitivityMapsTheSliderAndIsStored) {
+  Start();
+  holdout::FPSController* aim = screen->fpsController.Get();
+  ASSERT_NE(aim, nullptr);
+  EXPECT_FLOAT_EQ(aim->sensitivityX, 5.5f);  // the default slider value 0.5, applied at start
+  for (auto [value, want] : {std::pair{0.0f, 1.0f}, {0.5f, 5.5f}, {1.0f, 10.0f}}) {
+    screen->sensitivitySlider->SetValue(value);
+    if (value == 0.5f) screen->ChangeSensitivity(value);
+    EXPECT_FLOAT_EQ(aim->sensitivityX, want);
+    EXPECT_FLOAT_EQ(aim->sensitivityY, want);
+    EXPECT_FLOAT_EQ(world.Store().GetFloat(Manager::KEY_SENSITIVITY, -1), value);
+  }
+}
+
+TEST_F(GameScreen, AStoredSensitivityEqualToTheSlidersOwnStillApplies) {
+  world.Store().SetFloat(Manager::KEY_SENSITIVITY, 0);  // the slider starts at 0 too: no change notice
+  Start();
+  EXPECT_FLOAT_EQ(screen->fpsController->sensitivityX, 1.0f);
+}
+
+TEST_F(GameScreen, GameOverWaitsForItsInterstitialThenShowsThePanel) {
+  Start();
+  ads->interstitialReady = true;
+  game->numKills = 7;
+  game->totalScore = 90;
+  game->OnDeadPlayer();
+  Step();
+  EXPECT_EQ(ads->Count("show-interstitial:GAME_OVER"), 1);
+  EXPECT_TRUE(Panels().empty());  // nothing of the HUD while the advert shows
+  EXPECT_FALSE(screen->gun->Owner().ActiveSelf());
+  EXPECT_EQ(router->androidBackFunction, BackFunction::None);
+  EXPECT_EQ(screen->lbZombiesKilled->text, "7 ZOMBIES KILLED");
+  EXPECT_EQ(screen->lbFinalScore->text, "Score 90");
+  Back();  // the back key does nothing on the game-over screen
+  EXPECT_TRUE(Panels().empty());
+  ads->Notifications().interstitialClosed.Raise();
+  Step();
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"GameOver"}));
+  // Retry starts a new game without an advert.
+  Tap(CentreOf("Retry"));
+  Step();
+  EXPECT_EQ(ads->Count("show-interstitial:GAME_OVER"), 1);
+  EXPECT_EQ(world.TimeScale(), 1);
+  EXPECT_NE(world.FindFirst<GUIGameLogic>(), screen);
+}
+
+TEST_F(GameScreen, TheContinueButtonGreysOutWithoutAVideoAndIsGoneAfterAContinue) {
+  Start();
+  holdout::StateButton* button = screen->btContinue.Get();
+  UiGroup* group = button->Owner().Get<UiGroup>();
+  game->OnDeadPlayer();
+  Step();
+  ASSERT_EQ(Panels(), (std::vector<std::string>{"GameOver"}));  // no interstitial ready: at once
+  Tap(CentreOf("Continue"));  // no video: the loading panel comes and goes, the button greys out
+  EXPECT_FALSE(screen->pnLoading->ActiveSelf());
+  EXPECT_FLOAT_EQ(group->alpha, 0.6f);
+  EXPECT_FALSE(group->interactable);
+  EXPECT_TRUE(button->graphics->ActiveSelf());
+  ads->Notifications().rewardedAvailabilityChanged.Raise(true);
+  EXPECT_FLOAT_EQ(group->alpha, 1.0f);
+  EXPECT_FALSE(button->graphics->ActiveSelf());
+  // A video, rewarded: the game comes back at the wave reached, with that wave's kills and score.
+  ads->rewardedAvailable = true;
+  game->numWave = 3;
+  game->numKillsLastWave = 9;
+  game->scoreLastWave = 120;
+  Tap(CentreOf("Continue"));
+  EXPECT_EQ(ads->Count("show-rewarded:CONTINUE"), 1);
+  EXPECT_TRUE(screen->pnLoading->ActiveSelf());
+  ads->Notifications().rewardedGranted.Raise(holdout::AdReward{});
+  ads->Notifications().rewardedClosed.Raise();
+  Step(2);
+  GUIGameLogic* next = world.FindFirst<GUIGameLogic>();
+  ASSERT_NE(next, screen);
+  EXPECT_EQ(next->gameLogic->numWave, 2);  // the wave routine starts wave 3 again
+  EXPECT_EQ(next->gameLogic->numKills, 9);
+  EXPECT_EQ(next->gameLogic->totalScore, 120);
+  EXPECT_TRUE(next->ContinueDisabled());
+  EXPECT_FALSE(next->btContinue->Owner().ActiveSelf());
+  ads->Notifications().rewardedAvailabilityChanged.Raise(false);
+  EXPECT_FLOAT_EQ(next->btContinue->Owner().Get<UiGroup>()->alpha, 1.0f);  // ignored once continued
+}
+
+TEST_F(GameScreen, TheMenuButtonLeavesAfterItsInterstitialAndClearsThePause) {
+  Start();
+  screen->Pause();
+  Step();
+  Tap(CentreOf("Menu"));  // the pause panel's menu button; no interstitial ready: at once
+  Step();
+  EXPECT_EQ(world.CurrentScene(), Manager::SCENE_MENU);
+  EXPECT_EQ(world.TimeScale(), 1);
+  EXPECT_FALSE(manager->isGamePaused);
+}
+
+TEST(StateButtonAlone, WithoutAGroupOnlyActivateHidesTheMarker) {
+  World world;
+  holdout::StateButton* button = nullptr;
+  Object* marker = nullptr;
+  world.BuildNow([&] {
+    button = world.CreateObject("Continue")->Add<holdout::StateButton>();
+    marker = world.CreateObject("Marker");
+    button->graphics = marker;
+  });
+  button->Deactivate();
+  EXPECT_TRUE(marker->ActiveSelf());
+  marker->SetActive(false);
+  button->Deactivate();
+  EXPECT_FALSE(marker->ActiveSelf());  // no group: nothing at all
+  marker->SetActive(true);
+  button->Activate();
+  EXPECT_FALSE(marker->ActiveSelf());
+}
+
+}  // namespace
