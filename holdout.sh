@@ -3,6 +3,10 @@
 #   ./holdout.sh play [ARGS...]   build and start the game (ARGS go to the game binary)
 #   ./holdout.sh test             build and run every test through ctest
 #   ./holdout.sh bench            build and run the benchmarks
+#   ./holdout.sh server [ARGS...] build and start the services server (ARGS go to it;
+#                                 see ./holdout.sh server --help)
+#   ./holdout.sh bench-server     the services server under load (SQLite and Redis), and the
+#                                 game's longest frame with the server up, frozen or gone
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -12,6 +16,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
+  libssl-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libglx-mesa0
 )
@@ -43,6 +48,81 @@ build() {
   cmake --build "$BUILD_DIR" -j "$JOBS" "$@" >&2
 }
 
+# The services server pinned to cores 0 and 1 (ARGS go to it), on a free
+# loopback port: sets SERVER_PID and SERVER_PORT.
+start_server() {
+  local out="$WORK/server-out.txt"
+  : >"$out"
+  taskset -c 0,1 "$BUILD_DIR/apps/holdout-server/holdout-server" --port 0 "$@" >"$out" 2>>"$WORK/server-err.txt" &
+  SERVER_PID=$!
+  for _ in $(seq 200); do grep -q '^listening on ' "$out" && break; sleep 0.05; done
+  SERVER_PORT=$(sed -n 's/^listening on .*://p' "$out")
+  [ -n "$SERVER_PORT" ] || { log "the server did not start: $(cat "$WORK/server-err.txt")"; exit 1; }
+}
+stop_server() {
+  kill -TERM "$SERVER_PID" 2>/dev/null || true
+  wait "$SERVER_PID" 2>/dev/null || true
+}
+
+# 50 clients send rising score reports for 10 s from cores of their own, then
+# check the board holds exactly what was sent.
+load_server() {
+  local last=$(($(nproc) - 1))
+  taskset -c "3-$last" "$BUILD_DIR/bench/holdout_server_load" --port "$SERVER_PORT" --clients 50 --seconds 10
+}
+
+# The longest frame of a headless game (600 s of game time, a crowd to kill)
+# against the services at URL (none: offline).
+longest_frame() {
+  local data
+  data=$(mktemp -d -p "$WORK")
+  local args=(--headless --scene 2 --autoplay --seconds 600 --crowd 40 --seed 3 --data-dir "$data" --accept-consent)
+  [ -n "${1:-}" ] && args+=(--services-url "$1")
+  "$BUILD_DIR/apps/holdout/holdout" "${args[@]}" 2>/dev/null | tail -n 1 |
+    sed -n 's/.*"maxFrameUs":\([0-9.]*\).*"usPerFrame":\([0-9.]*\).*/max frame \1 us, mean \2 us/p'
+}
+
+bench_server() {
+  WORK=$(mktemp -d)
+  trap 'stop_server; [ -n "${REDIS_PID:-}" ] && kill -TERM "$REDIS_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+  log "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  log "SQLite store: 50 clients, 10 s (server on cores 0,1)"
+  start_server --db "$WORK/bench.db"
+  load_server
+  stop_server
+  if command -v redis-server >/dev/null; then
+    local port
+    port=$("$BUILD_DIR/bench/holdout_server_load" --free-port)
+    taskset -c 2 redis-server --port "$port" --bind 127.0.0.1 --save '' --appendonly no --dir "$WORK" \
+      >"$WORK/redis.txt" 2>&1 &
+    REDIS_PID=$!
+    sleep 0.5
+    log "Redis store: 50 clients, 10 s (server on cores 0,1, redis-server on core 2)"
+    start_server --redis "127.0.0.1:$port"
+    load_server
+    stop_server
+    kill -TERM "$REDIS_PID"
+    wait "$REDIS_PID" 2>/dev/null || true
+    REDIS_PID=
+  else
+    log "redis-server is not installed: Redis store skipped"
+  fi
+  log "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+  log "the game's longest frame: offline"
+  longest_frame ""
+  start_server --db "$WORK/frames.db"
+  log "the game's longest frame: server up"
+  longest_frame "http://127.0.0.1:$SERVER_PORT"
+  kill -STOP "$SERVER_PID"
+  log "the game's longest frame: server frozen (takes connections, never answers)"
+  longest_frame "http://127.0.0.1:$SERVER_PORT"
+  kill -CONT "$SERVER_PID"
+  stop_server
+  log "the game's longest frame: server gone (connections refused)"
+  longest_frame "http://127.0.0.1:$SERVER_PORT"
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -50,6 +130,11 @@ case "$cmd" in
     install_missing
     build --target holdout
     exec "$BUILD_DIR/apps/holdout/holdout" "$@"
+    ;;
+  server)
+    install_missing
+    build --target holdout-server
+    exec "$BUILD_DIR/apps/holdout-server/holdout-server" "$@"
     ;;
   test)
     install_missing
@@ -67,8 +152,13 @@ case "$cmd" in
     "$BUILD_DIR/apps/holdout/holdout" --headless --scene 2 --autoplay --seconds 600 --seed 11 \
       --data-dir "$(mktemp -d)" 2>/dev/null | tail -n 1
     ;;
+  bench-server)
+    install_missing
+    build --target holdout-server holdout_server_load holdout
+    bench_server
+    ;;
   *)
-    echo "usage: ./holdout.sh play [ARGS...] | test | bench" >&2
+    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server" >&2
     exit 2
     ;;
 esac

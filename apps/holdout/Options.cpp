@@ -26,6 +26,15 @@ bool ParseDouble(const std::string& s, double& out) {
 
 }  // namespace
 
+std::string ServicesUrlError(const std::string& url) {
+  size_t scheme = url.rfind("http://", 0) == 0 ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
+  if (scheme == 0) return "takes an http:// or https:// address";
+  if (url.size() == scheme || url[scheme] == '/' || url[scheme] == ':') return "needs a host after the scheme";
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return "may not hold spaces or control characters";
+  return "";
+}
+
 std::string HelpText() {
   return R"(usage: holdout [OPTIONS]
 
@@ -59,6 +68,11 @@ Options:
   --ad-fill F        chance 0..1 that an advert loads (default $HOLDOUT_AD_FILL, else 1)
   --ad-load-seconds S  seconds an advert takes to load (default
                      $HOLDOUT_AD_LOAD_SECONDS, else 1)
+  --services-url URL the services server (leaderboard, analytics, remote configuration),
+                     e.g. http://127.0.0.1:8750; default $HOLDOUT_SERVICES_URL, else none:
+                     the services then work offline
+  --accept-consent   store the consent panel's acceptance before the first scene, as a
+                     player who accepted it earlier (tests and benchmarks of the services)
 
 Controls (window):
   drag with the left button on the left half   aim
@@ -79,9 +93,14 @@ Logs go to standard error.
 )";
 }
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
+ParseResult ParseOptions(const std::vector<std::string>& args, const char* servicesUrlFromEnv) {
   ParseResult r;
   Options& o = r.options;
+  if (servicesUrlFromEnv && *servicesUrlFromEnv) {
+    o.servicesUrl = servicesUrlFromEnv;
+    if (std::string why = ServicesUrlError(o.servicesUrl); !why.empty())
+      return r.error = "HOLDOUT_SERVICES_URL " + why + ", not '" + o.servicesUrl + "'", r;
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) -> bool {
@@ -175,6 +194,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--ad-load-seconds") {
       if (!real([](double x) { return x >= 0 && x <= 3600; }, "seconds from 0 to 3600")) return r;
       o.adLoadSeconds = d;
+    } else if (a == "--accept-consent") {
+      o.acceptConsent = true;
+    } else if (a == "--services-url") {
+      if (!value(v)) return r;
+      if (std::string why = ServicesUrlError(v); !why.empty()) return r.error = "--services-url " + why + ", not '" + v + "'", r;
+      o.servicesUrl = v;
     } else if (a == "--data-dir") {
       if (!value(v)) return r;
       if (v.empty()) return r.error = "--data-dir needs a folder", r;

@@ -30,6 +30,8 @@ struct Options {
   std::optional<std::string> playerName;
   std::optional<double> adFill;
   std::optional<double> adLoadSeconds;
+  std::string servicesUrl;  ///< the services server; empty: the services work offline
+  bool acceptConsent = false;  ///< store the consent panel's answer before the first scene (tests, benchmarks)
   bool help = false;
 };
 
@@ -38,7 +40,12 @@ struct ParseResult {
   std::string error;  ///< empty when the line was understood
 };
 
-ParseResult ParseOptions(const std::vector<std::string>& args);
+/// Reads the command line. `servicesUrlFromEnv` (HOLDOUT_SERVICES_URL) is the
+/// services address when --services-url is not given; both are checked alike.
+ParseResult ParseOptions(const std::vector<std::string>& args, const char* servicesUrlFromEnv = nullptr);
+/// Empty when `url` is a usable services address (http:// or https://, a host,
+/// no spaces or control characters); otherwise what is wrong with it.
+std::string ServicesUrlError(const std::string& url);
 std::string HelpText();
 
 }  // namespace app

@@ -1,7 +1,9 @@
 // holdout: parses the command line, sets up the world and runs the loop.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
 #include "sdk/OfflineServices.h"
+#include "sdk/net/OnlineLink.h"
 
 namespace {
 
@@ -39,13 +42,14 @@ double PeakResidentMB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
+nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, double maxFrameMicros) {
   nlohmann::json s;
   s["scene"] = world.CurrentScene();
   s["frames"] = frames;
   s["gameTime"] = world.GetClock().time;
   s["timeScale"] = world.TimeScale();
   s["usPerFrame"] = frames > 0 ? wallMicros / static_cast<double>(frames) : 0.0;
+  s["maxFrameUs"] = maxFrameMicros;
   s["residentMB"] = ResidentMB();
   s["peakResidentMB"] = PeakResidentMB();
   s["panels"] = eng::UiSystem::Of(world).VisiblePanels();
@@ -65,7 +69,7 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros) {
 int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& input) {
   const float dt = static_cast<float>(o.dt);
   long long frames = 0;
-  double wallMicros = 0;
+  double wallMicros = 0, maxFrameMicros = 0;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
   double residentAtMinute = -1;  // memory after the first game minute, to show it does not grow
@@ -77,10 +81,11 @@ int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& inp
     if (autoplayer) autoplayer->BeforeFrame(world);
     world.Frame(dt);
     wallMicros += world.LastFrameMicros();
+    maxFrameMicros = std::max(maxFrameMicros, world.LastFrameMicros());
     ++frames;
   }
   input.Finish(world);
-  nlohmann::json summary = Summary(world, frames, wallMicros);
+  nlohmann::json summary = Summary(world, frames, wallMicros, maxFrameMicros);
   if (residentAtMinute >= 0) summary["residentAfterFirstMinuteMB"] = residentAtMinute;
   std::cout << summary.dump() << std::endl;
   return 0;
@@ -104,19 +109,19 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
   long long frames = 0;
-  double wallMicros = 0;
+  double wallMicros = 0, maxFrameMicros = 0;
   eng::WindowHooks hooks;
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
   hooks.beforeFrame = [&](eng::World& w) {
-    if (frames > 0) wallMicros += w.LastFrameMicros();
+    if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;
     input.BeforeFrame(w);
     if (autoplayer) autoplayer->BeforeFrame(w);
   };
   int status = eng::RunWindowed(world, w, hooks);
   input.Finish(world);
-  if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros).dump() << std::endl;
+  if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros, maxFrameMicros).dump() << std::endl;
   return status;
 }
 
@@ -124,7 +129,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  app::ParseResult parsed = app::ParseOptions(args);
+  app::ParseResult parsed = app::ParseOptions(args, std::getenv("HOLDOUT_SERVICES_URL"));
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "holdout: %s\n", parsed.error.c_str());
     return 2;
@@ -147,10 +152,20 @@ int main(int argc, char** argv) {
   if (o.headless) eng::AudioSystem::DisableDevice();
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
   world.SetStore(eng::SqliteStore::Open(data));
+  if (o.acceptConsent) world.Store().SetInt(holdout::Manager::COPPA_ALREADY_SHOWED, 100);
   sdk::OfflineSettings services = sdk::ResolveSettings(data, o.playerName, o.adFill, o.adLoadSeconds);
   services.ads.autoClose = o.headless;  // nobody to click an advert's close button
   services.ads.seed = o.seed;
   sdk::InstallOfflineServices(services);
+  // Online mode: the stand-ins also talk to the services server.
+  std::shared_ptr<sdk::OnlineLink> online;
+  if (!o.servicesUrl.empty()) {
+    sdk::ServicesSession::Settings link;
+    link.baseUrl = o.servicesUrl;
+    link.dataFolder = data;
+    link.playerName = services.playerName;
+    online = sdk::InstallOnlineLink(world, link);
+  }
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
   if (o.crowd > 0)
@@ -158,6 +173,11 @@ int main(int argc, char** argv) {
       for (int i = 0; i < o.crowd; ++i) spawner->StartSpawn();
       spawner->StopSpawn();
     }
-  if (o.headless) return RunHeadless(world, o, *input);
-  return RunWindow(world, o, data, *input);
+  int status = o.headless ? RunHeadless(world, o, *input) : RunWindow(world, o, data, *input);
+  // Before the world goes: deliveries under way get a moment to land; what
+  // is still undelivered then stays in the outbox for the next start.
+  if (online) online->Session().Settle(std::chrono::seconds(2));
+  sdk::SetRemoteLink(nullptr);
+  online.reset();
+  return status;
 }

@@ -33,7 +33,6 @@ CardLayout LayOut(float w, float h) {
 
 // The card common to both adverts: backdrop, featured game, call to action.
 void DrawCard(const CardLayout& l, const HouseGame& game, float fade) {
-  art::Shadow(l.card, l.unit * 1.2f);
   art::Fill(l.card, art::kNight);
   eng::Pictures::SetColor(Vec4(1, 1, 1, fade));
   eng::Pictures::Draw(l.hero, content::TitleBackdrop());
@@ -41,7 +40,8 @@ void DrawCard(const CardLayout& l, const HouseGame& game, float fade) {
   eng::Pictures::Draw({l.hero.x, l.hero.y + l.hero.height * 0.45f, l.hero.width, l.hero.height * 0.56f},
                       content::FadePicture(true));
   const float cx = l.card.x + l.card.width * 0.5f;
-  art::Centred(game.title, static_cast<int>(l.unit * 2.6f), true, cx, l.hero.y + l.hero.height * 0.84f, art::kEmber);
+  art::Centred(game.title, art::FitSize(game.title, static_cast<int>(l.unit * 2.6f), true, l.card.width * 0.86f), true,
+               cx, l.hero.y + l.hero.height * 0.86f, art::kEmber);
   art::Centred(game.tagline, static_cast<int>(l.unit * 1.05f), false, cx, l.hero.y + l.hero.height + l.unit * 1.2f,
                art::kCream);
   art::Centred("FREE  -  from the makers of HOLDOUT", static_cast<int>(l.unit * 0.8f), false, cx,
@@ -66,7 +66,9 @@ void HouseAds::Draw(float w, float h) {
     eng::Pictures::Draw({pad, strip.y + pad, icon * 1.6f, icon}, content::TitleBackdrop());
     art::Frame({pad, strip.y + pad, icon * 1.6f, icon}, 1, Vec4(art::kAmber.r, art::kAmber.g, art::kAmber.b, 0.7f));
     const float tx = pad * 2 + icon * 1.6f;
-    art::Text(game.title, static_cast<int>(bh * 0.3f), true, tx, strip.y + bh * 0.36f, art::kEmber);
+    const float room = w - tx - std::min(w * 0.2f, bh * 2.6f) - pad * 4;
+    art::Text(game.title, art::FitSize(game.title, static_cast<int>(bh * 0.3f), true, room), true, tx,
+              strip.y + bh * 0.36f, art::kEmber);
     art::Text(game.tagline, static_cast<int>(bh * 0.22f), false, tx, strip.y + bh * 0.7f, art::kCream);
     const float bw = std::min(w * 0.2f, bh * 2.6f);
     art::Button({w - bw - pad * 2.5f, strip.y + bh * 0.22f, bw, bh * 0.56f}, "PLAY", static_cast<int>(bh * 0.26f),

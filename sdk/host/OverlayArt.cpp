@@ -20,11 +20,10 @@ void Frame(eng::Rect r, float t, eng::Vec4 color) {
   Fill({r.x + r.width - t, r.y + t, t, r.height - 2 * t}, color);
 }
 
-void Shadow(eng::Rect r, float spread) {
-  for (int i = 1; i <= 4; ++i) {
-    const float d = spread * static_cast<float>(i) / 4;
-    Frame({r.x - d, r.y - d, r.width + 2 * d, r.height + 2 * d}, spread / 4, eng::Vec4(0, 0, 0, 0.16f));
-  }
+int FitSize(const std::string& text, int size, bool bold, float maxWidth) {
+  auto picture = eng::RenderText(text, size, bold);
+  if (!picture || picture->width == 0 || static_cast<float>(picture->width) <= maxWidth) return size;
+  return std::max(4, static_cast<int>(static_cast<float>(size) * maxWidth / static_cast<float>(picture->width)));
 }
 
 float Text(const std::string& text, int size, bool bold, float x, float cy, eng::Vec4 color, bool right) {

@@ -19,8 +19,8 @@ inline const eng::Vec4 kMuted{0.72f, 0.64f, 0.7f, 1.0f};       // secondary text
 void Fill(eng::Rect r, eng::Vec4 color);
 /// A frame `thickness` pixels wide just inside `r`.
 void Frame(eng::Rect r, float thickness, eng::Vec4 color);
-/// A soft shadow around `r` (a few widening translucent frames).
-void Shadow(eng::Rect r, float spread);
+/// The largest text size up to `size` at which `text` fits in `maxWidth` pixels.
+int FitSize(const std::string& text, int size, bool bold, float maxWidth);
 /// Text with its left edge at x (or right edge when `right`), centred on cy; returns its width.
 float Text(const std::string& text, int size, bool bold, float x, float cy, eng::Vec4 color, bool right = false);
 /// Text centred on (cx, cy) with a soft shadow.

@@ -76,8 +76,12 @@ void ServiceHost::FrameUpdate(eng::World& world) {
 
 void ServiceHost::DrawOverlay(eng::World& world) {
   const float w = static_cast<float>(world.GetScreen().width), h = static_cast<float>(world.GetScreen().height);
+  // What stays on screen while nothing covers it (the banner) first, then
+  // the full-screen overlays over it.
   for (size_t i = 0; i < overlays_.size(); ++i)
-    if (auto o = overlays_[i].lock(); o && (o->Showing() || o->DrawsWhenHidden())) o->Draw(w, h);
+    if (auto o = overlays_[i].lock(); o && !o->Showing() && o->DrawsWhenHidden()) o->Draw(w, h);
+  for (size_t i = 0; i < overlays_.size(); ++i)
+    if (auto o = overlays_[i].lock(); o && o->Showing()) o->Draw(w, h);
 }
 
 }  // namespace sdk

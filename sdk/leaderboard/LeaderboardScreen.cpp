@@ -16,13 +16,14 @@ void LocalLeaderboard::Draw(float w, float h) {
   const float pw = std::min(w * 0.7f, h * 1.15f), ph = std::min(h * 0.9f, pw * 0.95f);
   const Rect panel{(w - pw) * 0.5f, (h - ph) * 0.5f, pw, ph};
   const float u = ph / 30;  // one step of the layout
-  art::Shadow(panel, u);
   art::Fill(panel, art::kNight);
   art::Frame(panel, std::max(1.5f, u * 0.12f), Vec4(art::kAmber.r, art::kAmber.g, art::kAmber.b, 0.55f));
   const float cx = panel.x + pw * 0.5f;
   art::Centred("LEADERBOARD", static_cast<int>(u * 2.2f), true, cx, panel.y + u * 2.4f, art::kEmber);
   art::Centred("Most zombies killed in one game", static_cast<int>(u * 0.95f), false, cx, panel.y + u * 4.4f,
                art::kMuted);
+  if (!v.note.empty())
+    art::Centred(v.note, static_cast<int>(u * 0.8f), false, cx, panel.y + u * 5.5f, art::kAmber);
 
   // Columns: rank, name, kills, date.
   const float left = panel.x + u * 1.6f, right = panel.x + pw - u * 1.6f;

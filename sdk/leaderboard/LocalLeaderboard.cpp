@@ -35,7 +35,7 @@ void LocalLeaderboard::ReportScore(int64_t score, const std::string& boardId, st
 }
 
 LeaderboardView LocalLeaderboard::ViewOf(const std::string& boardId) const {
-  LeaderboardView view{boardId, db_.Top(boardId, kRows), std::nullopt};
+  LeaderboardView view{boardId, db_.Top(boardId, kRows), std::nullopt, ""};
   bool ownListed = false;
   for (auto& row : view.top) ownListed |= row.own;
   if (!ownListed) view.ownBelow = db_.OwnBest(boardId);
@@ -45,6 +45,22 @@ LeaderboardView LocalLeaderboard::ViewOf(const std::string& boardId) const {
 void LocalLeaderboard::ShowLeaderboard(const std::string& boardId) {
   ServiceHost::Current().AddOverlay(weak_from_this());
   view_ = ViewOf(boardId);
+  if (!CurrentRemoteLink().Online()) return;
+  view_->note = "Fetching the online board...";
+  CurrentRemoteLink().FetchBoard(boardId, kRows, [weak = weak_from_this(), boardId](BoardFetch fetch) {
+    std::string when = fetch.fetchedAt.substr(0, 16);
+    if (when.size() > 10) when[10] = ' ';
+    auto self = weak.lock();
+    if (!self || !self->view_ || self->view_->board != boardId) return;  // closed, or another board since
+    LeaderboardView& view = *self->view_;
+    if (fetch.fresh || fetch.cached) {
+      view.top = std::move(fetch.rows);
+      view.ownBelow.reset();
+    }
+    view.note = fetch.fresh    ? "Online board"
+                : fetch.cached ? "Server unreachable: the board as fetched " + when + " UTC"
+                               : "Server unreachable: this device's scores";
+  });
 }
 
 bool LocalLeaderboard::HandleInput(const eng::InputEvent& event, float, float) {

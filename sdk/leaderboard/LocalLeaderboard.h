@@ -7,7 +7,9 @@
 // player's best highlighted, and its rank below the list when it is not in
 // the top 10; Escape, the back key or a click closes it. Results reach the
 // game in a later frame. Reports also go to the current RemoteLink when it
-// is online.
+// is online; then the overlay shows the board fetched from the services
+// server, or the last one fetched (saying so) while the server cannot be
+// reached.
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,9 @@ struct LeaderboardView {
   std::string board;
   std::vector<ScoreRow> top;       ///< at most 10, best first
   std::optional<ScoreRow> ownBelow;  ///< the player's best when it is not in `top`
+  /// Where the rows come from when online ("Online board", or why they are
+  /// not fresh); empty offline.
+  std::string note;
 };
 
 class LocalLeaderboard : public holdout::GameServices,

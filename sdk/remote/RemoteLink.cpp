@@ -22,6 +22,10 @@ void OfflineLink::FetchConfig(std::function<void(ConfigFetch)> done) {
   ServiceHost::Current().Post([done = std::move(done)] { done(ConfigFetch{false, "network", {}}); });
 }
 
+void OfflineLink::FetchBoard(const std::string&, int, std::function<void(BoardFetch)> done) {
+  ServiceHost::Current().Post([done = std::move(done)] { done(BoardFetch{}); });
+}
+
 RemoteLink& CurrentRemoteLink() {
   static OfflineLink offline;
   return Installed() ? *Installed() : offline;

@@ -13,6 +13,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "sdk/leaderboard/ScoreDatabase.h"
 
 namespace sdk {
 
@@ -31,6 +34,14 @@ struct ConfigFetch {
   std::map<std::string, std::string> records;
 };
 
+/// A board fetched for the leaderboard screen.
+struct BoardFetch {
+  bool fresh = false;          ///< the rows just came from the server
+  std::vector<ScoreRow> rows;  ///< fresh, or the last fetched ones when the server cannot be reached
+  bool cached = false;         ///< rows holds a board fetched earlier (only when not fresh)
+  std::string fetchedAt;       ///< when the rows were fetched (ISO-8601 UTC); empty with no rows
+};
+
 class RemoteLink {
  public:
   virtual ~RemoteLink() = default;
@@ -44,10 +55,14 @@ class RemoteLink {
   virtual void SendEvent(const RemoteEvent& event) = 0;
   /// Fetches the remote configuration; `done` runs once on the main thread (later).
   virtual void FetchConfig(std::function<void(ConfigFetch)> done) = 0;
+  /// Fetches the best `count` of `board` (the player's own row marked);
+  /// `done` runs once on the main thread (later).
+  virtual void FetchBoard(const std::string& board, int count, std::function<void(BoardFetch)> done) = 0;
 };
 
 /// No services address: reports stay local; sign-in and scores succeed
-/// locally (`done(true)`), a configuration fetch fails as "network". Each
+/// locally (`done(true)`), a configuration fetch fails as "network", a board
+/// fetch gives no rows. Each
 /// `done` is posted to the current world's service host.
 class OfflineLink : public RemoteLink {
  public:
@@ -56,6 +71,7 @@ class OfflineLink : public RemoteLink {
   void ReportScore(const std::string& board, int64_t score, std::function<void(bool)> done) override;
   void SendEvent(const RemoteEvent&) override {}
   void FetchConfig(std::function<void(ConfigFetch)> done) override;
+  void FetchBoard(const std::string& board, int count, std::function<void(BoardFetch)> done) override;
 };
 
 /// The link the stand-ins use (OfflineLink until one is set). Main thread.

@@ -28,3 +28,4 @@ holdout_e2e(BadOptionExitsWithStatusTwo
   EXPECT "exit == 2")
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/replay.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/service_shots.cmake)

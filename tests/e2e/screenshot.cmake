@@ -7,6 +7,8 @@
 # PNG and DATA.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_executable(screenshot_check ${CMAKE_CURRENT_LIST_DIR}/ScreenshotCheck.cpp)
+  add_executable(service_shots ${CMAKE_CURRENT_LIST_DIR}/ServiceShots.cpp)
+  target_link_libraries(service_shots PRIVATE holdout_sdk)
   add_test(NAME e2e.WindowedAutoplayScreenshot
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCHECKER=$<TARGET_FILE:screenshot_check>
             -DPNG=${CMAKE_CURRENT_BINARY_DIR}/autoplay.png -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/screenshot

@@ -184,11 +184,13 @@ TEST_F(GameScreen, GameOverWaitsForItsInterstitialThenShowsThePanel) {
   Step();
   EXPECT_EQ(Panels(), (std::vector<std::string>{"GameOver"}));
   // Retry starts a new game without an advert.
+  eng::Ref<GUIGameLogic> before = screen;  // a new scene may reuse the old one's address
   Tap(CentreOf("Retry"));
   Step();
   EXPECT_EQ(ads->Count("show-interstitial:GAME_OVER"), 1);
   EXPECT_EQ(world.TimeScale(), 1);
-  EXPECT_NE(world.FindFirst<GUIGameLogic>(), screen);
+  EXPECT_EQ(before.Get(), nullptr);
+  EXPECT_NE(world.FindFirst<GUIGameLogic>(), nullptr);
 }
 
 TEST_F(GameScreen, TheContinueButtonGreysOutWithoutAVideoAndIsGoneAfterAContinue) {
@@ -211,6 +213,7 @@ TEST_F(GameScreen, TheContinueButtonGreysOutWithoutAVideoAndIsGoneAfterAContinue
   game->numWave = 3;
   game->numKillsLastWave = 9;
   game->scoreLastWave = 120;
+  eng::Ref<GUIGameLogic> before = screen;  // a new scene may reuse the old one's address
   Tap(CentreOf("Continue"));
   EXPECT_EQ(ads->Count("show-rewarded:CONTINUE"), 1);
   EXPECT_TRUE(screen->pnLoading->ActiveSelf());
@@ -218,7 +221,8 @@ TEST_F(GameScreen, TheContinueButtonGreysOutWithoutAVideoAndIsGoneAfterAContinue
   ads->Notifications().rewardedClosed.Raise();
   Step(2);
   GUIGameLogic* next = world.FindFirst<GUIGameLogic>();
-  ASSERT_NE(next, screen);
+  ASSERT_EQ(before.Get(), nullptr);
+  ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->gameLogic->numWave, 2);  // the wave routine starts wave 3 again
   EXPECT_EQ(next->gameLogic->numKills, 9);
   EXPECT_EQ(next->gameLogic->totalScore, 120);

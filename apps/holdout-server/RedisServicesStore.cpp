@@ -1,0 +1,283 @@
+#include "RedisServicesStore.h"
+
+#include <hiredis/hiredis.h>
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace server {
+namespace {
+
+const std::string kPrefix = "holdout:";
+const std::string kNames = kPrefix + "players:name";
+const std::string kTokens = kPrefix + "players:token";
+const std::string kBoards = kPrefix + "boards";
+const std::string kEvents = kPrefix + "events";
+constexpr const char* kBatchLifetimeSeconds = "604800";
+constexpr timeval kConnectTimeout{1, 0};
+constexpr timeval kCommandTimeout{2, 0};
+
+std::string BoardKey(const std::string& board) { return kPrefix + "board:" + board; }
+
+// Raises the best only when the report beats it, then ranks the best.
+// KEYS: board, board dates, boards set. ARGV: player, score, date.
+constexpr const char* kReportScript = R"lua(
+local best = redis.call('ZSCORE', KEYS[1], ARGV[1])
+local score = tonumber(ARGV[2])
+if (not best) or score > tonumber(best) then
+  redis.call('ZADD', KEYS[1], score, ARGV[1])
+  redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
+  redis.call('SADD', KEYS[3], KEYS[1])
+  best = score
+else
+  best = tonumber(best)
+end
+return {best, redis.call('ZCOUNT', KEYS[1], '(' .. best, '+inf') + 1}
+)lua";
+
+// KEYS: board. ARGV: player. Nil when the player has no score there.
+constexpr const char* kRankScript = R"lua(
+local best = redis.call('ZSCORE', KEYS[1], ARGV[1])
+if not best then return false end
+best = tonumber(best)
+return {best, redis.call('ZCOUNT', KEYS[1], '(' .. best, '+inf') + 1}
+)lua";
+
+// Stores a batch unless its marker exists. KEYS: events, batch marker.
+// ARGV: batch id (may be empty), lifetime, then one JSON line per event.
+constexpr const char* kEventsScript = R"lua(
+if ARGV[1] ~= '' then
+  if not redis.call('SET', KEYS[2], '1', 'NX', 'EX', ARGV[2]) then return 0 end
+end
+if #ARGV > 2 then redis.call('RPUSH', KEYS[1], unpack(ARGV, 3)) end
+return 1
+)lua";
+
+struct ReplyDeleter {
+  void operator()(redisReply* reply) const { freeReplyObject(reply); }
+};
+using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
+using Command = std::vector<std::string>;
+
+std::string Text(const redisReply* reply) {
+  return reply && (reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS)
+             ? std::string(reply->str, reply->len)
+             : std::string();
+}
+
+int64_t Integer(const redisReply* reply) {
+  if (reply && reply->type == REDIS_REPLY_INTEGER) return reply->integer;
+  int64_t value = 0;
+  if (reply && reply->type == REDIS_REPLY_STRING) {  // sorted-set scores come back as text
+    auto [end, ec] = std::from_chars(reply->str, reply->str + reply->len, value);
+    if (ec == std::errc() && end == reply->str + reply->len) return value;
+  }
+  throw StoreError("redis: expected a whole number");
+}
+
+Command Eval(const char* script, std::initializer_list<std::string> keys) {
+  Command c{"EVAL", script, std::to_string(keys.size())};
+  c.insert(c.end(), keys);
+  return c;
+}
+
+}  // namespace
+
+// One connection. Commands go out as argument vectors, pipelined; any fault
+// marks the connection broken so its lease drops it instead of reusing it.
+class RedisServicesStore::Connection {
+ public:
+  explicit Connection(redisContext* context) : context_(context) {}
+  ~Connection() { redisFree(context_); }
+  bool Broken() const { return broken_; }
+
+  std::vector<Reply> Pipeline(const std::vector<Command>& commands) {
+    for (const Command& command : commands) {
+      std::vector<const char*> argv;
+      std::vector<size_t> lengths;
+      for (const std::string& arg : command) argv.push_back(arg.data()), lengths.push_back(arg.size());
+      if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()) != REDIS_OK)
+        Fail();
+    }
+    std::vector<Reply> replies;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      void* reply = nullptr;
+      if (redisGetReply(context_, &reply) != REDIS_OK || !reply) Fail();
+      replies.emplace_back(static_cast<redisReply*>(reply));
+    }
+    for (const Reply& reply : replies)
+      if (reply->type == REDIS_REPLY_ERROR) throw StoreError("redis: " + std::string(reply->str, reply->len));
+    return replies;
+  }
+  Reply Run(const Command& command) { return std::move(Pipeline({command}).front()); }
+
+ private:
+  [[noreturn]] void Fail() {
+    broken_ = true;
+    throw StoreError(std::string("redis: ") + (context_->err ? context_->errstr : "no reply"));
+  }
+  redisContext* context_;
+  bool broken_ = false;
+};
+
+// A connection borrowed from the pool for one operation.
+class RedisServicesStore::Lease {
+ public:
+  explicit Lease(RedisServicesStore& store) : store_(store) {
+    std::unique_lock lock(store.mutex_);
+    store.returned_.wait(lock, [&] { return !store.idle_.empty() || store.open_ < store.capacity_; });
+    if (!store.idle_.empty()) {
+      connection_ = std::move(store.idle_.back());
+      store.idle_.pop_back();
+      return;
+    }
+    ++store.open_;
+    lock.unlock();
+    try {
+      connection_ = store.Open();
+    } catch (...) {
+      Release();
+      throw;
+    }
+  }
+  ~Lease() { Release(); }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Connection* operator->() { return connection_.get(); }
+
+ private:
+  void Release() {
+    std::lock_guard lock(store_.mutex_);
+    if (connection_ && !connection_->Broken()) store_.idle_.push_back(std::move(connection_));
+    else --store_.open_;
+    connection_.reset();
+    store_.returned_.notify_one();
+  }
+  RedisServicesStore& store_;
+  std::unique_ptr<Connection> connection_;
+};
+
+RedisServicesStore::RedisServicesStore(std::string host, int port, int connections)
+    : host_(std::move(host)), port_(port), capacity_(std::max(1, connections)) {
+  Reply pong = Lease(*this)->Run({"PING"});
+  if (Text(pong.get()) != "PONG") throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + " did not answer PING");
+}
+
+RedisServicesStore::~RedisServicesStore() = default;
+
+std::unique_ptr<RedisServicesStore::Connection> RedisServicesStore::Open() {
+  redisContext* context = redisConnectWithTimeout(host_.c_str(), port_, kConnectTimeout);
+  if (!context) throw StoreError("redis: out of memory");
+  auto connection = std::make_unique<Connection>(context);
+  if (context->err)
+    throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + ": " + context->errstr);
+  if (redisSetTimeout(context, kCommandTimeout) != REDIS_OK) throw StoreError("redis: cannot set the timeout");
+  return connection;
+}
+
+void RedisServicesStore::AddPlayer(const PlayerRecord& player) {
+  Lease(*this)->Pipeline({{"HSET", kNames, player.id, player.name}, {"HSET", kTokens, player.id, player.tokenHash}});
+}
+
+std::optional<PlayerRecord> RedisServicesStore::FindPlayer(const std::string& id) {
+  auto replies = Lease(*this)->Pipeline({{"HGET", kNames, id}, {"HGET", kTokens, id}});
+  if (replies[0]->type != REDIS_REPLY_STRING || replies[1]->type != REDIS_REPLY_STRING) return std::nullopt;
+  return PlayerRecord{id, Text(replies[0].get()), Text(replies[1].get())};
+}
+
+void RedisServicesStore::RenamePlayer(const std::string& id, const std::string& name) {
+  Lease(*this)->Run({"HSET", kNames, id, name});
+}
+
+ScoreResult RedisServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,
+                                            const std::string& date) {
+  Command c = Eval(kReportScript, {BoardKey(board), BoardKey(board) + ":date", kBoards});
+  c.insert(c.end(), {playerId, std::to_string(score), date});
+  Reply r = Lease(*this)->Run(c);
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: unexpected report reply");
+  return ScoreResult{Integer(r->element[0]), Integer(r->element[1])};
+}
+
+std::vector<BoardEntry> RedisServicesStore::Top(const std::string& board, int n) {
+  Lease connection(*this);
+  const std::string key = BoardKey(board);
+  std::vector<BoardEntry> entries;
+  auto read = [&](const Reply& r) {
+    for (size_t i = 0; r->type == REDIS_REPLY_ARRAY && i + 1 < r->elements; i += 2)
+      entries.push_back(BoardEntry{0, Text(r->element[i]), "", Integer(r->element[i + 1]), ""});
+  };
+  read(connection->Run({"ZREVRANGE", key, "0", std::to_string(n - 1), "WITHSCORES"}));
+  if (entries.empty()) return entries;
+  // The set orders equal scores by descending id; the board lists them by
+  // ascending id, so the whole tie at the cut is read and the list re-cut.
+  if (static_cast<int>(entries.size()) == n) {
+    int64_t cut = entries.back().score;
+    std::string last = std::to_string(cut);
+    std::erase_if(entries, [&](const BoardEntry& e) { return e.score == cut; });
+    read(connection->Run({"ZRANGEBYSCORE", key, last, last, "WITHSCORES", "LIMIT", "0", std::to_string(n)}));
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const BoardEntry& a, const BoardEntry& b) {
+    return a.score != b.score ? a.score > b.score : a.playerId < b.playerId;
+  });
+  if (static_cast<int>(entries.size()) > n) entries.resize(static_cast<size_t>(n));
+  Command names{"HMGET", kNames}, dates{"HMGET", key + ":date"};
+  for (const BoardEntry& e : entries) names.push_back(e.playerId), dates.push_back(e.playerId);
+  auto replies = connection->Pipeline({names, dates});
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i < replies[0]->elements) entries[i].name = Text(replies[0]->element[i]);
+    if (i < replies[1]->elements) entries[i].date = Text(replies[1]->element[i]);
+  }
+  AssignRanks(entries);
+  return entries;
+}
+
+std::optional<BoardEntry> RedisServicesStore::Rank(const std::string& board, const std::string& playerId) {
+  Command c = Eval(kRankScript, {BoardKey(board)});
+  c.push_back(playerId);
+  Reply r = Lease(*this)->Run(c);
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) return std::nullopt;
+  BoardEntry entry;
+  entry.playerId = playerId;
+  entry.score = Integer(r->element[0]);
+  entry.rank = Integer(r->element[1]);
+  return entry;
+}
+
+bool RedisServicesStore::AddEvents(const EventBatch& batch) {
+  std::string marker = kPrefix + "batch:" + batch.playerId + ":" + batch.batchId;
+  Command c = Eval(kEventsScript, {kEvents, marker});
+  c.insert(c.end(), {batch.batchId, kBatchLifetimeSeconds});
+  for (const AnalyticsEvent& e : batch.events) {
+    nlohmann::json line = {{"player", batch.playerId}, {"session", batch.sessionId}, {"id", e.id}, {"time", e.time}};
+    if (e.value) line["value"] = *e.value;
+    c.push_back(line.dump());
+  }
+  return Integer(Lease(*this)->Run(c).get()) == 1;
+}
+
+StoreCounts RedisServicesStore::Counts() {
+  Lease connection(*this);
+  auto replies = connection->Pipeline({{"HLEN", kNames}, {"LLEN", kEvents}, {"SMEMBERS", kBoards}});
+  StoreCounts counts{Integer(replies[0].get()), 0, Integer(replies[1].get())};
+  std::vector<Command> cards;
+  for (size_t i = 0; i < replies[2]->elements; ++i) cards.push_back({"ZCARD", Text(replies[2]->element[i])});
+  if (!cards.empty())
+    for (const Reply& card : connection->Pipeline(cards)) counts.scores += Integer(card.get());
+  return counts;
+}
+
+void RedisServicesStore::Clear() {
+  Lease connection(*this);
+  std::string cursor = "0";
+  do {
+    Reply page = connection->Run({"SCAN", cursor, "MATCH", kPrefix + "*", "COUNT", "1000"});
+    if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("redis: unexpected SCAN reply");
+    cursor = Text(page->element[0]);
+    Command del{"DEL"};
+    for (size_t i = 0; i < page->element[1]->elements; ++i) del.push_back(Text(page->element[1]->element[i]));
+    if (del.size() > 1) connection->Run(del);
+  } while (cursor != "0");
+}
+
+}  // namespace server

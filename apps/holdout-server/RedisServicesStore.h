@@ -1,0 +1,60 @@
+#pragma once
+// The services store in Redis, for several server instances behind one
+// address: each board is a sorted set (member = player id, score = best), with
+// a hash of the best's dates beside it; names and token hashes are hashes;
+// events are a list of JSON lines. Every command is sent as an argument
+// vector, so no value is ever read as a command.
+//
+// Keys (prefix "holdout:"): players:name, players:token (hashes by player id),
+// board:<id> (sorted set), board:<id>:date (hash), boards (set of board ids),
+// events (list), batch:<player>:<batch> (marker, expires after a week).
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ServicesStore.h"
+
+struct redisContext;
+
+namespace server {
+
+class RedisServicesStore : public ServicesStore {
+ public:
+  /// Connects to `host:port` and checks the server answers (throws StoreError
+  /// when it does not). Up to `connections` connections are opened as worker
+  /// threads need them; a connection that fails is dropped and reopened.
+  RedisServicesStore(std::string host, int port, int connections);
+  ~RedisServicesStore() override;
+  RedisServicesStore(const RedisServicesStore&) = delete;
+  RedisServicesStore& operator=(const RedisServicesStore&) = delete;
+
+  void AddPlayer(const PlayerRecord& player) override;
+  std::optional<PlayerRecord> FindPlayer(const std::string& id) override;
+  void RenamePlayer(const std::string& id, const std::string& name) override;
+  ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,
+                          const std::string& date) override;
+  std::vector<BoardEntry> Top(const std::string& board, int n) override;
+  std::optional<BoardEntry> Rank(const std::string& board, const std::string& playerId) override;
+  bool AddEvents(const EventBatch& batch) override;
+  StoreCounts Counts() override;
+
+  /// Deletes every key of ours (tests start from an empty store).
+  void Clear();
+
+ private:
+  class Connection;
+  class Lease;
+  std::unique_ptr<Connection> Open();
+
+  std::string host_;
+  int port_;
+  int capacity_;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  int open_ = 0;
+};
+
+}  // namespace server

@@ -1,0 +1,338 @@
+#include "SqliteServicesStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace server {
+namespace {
+
+// Bumped whenever the table layout changes; a file with another version is not ours.
+constexpr int kSchemaVersion = 1;
+// How long a statement waits for another connection's lock (a backup tool, say).
+constexpr int kBusyTimeoutMs = 2000;
+// Players kept in memory for the token check of each authenticated request.
+constexpr size_t kKnownPlayers = 100000;
+
+constexpr const char* kSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL,"
+    " token_hash TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores (board TEXT NOT NULL, player TEXT NOT NULL REFERENCES players(id),"
+    " score INTEGER NOT NULL, date TEXT NOT NULL, PRIMARY KEY (board, player));"
+    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (board, score DESC, player);"
+    "CREATE TABLE IF NOT EXISTS events (player TEXT NOT NULL, session TEXT NOT NULL, event TEXT NOT NULL,"
+    " value REAL, time TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS event_batches (player TEXT NOT NULL, batch TEXT NOT NULL,"
+    " PRIMARY KEY (player, batch));"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+
+}  // namespace
+
+void SqliteServicesStore::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+void SqliteServicesStore::ConnectionCloser::operator()(sqlite3* db) const { sqlite3_close(db); }
+
+// One use of a prepared statement: binds parameters in order, steps through
+// rows, and leaves the statement reset and unbound whatever happens.
+class SqliteServicesStore::Use {
+ public:
+  Use(SqliteServicesStore& store, const Statement& statement) : store_(store), statement_(statement.get()) {}
+  ~Use() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+
+  Use& Bind(const std::string& text) {
+    Check(sqlite3_bind_text(statement_, ++bound_, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Use& Bind(int64_t number) {
+    Check(sqlite3_bind_int64(statement_, ++bound_, number));
+    return *this;
+  }
+  Use& Bind(std::optional<double> number) {
+    Check(number ? sqlite3_bind_double(statement_, ++bound_, *number) : sqlite3_bind_null(statement_, ++bound_));
+    return *this;
+  }
+  /// Steps once: true with a row to read, false when done.
+  bool Row() {
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) store_.Fail("statement");
+    return false;
+  }
+  /// Steps to the end.
+  void Run() {
+    while (Row()) {
+    }
+  }
+  /// Rows the last step changed.
+  int64_t Changes() const { return sqlite3_changes(store_.db_.get()); }
+  int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+  std::string Text(int column) const {
+    // Text first, then its length: the order SQLite documents as safe.
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    int bytes = sqlite3_column_bytes(statement_, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
+  }
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) store_.Fail("bind");
+  }
+  SqliteServicesStore& store_;
+  sqlite3_stmt* statement_;
+  int bound_ = 0;
+};
+
+SqliteServicesStore::SqliteServicesStore(const std::string& file) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  db_.reset(db);  // closed by the member even when opening failed
+  if (rc != SQLITE_OK) Fail("open");
+  sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+  // Write-ahead logging lets readers of a backup run beside the server; NORMAL
+  // syncing keeps every committed report through a crash of the server and
+  // costs no disk flush per report (a power cut may lose the last moments).
+  Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+  Statement version = Prepare("PRAGMA user_version");
+  Statement tables = Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+  int64_t found = 0, tableCount = 0;
+  {
+    Use v(*this, version), t(*this, tables);
+    if (v.Row()) found = v.Int(0);
+    if (t.Row()) tableCount = t.Int(0);
+  }
+  if (found != kSchemaVersion && (found != 0 || tableCount != 0))
+    throw StoreError(file + " is not a services database of this version (user_version " + std::to_string(found) +
+                     ")");
+  Exec(kSchema);
+
+  addPlayer_ = Prepare("INSERT INTO players (id, name, token_hash) VALUES (?, ?, ?)");
+  findPlayer_ = Prepare("SELECT name, token_hash FROM players WHERE id = ?");
+  renamePlayer_ = Prepare("UPDATE players SET name = ? WHERE id = ?");
+  raiseScore_ = Prepare(
+      "INSERT INTO scores (board, player, score, date) VALUES (?, ?, ?, ?)"
+      " ON CONFLICT (board, player) DO UPDATE SET score = excluded.score, date = excluded.date"
+      " WHERE excluded.score > scores.score");
+  bestOf_ = Prepare("SELECT score FROM scores WHERE board = ? AND player = ?");
+  higherThan_ = Prepare("SELECT COUNT(*) FROM scores WHERE board = ? AND score > ?");
+  top_ = Prepare(
+      "SELECT s.player, p.name, s.score, s.date FROM scores s JOIN players p ON p.id = s.player"
+      " WHERE s.board = ? ORDER BY s.score DESC, s.player ASC LIMIT ?");
+  addBatch_ = Prepare("INSERT OR IGNORE INTO event_batches (player, batch) VALUES (?, ?)");
+  addEvent_ = Prepare("INSERT INTO events (player, session, event, value, time) VALUES (?, ?, ?, ?, ?)");
+  begin_ = Prepare("BEGIN IMMEDIATE");
+  commit_ = Prepare("COMMIT");
+  rollback_ = Prepare("ROLLBACK");
+  counts_ = Prepare(
+      "SELECT (SELECT COUNT(*) FROM players), (SELECT COUNT(*) FROM scores), (SELECT COUNT(*) FROM events)");
+
+  writerThread_ = std::thread([this] { WriteReportsLoop(); });
+  if (file == ":memory:") return;  // no log to copy
+  Exec("PRAGMA wal_autocheckpoint = 0");
+  sqlite3* copier = nullptr;
+  int copierRc = sqlite3_open_v2(file.c_str(), &copier, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  copier_.reset(copier);
+  if (copierRc != SQLITE_OK) throw StoreError("sqlite: cannot open a second connection to " + file);
+  sqlite3_busy_timeout(copier, kBusyTimeoutMs);
+  copierThread_ = std::thread([this] { CopyLogLoop(); });
+}
+
+SqliteServicesStore::~SqliteServicesStore() {
+  {
+    std::scoped_lock lock(copierMutex_, reportsMutex_);
+    stopping_ = true;
+  }
+  copierWake_.notify_all();
+  reportsWake_.notify_all();
+  if (copierThread_.joinable()) copierThread_.join();
+  if (writerThread_.joinable()) writerThread_.join();
+}
+
+void SqliteServicesStore::CopyLogLoop() {
+  std::unique_lock lock(copierMutex_);
+  while (!copierWake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
+    // Passive: copies what it can without blocking a writer; the rest next time.
+    int rc = sqlite3_wal_checkpoint_v2(copier_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      std::fprintf(stderr, "holdout-server: sqlite checkpoint: %s\n", sqlite3_errmsg(copier_.get()));
+  }
+}
+
+void SqliteServicesStore::Fail(const char* what) {
+  throw StoreError(std::string("sqlite ") + what + ": " + (db_ ? sqlite3_errmsg(db_.get()) : "out of memory"));
+}
+
+void SqliteServicesStore::RollBack() {
+  sqlite3_step(rollback_.get());
+  sqlite3_reset(rollback_.get());
+}
+
+void SqliteServicesStore::Exec(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "unknown error";
+    sqlite3_free(message);
+    throw StoreError("sqlite: " + text);
+  }
+}
+
+SqliteServicesStore::Statement SqliteServicesStore::Prepare(const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_.get(), sql, -1, &statement, nullptr) != SQLITE_OK) Fail("prepare");
+  return Statement(statement);
+}
+
+void SqliteServicesStore::AddPlayer(const PlayerRecord& player) {
+  {
+    std::lock_guard lock(mutex_);
+    Use(*this, addPlayer_).Bind(player.id).Bind(player.name).Bind(player.tokenHash).Run();
+  }
+  Remember(player);
+}
+
+std::optional<PlayerRecord> SqliteServicesStore::FindPlayer(const std::string& id) {
+  {
+    std::shared_lock known(knownMutex_);
+    if (auto it = known_.find(id); it != known_.end()) return it->second;
+  }
+  std::optional<PlayerRecord> found;
+  {
+    std::lock_guard lock(mutex_);
+    Use find(*this, findPlayer_);
+    if (find.Bind(id).Row()) found = PlayerRecord{id, find.Text(0), find.Text(1)};
+  }
+  if (found) Remember(*found);
+  return found;
+}
+
+void SqliteServicesStore::RenamePlayer(const std::string& id, const std::string& name) {
+  {
+    std::lock_guard lock(mutex_);
+    Use(*this, renamePlayer_).Bind(name).Bind(id).Run();
+  }
+  std::unique_lock known(knownMutex_);
+  known_.erase(id);
+}
+
+void SqliteServicesStore::Remember(const PlayerRecord& player) {
+  std::unique_lock known(knownMutex_);
+  if (known_.size() >= kKnownPlayers) known_.clear();  // a bound, not a policy: misses just read the file
+  known_[player.id] = player;
+}
+
+ScoreResult SqliteServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,
+                                             const std::string& date) {
+  PendingReport report{board, playerId, score, date, {}};
+  std::future<ScoreResult> result = report.result.get_future();
+  {
+    std::lock_guard lock(reportsMutex_);
+    reports_.push_back(&report);
+  }
+  reportsWake_.notify_one();
+  return result.get();  // rethrows the writer's StoreError
+}
+
+void SqliteServicesStore::WriteReportsLoop() {
+  for (;;) {
+    std::vector<PendingReport*> batch;
+    {
+      std::unique_lock lock(reportsMutex_);
+      reportsWake_.wait(lock, [&] { return stopping_ || !reports_.empty(); });
+      if (reports_.empty()) return;  // stopping, and nothing left to write
+      batch.swap(reports_);
+    }
+    std::vector<ScoreResult> results;
+    try {
+      std::lock_guard lock(mutex_);
+      Use(*this, begin_).Run();
+      try {
+        for (PendingReport* r : batch) results.push_back(RaiseAndRank(*r));
+        Use(*this, commit_).Run();
+      } catch (const StoreError&) {
+        RollBack();
+        throw;
+      }
+    } catch (const StoreError&) {
+      for (PendingReport* r : batch) r->result.set_exception(std::current_exception());
+      continue;
+    }
+    // Answered only once the batch is committed.
+    for (size_t i = 0; i < batch.size(); ++i) batch[i]->result.set_value(results[i]);
+  }
+}
+
+ScoreResult SqliteServicesStore::RaiseAndRank(const PendingReport& r) {
+  Use(*this, raiseScore_).Bind(r.board).Bind(r.playerId).Bind(r.score).Bind(r.date).Run();
+  ScoreResult result;
+  {
+    Use best(*this, bestOf_);
+    if (!best.Bind(r.board).Bind(r.playerId).Row()) throw StoreError("sqlite: reported score vanished");
+    result.best = best.Int(0);
+  }
+  Use higher(*this, higherThan_);
+  higher.Bind(r.board).Bind(result.best).Row();
+  result.rank = higher.Int(0) + 1;
+  return result;
+}
+
+std::vector<BoardEntry> SqliteServicesStore::Top(const std::string& board, int n) {
+  std::lock_guard lock(mutex_);
+  std::vector<BoardEntry> entries;
+  Use top(*this, top_);
+  top.Bind(board).Bind(static_cast<int64_t>(n));
+  while (top.Row()) entries.push_back(BoardEntry{0, top.Text(0), top.Text(1), top.Int(2), top.Text(3)});
+  AssignRanks(entries);
+  return entries;
+}
+
+std::optional<BoardEntry> SqliteServicesStore::Rank(const std::string& board, const std::string& playerId) {
+  std::lock_guard lock(mutex_);
+  BoardEntry entry;
+  {
+    Use best(*this, bestOf_);
+    if (!best.Bind(board).Bind(playerId).Row()) return std::nullopt;
+    entry.score = best.Int(0);
+  }
+  Use higher(*this, higherThan_);
+  higher.Bind(board).Bind(entry.score).Row();
+  entry.rank = higher.Int(0) + 1;
+  entry.playerId = playerId;
+  return entry;
+}
+
+bool SqliteServicesStore::AddEvents(const EventBatch& batch) {
+  std::lock_guard lock(mutex_);
+  Use(*this, begin_).Run();
+  try {
+    bool fresh = true;
+    if (!batch.batchId.empty()) {
+      Use add(*this, addBatch_);
+      add.Bind(batch.playerId).Bind(batch.batchId).Run();
+      fresh = add.Changes() > 0;
+    }
+    if (fresh)
+      for (const AnalyticsEvent& e : batch.events)
+        Use(*this, addEvent_).Bind(batch.playerId).Bind(batch.sessionId).Bind(e.id).Bind(e.value).Bind(e.time).Run();
+    Use(*this, commit_).Run();
+    return fresh;
+  } catch (const StoreError&) {
+    RollBack();
+    throw;
+  }
+}
+
+StoreCounts SqliteServicesStore::Counts() {
+  std::lock_guard lock(mutex_);
+  Use counts(*this, counts_);
+  counts.Row();
+  return StoreCounts{counts.Int(0), counts.Int(1), counts.Int(2)};
+}
+
+}  // namespace server

@@ -1,0 +1,95 @@
+#pragma once
+// The services store in one SQLite file: the default backend, for a single
+// server instance. Write-ahead logging; every statement is prepared once with
+// bound parameters; one connection, used by one worker thread at a time.
+// Score reports, the busy route, queue for one writer thread that raises and
+// ranks every report waiting in one transaction, and answers each once that
+// is committed. Requests only append to the log; another thread copies the
+// log into the database once a second (the step that waits for the disk), on
+// a second connection, so no request waits for it.
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "ServicesStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace server {
+
+class SqliteServicesStore : public ServicesStore {
+ public:
+  /// Opens or creates the database at `file` (":memory:" for a private one).
+  /// Throws StoreError when the file cannot be opened or is not ours.
+  explicit SqliteServicesStore(const std::string& file);
+  /// Stops the log-copying thread, then closes both connections.
+  ~SqliteServicesStore() override;
+  SqliteServicesStore(const SqliteServicesStore&) = delete;
+  SqliteServicesStore& operator=(const SqliteServicesStore&) = delete;
+
+  void AddPlayer(const PlayerRecord& player) override;
+  std::optional<PlayerRecord> FindPlayer(const std::string& id) override;
+  void RenamePlayer(const std::string& id, const std::string& name) override;
+  ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,
+                          const std::string& date) override;
+  std::vector<BoardEntry> Top(const std::string& board, int n) override;
+  std::optional<BoardEntry> Rank(const std::string& board, const std::string& playerId) override;
+  bool AddEvents(const EventBatch& batch) override;
+  StoreCounts Counts() override;
+
+ private:
+  struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  struct ConnectionCloser {
+    void operator()(sqlite3* db) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+  class Use;
+
+  void Exec(const char* sql);
+  void RollBack();
+  void Remember(const PlayerRecord& player);
+  Statement Prepare(const char* sql);
+  [[noreturn]] void Fail(const char* what);
+
+  std::mutex mutex_;
+  // Players met so far (the file stays the truth; this saves a read per request).
+  std::shared_mutex knownMutex_;
+  std::unordered_map<std::string, PlayerRecord> known_;
+  // Declared before the statements, so it closes after they are finalised.
+  std::unique_ptr<sqlite3, ConnectionCloser> db_;
+  Statement addPlayer_, findPlayer_, renamePlayer_, raiseScore_, bestOf_, higherThan_, top_;
+  Statement addBatch_, addEvent_, begin_, commit_, rollback_, counts_;
+
+  struct PendingReport {
+    const std::string& board;
+    const std::string& playerId;
+    int64_t score;
+    const std::string& date;
+    std::promise<ScoreResult> result;
+  };
+  void WriteReportsLoop();
+  ScoreResult RaiseAndRank(const PendingReport& report);
+  std::mutex reportsMutex_;
+  std::condition_variable reportsWake_;
+  std::vector<PendingReport*> reports_;  // each waits in its own request's thread
+  std::thread writerThread_;
+
+  void CopyLogLoop();
+  std::unique_ptr<sqlite3, ConnectionCloser> copier_;  // the second connection
+  std::mutex copierMutex_;
+  std::condition_variable copierWake_;
+  bool stopping_ = false;  // under both copierMutex_ and reportsMutex_
+  std::thread copierThread_;
+};
+
+}  // namespace server

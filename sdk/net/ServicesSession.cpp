@@ -1,0 +1,205 @@
+#include "sdk/net/ServicesSession.h"
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+#include "engine/core/Log.h"
+
+namespace sdk {
+namespace {
+
+// Items sent in one go; the rest follow as answers come back.
+constexpr size_t kSendAtOnce = 16;
+
+std::string RandomId() {
+  std::random_device device;
+  std::uniform_int_distribution<int> digit(0, 15);
+  std::string id;
+  for (int i = 0; i < 32; ++i) id += "0123456789abcdef"[digit(device)];
+  return id;
+}
+
+// The display name the server takes: no control characters, 1 to 32
+// characters, not all blank; "Survivor" when nothing usable is left.
+std::string UsableName(std::string name) {
+  std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  size_t codePoints = 0, cut = name.size();
+  for (size_t i = 0; i < name.size(); ++i)
+    if ((static_cast<unsigned char>(name[i]) & 0xc0) != 0x80 && ++codePoints == 33) cut = i;
+  name.resize(cut);
+  return name.find_first_not_of(' ') == std::string::npos ? "Survivor" : name;
+}
+
+}  // namespace
+
+ServicesSession::ServicesSession(Settings settings)
+    : settings_(std::move(settings)),
+      worker_(settings_.limits),
+      client_(settings_.baseUrl, worker_),
+      outbox_(settings_.dataFolder),
+      sessionId_(RandomId()),
+      pause_(settings_.firstRetrySeconds) {
+  settings_.playerName = UsableName(settings_.playerName);
+}
+
+ServicesSession::~ServicesSession() = default;
+
+void ServicesSession::Start(std::function<void(bool)> signedIn) {
+  if (signedIn) signInWaiters_.push_back(std::move(signedIn));  // told in a later Pump
+  if (started_) return;
+  started_ = true;
+  eng::Log::Info("[Services] - online at " + client_.BaseUrl() + "; " + std::to_string(outbox_.Count()) +
+                 " undelivered item(s) waiting");
+  SignIn();
+}
+
+void ServicesSession::Pump() {
+  worker_.Pump();
+  if (credentials_ && !signInWaiters_.empty()) TellSignedIn(true);
+  std::vector<int64_t> late;
+  late.swap(lateReports_);
+  for (int64_t id : late) TellSent(id, false);
+  if (!started_ || !retryAt_ || Clock::now() < *retryAt_) return;
+  retryAt_.reset();
+  if (credentials_) SendOutbox();
+  else SignIn();
+}
+
+void ServicesSession::Settle(std::chrono::milliseconds limit) {
+  const Clock::time_point end = Clock::now() + limit;
+  while (worker_.Outstanding() > 0 && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    worker_.Pump();  // answers only: no retry starts now
+  }
+}
+
+void ServicesSession::SignIn() {
+  if (signingIn_) return;
+  std::optional<Credentials> kept = outbox_.CredentialsFor(client_.BaseUrl());
+  signingIn_ = client_.SignIn(settings_.playerName, kept, [this, kept](const Reply<Credentials>& reply) {
+    signingIn_ = false;
+    if (reply.outcome == Outcome::Done) {
+      credentials_ = reply.value;
+      outbox_.SaveCredentials(client_.BaseUrl(), *credentials_);
+      pause_ = settings_.firstRetrySeconds;
+      eng::Log::Info("[Services] - signed in as player " + credentials_->playerId);
+      TellSignedIn(true);
+      SendOutbox();
+    } else if (kept && reply.outcome == Outcome::Unauthorised) {
+      // The server no longer knows these credentials (its data was reset): start over as a new player.
+      eng::Log::Warning("[Services] - the kept credentials were refused; signing in as a new player");
+      outbox_.ForgetCredentials(client_.BaseUrl());
+      SignIn();
+    } else {
+      TellSignedIn(false);
+      Failed();
+    }
+  });
+  if (!signingIn_) Failed();
+}
+
+void ServicesSession::TellSignedIn(bool ok) {
+  std::vector<std::function<void(bool)>> waiting;
+  waiting.swap(signInWaiters_);
+  for (auto& tell : waiting) tell(ok);
+}
+
+void ServicesSession::TellSent(int64_t id, bool ok) {
+  auto it = reportWaiters_.find(id);
+  if (it == reportWaiters_.end()) return;
+  auto tell = std::move(it->second);
+  reportWaiters_.erase(it);
+  tell(ok);
+}
+
+void ServicesSession::SendOutbox() {
+  if (!credentials_) return;
+  for (const Outbox::Item& item : outbox_.Oldest(kSendAtOnce + sending_.size()))
+    if (!sending_.count(item.id) && sending_.size() < kSendAtOnce) Send(item);
+}
+
+void ServicesSession::Send(const Outbox::Item& item) {
+  nlohmann::json body = nlohmann::json::parse(item.body, nullptr, false);
+  auto handled = [this, id = item.id](Outcome outcome) { Delivered(id, outcome); };
+  bool queued = false;
+  if (item.kind == "score" && body.is_object() && body.contains("leaderboard") && body["leaderboard"].is_string() &&
+      body.contains("score") && body["score"].is_number_integer()) {
+    queued = client_.ReportScore(*credentials_, body["leaderboard"], body["score"].get<int64_t>(),
+                                 [handled](const Reply<Standing>& r) { handled(r.outcome); });
+  } else if (std::optional<ClientEventBatch> batch = item.kind == "events" ? EventBatchFrom(body) : std::nullopt) {
+    queued = client_.SendEvents(*credentials_, *batch, [handled](const Reply<int64_t>& r) { handled(r.outcome); });
+  } else {
+    eng::Log::Error("[Services] - dropping a damaged outbox item (" + item.kind + ")");
+    outbox_.Remove(item.id);
+    return;
+  }
+  if (queued) sending_.insert(item.id);
+  else Failed();
+}
+
+void ServicesSession::Delivered(int64_t id, Outcome outcome) {
+  sending_.erase(id);
+  TellSent(id, outcome == Outcome::Done);
+  switch (outcome) {
+    case Outcome::Done:
+      outbox_.Remove(id);
+      pause_ = settings_.firstRetrySeconds;
+      SendOutbox();
+      break;
+    case Outcome::Refused:
+      // The server will never take this item: keeping it would block the rest.
+      eng::Log::Warning("[Services] - the server refused an outbox item; dropping it");
+      outbox_.Remove(id);
+      SendOutbox();
+      break;
+    case Outcome::Unauthorised:
+      // The token no longer opens this player: after a pause, sign in anew.
+      eng::Log::Warning("[Services] - the server refused the player's token; signing in again");
+      credentials_.reset();
+      outbox_.ForgetCredentials(client_.BaseUrl());
+      Failed();
+      break;
+    case Outcome::Unreachable:
+      Failed();
+      break;
+  }
+}
+
+void ServicesSession::Failed() {
+  if (retryAt_) return;
+  retryAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pause_));
+  pause_ = std::min(pause_ * 2, settings_.maxRetrySeconds);
+}
+
+void ServicesSession::ReportScore(const std::string& board, int64_t score, std::function<void(bool)> sent) {
+  int64_t id = outbox_.Add("score", nlohmann::json{{"leaderboard", board}, {"score", score}}.dump());
+  if (sent) reportWaiters_[id] = std::move(sent);
+  SendOutbox();
+  // Not on its way (no sign-in yet, or the queue is full): it waits in the outbox.
+  if (!sending_.count(id) && reportWaiters_.count(id)) lateReports_.push_back(id);
+}
+
+void ServicesSession::SendEvents(std::vector<ClientEvent> events, const std::string& sessionId) {
+  if (events.empty()) return;
+  ClientEventBatch batch{sessionId.empty() ? sessionId_ : sessionId, RandomId(), std::move(events)};
+  outbox_.Add("events", ToJson(batch).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  SendOutbox();
+}
+
+void ServicesSession::FetchTop(const std::string& board, int n,
+                               std::function<void(std::optional<std::vector<BoardRow>>)> done) {
+  bool queued = client_.FetchTop(board, n, [done](const Reply<std::vector<BoardRow>>& r) {
+    if (done) done(r.value);
+  });
+  if (!queued && done) done(std::nullopt);
+}
+
+void ServicesSession::FetchConfig(std::function<void(std::optional<std::map<std::string, std::string>>)> done) {
+  bool queued = client_.FetchConfig([done](const Reply<std::map<std::string, std::string>>& r) {
+    if (done) done(r.value);
+  });
+  if (!queued && done) done(std::nullopt);
+}
+
+}  // namespace sdk

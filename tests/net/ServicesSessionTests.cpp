@@ -1,0 +1,158 @@
+// The session: sign-in, the outbox that loses no score while the server is
+// away, and bad answers that change nothing.
+#include "net/NetFixture.h"
+#include "sdk/net/ServicesSession.h"
+
+namespace net_tests {
+namespace {
+
+class ServicesSessionTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<sdk::ServicesSession> Session(const std::string& url) {
+    sdk::ServicesSession::Settings s;
+    s.baseUrl = url;
+    s.dataFolder = folder.Path() / "data";
+    s.firstRetrySeconds = 0.05;
+    s.maxRetrySeconds = 0.2;
+    s.limits.connectMs = 500;
+    s.limits.totalMs = 1000;
+    return std::make_unique<sdk::ServicesSession>(s);
+  }
+  static bool Settled(sdk::ServicesSession& s) {
+    return PumpUntil([&] { s.Pump(); }, [&] { return s.SignedIn() && s.Undelivered() == 0 && s.InFlight() == 0; });
+  }
+  /// The player id the session signed in as (read from its kept credentials).
+  std::string PlayerOf(const std::string& url) {
+    return sdk::Outbox(folder.Path() / "data").CredentialsFor(url).value_or(sdk::Credentials{}).playerId;
+  }
+
+  testing_support::TempFolder folder{"net-session"};
+};
+
+TEST_F(ServicesSessionTest, AReportReachesTheBoardAndLeavesTheOutbox) {
+  LocalServer local(folder.Path());
+  local.Start();
+  auto session = Session(local.Url());
+  session->Start();
+  session->ReportScore("kills", 14);
+  session->SendEvents({{"game_start", std::nullopt, sdk::UtcTimeNow()}});
+  ASSERT_TRUE(Settled(*session));
+  std::string id = PlayerOf(local.Url());
+  ASSERT_TRUE(local.Store().Rank("kills", id));
+  EXPECT_EQ(local.Store().Rank("kills", id)->score, 14);
+  EXPECT_EQ(local.Store().Counts().events, 1);
+}
+
+TEST_F(ServicesSessionTest, AReportMadeOfflineArrivesOnALaterStart) {
+  LocalServer local(folder.Path());  // not started yet: its port refuses connections
+  {
+    auto offline = Session(local.Url());
+    offline->Start();
+    offline->ReportScore("kills", 21);
+    PumpUntil([&] { offline->Pump(); }, [] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(offline->SignedIn());
+    EXPECT_EQ(offline->Undelivered(), 1u);
+  }  // the game closes with the report undelivered
+  local.Start();
+  auto later = Session(local.Url());
+  EXPECT_EQ(later->Undelivered(), 1u);
+  later->Start();
+  ASSERT_TRUE(Settled(*later));
+  EXPECT_EQ(local.Store().Rank("kills", PlayerOf(local.Url()))->score, 21);
+}
+
+TEST_F(ServicesSessionTest, AServerThatComesBackGetsTheReportWithoutARestart) {
+  LocalServer local(folder.Path());
+  local.Start();
+  auto session = Session(local.Url());
+  session->Start();
+  ASSERT_TRUE(Settled(*session));
+  local.Stop();
+  session->ReportScore("kills", 33);
+  PumpUntil([&] { session->Pump(); }, [] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(session->Undelivered(), 1u);
+  local.Start();
+  ASSERT_TRUE(Settled(*session));
+  EXPECT_EQ(local.Store().Rank("kills", PlayerOf(local.Url()))->score, 33);
+}
+
+TEST_F(ServicesSessionTest, ALaterStartSignsInAsTheSamePlayer) {
+  LocalServer local(folder.Path());
+  local.Start();
+  auto first = Session(local.Url());
+  first->Start();
+  ASSERT_TRUE(Settled(*first));
+  std::string id = PlayerOf(local.Url());
+  first.reset();
+  auto second = Session(local.Url());
+  second->Start();
+  ASSERT_TRUE(Settled(*second));
+  EXPECT_EQ(PlayerOf(local.Url()), id);
+  EXPECT_EQ(local.Store().Counts().players, 1);
+}
+
+TEST_F(ServicesSessionTest, AServerThatForgotThePlayerGetsANewOneAndTheReport) {
+  std::filesystem::create_directories(folder.Path() / "old");
+  std::filesystem::create_directories(folder.Path() / "new");
+  LocalServer old(folder.Path() / "old");
+  old.Start();
+  std::string url = old.Url();
+  auto first = Session(url);
+  first->Start();
+  ASSERT_TRUE(Settled(*first));
+  std::string forgotten = PlayerOf(url);
+  first.reset();
+  old.Stop();
+
+  // The same address now serves a fresh database.
+  LocalServer fresh(folder.Path() / "new", std::stoi(url.substr(url.rfind(':') + 1)));
+  fresh.Start();
+  auto second = Session(url);
+  second->ReportScore("kills", 8);
+  eng::LogCapture log;
+  second->Start();
+  ASSERT_TRUE(Settled(*second));
+  EXPECT_TRUE(log.Contains("kept credentials were refused"));
+  EXPECT_NE(PlayerOf(url), forgotten);
+  EXPECT_EQ(fresh.Store().Rank("kills", PlayerOf(url))->score, 8);
+}
+
+TEST_F(ServicesSessionTest, BadAnswersKeepTheReportAndARefusalDropsIt) {
+  std::string scoreAnswer = "garbage";
+  int scoreStatus = 200;
+  ScriptedServer server([&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/v1/signin")
+      return res.set_content(R"({"playerId":"0123456789abcdef0123456789abcdef","token":"t"})", "application/json");
+    res.status = scoreStatus;
+    res.set_content(scoreAnswer, "application/json");
+  });
+  auto session = Session(server.Url());
+  session->Start();
+  session->ReportScore("kills", 5);
+  for (auto [status, body] : {std::pair{200, "garbage"}, {500, "{}"}, {200, R"({"best":"x"})"}}) {
+    scoreStatus = status, scoreAnswer = body;
+    int before = server.Requests();
+    ASSERT_TRUE(PumpUntil([&] { session->Pump(); }, [&] { return server.Requests() > before + 1; }));
+    EXPECT_EQ(session->Undelivered(), 1u) << "after a " << status << " " << body;
+  }
+  eng::LogCapture log;
+  scoreStatus = 400, scoreAnswer = R"({"error":"no"})";
+  ASSERT_TRUE(PumpUntil([&] { session->Pump(); }, [&] { return session->Undelivered() == 0; }));
+  EXPECT_TRUE(log.Contains("refused an outbox item", eng::LogLevel::Warning));
+}
+
+TEST_F(ServicesSessionTest, AFrameDoesNotWaitForAHeldAnswer) {
+  ScriptedServer server([](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+  server.Hold();
+  auto session = Session(server.Url());
+  session->Start();
+  session->ReportScore("kills", 5);
+  ASSERT_TRUE(PumpUntil([] {}, [&] { return server.Requests() == 1; }));
+  for (int frame = 0; frame < 10; ++frame) session->Pump();  // returns while the answer is held
+  EXPECT_EQ(session->InFlight(), 1u);
+  EXPECT_FALSE(session->SignedIn());
+  server.Release();
+}
+
+}  // namespace
+}  // namespace net_tests
