@@ -7,6 +7,8 @@
 #include "services/ManagerServices.h"
 #include "gameplay/GameLogic.h"
 #include "ui/game/GUIGameLogic.h"
+#include "ui/menu/CoppaPanel.h"
+#include "ui/menu/GUIMenuLogic.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
@@ -17,6 +19,13 @@ using eng::InputEventKind;
 using eng::Key;
 
 namespace {
+bool Showing(const Ref<Object>& panel) { return panel && panel->ActiveInHierarchy(); }
+
+// The menu's main panel shows, with no prompt, exit or loading panel over it.
+bool MainPanelOnly(const GUIMenuLogic& menu) {
+  return Showing(menu.pnMenu) && !Showing(menu.pnRate) && !Showing(menu.pnExit) && !Showing(menu.pnLoading);
+}
+
 GunHandle* PlayerGuns(eng::World& world) {
   Object* player = world.FindByTag(Manager::TAG_PLAYER);
   return player ? player->Get<GunHandle>() : nullptr;
@@ -39,13 +48,20 @@ void DesktopControls::Handle(eng::World& world, const eng::InputEvent& e) {
   const bool gameOver = logic && !logic->isAlive && (!screen || (gameOverPanel && gameOverPanel->ActiveInHierarchy()));
   Manager* manager = world.FindFirst<Manager>();
 
-  // The title and game-over prompts: Enter or a click starts a new game.
-  if ((pressed && (e.key == Key::Enter || e.key == Key::KeypadEnter || e.key == Key::Space)) || click) {
+  const bool enter = pressed && (e.key == Key::Enter || e.key == Key::KeypadEnter || e.key == Key::Space);
+  // The menu: Enter plays from the main panel (never past the consent panel or a prompt).
+  if (world.CurrentScene() == Manager::SCENE_MENU) {
+    GUIMenuLogic* menu = world.FindFirst<GUIMenuLogic>();
+    if (enter && menu && MainPanelOnly(*menu) && !world.FindFirst<CoppaPanel>()) menu->GoToGame();
+    return;
+  }
+  // The game-over prompt: Enter or a click starts a new game.
+  if (enter || click) {
     if (gameOver && screen) {
       screen->Retry();
       return;
     }
-    if (world.CurrentScene() == Manager::SCENE_MENU || gameOver) {
+    if (gameOver) {
       if (AnalyticsManager* analytics = manager ? manager->analyticsManager.Get() : nullptr) analytics->SendGameStart();
       SetTimeScale(1);
       world.LoadScene(Manager::SCENE_GAME);

@@ -71,6 +71,8 @@ Options:
   --services-url URL the services server (leaderboard, analytics, remote configuration),
                      e.g. http://127.0.0.1:8750; default $HOLDOUT_SERVICES_URL, else none:
                      the services then work offline
+  --platform P       the store build to play: android (the desktop's default), amazon or
+                     ios (store links, the remote-configuration key, the service logo)
   --accept-consent   store the consent panel's acceptance before the first scene, as a
                      player who accepted it earlier (tests and benchmarks of the services)
 
@@ -81,7 +83,7 @@ Controls (window):
   mouse wheel                                  scope magnification
   Shift (held)                                 hold breath (steadies the scoped aim)
   Escape                                       back
-  Enter or a click                             start / play again (title and game over)
+  Enter                                        play (menu), play again (game over)
   L                                            leaderboard (game over)
   Escape, or a click on the close button       close an advert or the leaderboard
   F11, Alt+Enter                               toggle fullscreen
@@ -194,6 +196,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
     } else if (a == "--ad-load-seconds") {
       if (!real([](double x) { return x >= 0 && x <= 3600; }, "seconds from 0 to 3600")) return r;
       o.adLoadSeconds = d;
+    } else if (a == "--platform") {
+      if (!value(v)) return r;
+      if (v != "android" && v != "amazon" && v != "ios") return refuse("android, amazon or ios"), r;
+      o.platform = v;
     } else if (a == "--accept-consent") {
       o.acceptConsent = true;
     } else if (a == "--services-url") {

@@ -14,6 +14,7 @@
 #include "InputSession.h"
 #include "engine/backend/LinkOpener.h"
 #include "engine/backend/Window.h"
+#include "engine/ui/Resources.h"
 #include "engine/ui/UiSystem.h"
 #include "Options.h"
 #include "engine/audio/AudioSystem.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
   }
 
   eng::World world;
+  std::error_code linkError;
   world.GetRandom().Seed(o.seed);
   if (o.headless) eng::AudioSystem::DisableDevice();
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
@@ -166,6 +168,12 @@ int main(int argc, char** argv) {
     link.playerName = services.playerName;
     online = sdk::InstallOnlineLink(world, link);
   }
+  if (!o.platform.empty())
+    content::SetPlatform(o.platform == "amazon" ? holdout::Manager::Platform::Amazon
+                         : o.platform == "ios"  ? holdout::Manager::Platform::iOS
+                                                : holdout::Manager::Platform::Android);
+  // The build writes the menu's pictures next to the binary.
+  eng::Resources::SetFolder(std::filesystem::read_symlink("/proc/self/exe", linkError).parent_path() / "resources");
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
   if (o.crowd > 0)

@@ -1,9 +1,9 @@
-// Scene 1: the title over the battlefield at dusk, where a few zombies
-// wander about, and the prompt to play.
+// Scene 1: the menu over the battlefield at dusk, where a few zombies wander
+// about.
 #include "content/art/Look.h"
 #include "content/prefabs/Prefabs.h"
 #include "content/scenes/Scenes.h"
-#include "content/screens/Screens.h"
+#include "content/screens/MenuCanvas.h"
 #include "gameplay/Enemy.h"
 #include "platform/audio.h"
 #include "platform/render.h"
@@ -39,7 +39,7 @@ void BuildMenuScene(eng::World& world) {
     enemy->Speed = 1.2f;
   }
 
-  world.CreateObject("Menu")->Add<TitleScreen>();
+  BuildMenuCanvas(world);
 }
 
 }  // namespace content

@@ -1,5 +1,5 @@
 #pragma once
-// Full-screen pictures drawn in the picture pass: the title screen, the
+// Full-screen pictures drawn in the picture pass: the
 // game-over prompt and the sniper scope's view. Each is a behaviour to put
 // on any object of its scene; they only draw (input stays with the
 // desktop controls and the touch driver) and read the screen size from the
@@ -15,15 +15,6 @@ class GunHandle;
 }  // namespace holdout
 
 namespace content {
-
-/// Scene 1: the title "HOLDOUT", a subtitle and a blinking "Click or press
-/// Enter to play", over the scene's own view (shaded top and bottom) when a
-/// camera is showing, else over a painted dusk backdrop.
-class TitleScreen : public eng::Component<TitleScreen> {
- public:
-  /// Queues the pictures; blinks on wall time. Engine only.
-  void OnDrawPictures() override;
-};
 
 /// Scene 2: at game over (GameLogic's OnDead) puts the rifle away (the
 /// current rifle's object of the player goes inactive), sends the wave
