@@ -49,8 +49,8 @@ struct Builder : CanvasBuilder {
     UiRect* card = Box(panel, "Card", Vec2(0.5f), Vec2(0), size);
     Panel(card, Vec4(0.13f, 0.07f, 0.12f, 0.92f), 24);
     Object* c = &card->Owner();
-    Label(&Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -64), Vec2(size.x - 40, 70))->Owner(), "Text", title, 46, kCream);
-    UiLabel* text = Label(&Box(c, "Body", Vec2(0.5f, 1), Vec2(0, -140), Vec2(size.x - 70, 90))->Owner(), "Text", body,
+    Label(&Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -30), Vec2(size.x - 40, 70))->Owner(), "Text", title, 46, kCream);
+    UiLabel* text = Label(&Box(c, "Body", Vec2(0.5f, 1), Vec2(0, -110), Vec2(size.x - 70, 90))->Owner(), "Text", body,
                           22, kCaption, false);
     text->effect = UiLabel::Effect::None;
     return c;
@@ -62,20 +62,20 @@ void BuildTitle(Builder& b, Object* canvas) {
   backdrop->Add<UiRect>()->Fill();
   b.Image(b.Band(backdrop, "TopShade", true, 420), FadePicture(), Vec4(0.05f, 0.0f, 0.02f, 0.78f));
   b.Image(b.Band(backdrop, "BottomShade", false, 330), FadePicture(true), Vec4(0, 0, 0, 0.75f));
-  UiLabel* title = b.Label(&b.Box(backdrop, "Title", Vec2(0.5f, 1), Vec2(0, -150), Vec2(1000, 170))->Owner(), "Text",
+  UiLabel* title = b.Label(&b.Box(backdrop, "Title", Vec2(0.5f, 1), Vec2(0, -60), Vec2(1000, 170))->Owner(), "Text",
                            "HOLDOUT", 150, Vec4(1.0f, 0.92f, 0.78f, 1));
   title->effect = UiLabel::Effect::Outline;
   title->effectColor = Vec4(0.35f, 0.03f, 0.02f, 0.85f);
   title->effectSize = 6;
-  b.Label(&b.Box(backdrop, "Tagline", Vec2(0.5f, 1), Vec2(0, -248), Vec2(1000, 40))->Owner(), "Text",
+  b.Label(&b.Box(backdrop, "Tagline", Vec2(0.5f, 1), Vec2(0, -236), Vec2(1000, 40))->Owner(), "Text",
           "They come at dusk. Hold the line as long as you can.", 26, Vec4(1.0f, 0.85f, 0.7f, 0.9f), false);
 }
 
 void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   Object* main = &b.Panel(canvas, "Menu")->Owner();
   menu->pnMenu = main;
-  b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 232), Vec2(380, 100), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
-  UiButton* board = b.Button(main, "Leaderboard", Vec2(0.5f, 0), Vec2(0, 130), Vec2(380, 72), Fn::PlayServices, kGlass,
+  b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 290), Vec2(380, 100), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
+  UiButton* board = b.Button(main, "Leaderboard", Vec2(0.5f, 0), Vec2(0, 190), Vec2(380, 72), Fn::PlayServices, kGlass,
                              TrophyIconPicture(), "LEADERBOARD");
   if (Object* icon = board->Owner().FindChild("Icon")) {
     icon->Get<UiImage>()->color = Vec4(1);
@@ -84,33 +84,33 @@ void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   }
 
   // The publisher's other games, bottom left.
-  Object* more = &b.Box(main, "MoreGames", Vec2(0, 0), Vec2(40, 40), Vec2(330, 270))->Owner();
+  Object* more = &b.Box(main, "MoreGames", Vec2(0, 0), Vec2(40, 80), Vec2(330, 300))->Owner();
   more->Get<UiRect>()->pivot = Vec2(0, 0);
   b.Panel(more->Get<UiRect>(), kGlass, 20);
-  b.Label(&b.Box(more, "Caption", Vec2(0.5f, 1), Vec2(0, -26), Vec2(300, 30))->Owner(), "Text", "MORE FROM US", 19,
+  b.Label(&b.Box(more, "Caption", Vec2(0.5f, 1), Vec2(0, -16), Vec2(300, 30))->Owner(), "Text", "MORE FROM US", 19,
           kCaption);
   for (int i = 0; i < 3; ++i) {
     auto game = static_cast<MoreGames::Game>(i + 1);
-    UiButton* sibling = b.Button(more, "Sibling" + std::to_string(i + 1), Vec2(0.5f, 1), Vec2(0, -76 - 52.0f * i),
+    UiButton* sibling = b.Button(more, "Sibling" + std::to_string(i + 1), Vec2(0.5f, 1), Vec2(0, -58 - 52.0f * i),
                                  Vec2(290, 44), kGlass, false, nullptr, MoreGames::Entry(game)->name);
     MoreGames* link = sibling->Owner().Add<MoreGames>();
     link->game = game;
     sibling->onClick.Add(link, &MoreGames::OnClick);
   }
-  b.Button(more, "AllGames", Vec2(0.5f, 0), Vec2(0, 34), Vec2(290, 48), Fn::MoreGames, Vec4(0.45f, 0.16f, 0.10f, 0.85f),
+  b.Button(more, "AllGames", Vec2(0.5f, 0), Vec2(0, 22), Vec2(290, 48), Fn::MoreGames, Vec4(0.45f, 0.16f, 0.10f, 0.85f),
            GamesIconPicture(), "ALL OUR GAMES");
 
   // The cross-promotion card, right: the whole card is the button.
   Object* promoHolder = b.world.CreateObject("CrossPromo", main);
   promoHolder->Add<UiRect>()->Fill();
-  UiButton* card = b.CanvasBuilder::Button(promoHolder, "PromoCard", Vec2(1, 0), Vec2(-40, 40), Vec2(340, 270),
+  UiButton* card = b.CanvasBuilder::Button(promoHolder, "PromoCard", Vec2(1, 0), Vec2(-40, 80), Vec2(340, 300),
                                            Vec4(0.13f, 0.07f, 0.12f, 0.85f), false, nullptr);
   card->Owner().Get<UiRect>()->pivot = Vec2(1, 0);
-  b.Label(&b.Box(&card->Owner(), "Caption", Vec2(0.5f, 1), Vec2(0, -24), Vec2(300, 28))->Owner(), "Text",
+  b.Label(&b.Box(&card->Owner(), "Caption", Vec2(0.5f, 1), Vec2(0, -14), Vec2(300, 28))->Owner(), "Text",
           "ALSO BY US", 19, kCaption);
-  UiImage* picture = b.Image(b.Box(&card->Owner(), "Picture", Vec2(0.5f, 1), Vec2(0, -136), Vec2(304, 171)), nullptr, Vec4(1));
+  UiImage* picture = b.Image(b.Box(&card->Owner(), "Picture", Vec2(0.5f, 1), Vec2(0, -48), Vec2(304, 171)), nullptr, Vec4(1));
   picture->preserveAspect = true;
-  UiRect* get = b.Box(&card->Owner(), "Get", Vec2(0.5f, 0), Vec2(0, 30), Vec2(200, 40));
+  UiRect* get = b.Box(&card->Owner(), "Get", Vec2(0.5f, 0), Vec2(0, 20), Vec2(200, 44));
   b.Panel(get, kEmber, 12);
   b.Label(&get->Owner(), "Text", "PLAY FREE", 20, kCream);
   CrossPromoObject* promo = promoHolder->Add<CrossPromoObject>();
@@ -122,7 +122,7 @@ void BuildPrompts(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   Object* rate = b.Modal(canvas, "Rate", Vec2(640, 400), "ENJOYING HOLDOUT?",
                          "A quick rating in the store helps us keep\nthe zombies coming.");
   for (int i = 0; i < 5; ++i)
-    b.Image(b.Box(rate, "Star" + std::to_string(i), Vec2(0.5f, 0), Vec2(-120 + 60.0f * i, 170), Vec2(52, 52)),
+    b.Image(b.Box(rate, "Star" + std::to_string(i), Vec2(0.5f, 0), Vec2(-120 + 60.0f * i, 160), Vec2(52, 52)),
             StarIconPicture(), kEmber);
   b.Button(rate, "RateYes", Vec2(0.5f, 0), Vec2(-140, 62), Vec2(250, 70), Fn::Rate_Yes, kEmber, StarIconPicture(), "RATE NOW");
   b.Button(rate, "RateNo", Vec2(0.5f, 0), Vec2(140, 62), Vec2(250, 70), Fn::Rate_No, kGlass, nullptr, "NOT NOW");
@@ -164,18 +164,18 @@ void BuildConsent(Builder& b, Object* canvas) {
   UiRect* card = b.Box(container, "Card", Vec2(0.5f), Vec2(0), Vec2(760, 480));
   b.Panel(card, Vec4(0.13f, 0.07f, 0.12f, 0.95f), 24);
   Object* c = &card->Owner();
-  b.Label(&b.Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -62), Vec2(700, 70))->Owner(), "Text", "BEFORE YOU PLAY", 46, kCream);
-  UiLabel* body = b.Label(&b.Box(c, "Body", Vec2(0.5f, 1), Vec2(0, -170), Vec2(680, 130))->Owner(), "Text",
+  b.Label(&b.Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -40), Vec2(700, 70))->Owner(), "Text", "BEFORE YOU PLAY", 46, kCream);
+  UiLabel* body = b.Label(&b.Box(c, "Body", Vec2(0.5f, 1), Vec2(0, -120), Vec2(680, 130))->Owner(), "Text",
                           "Holdout keeps an online leaderboard, counts a few game\nevents and shows adverts. None of "
                           "these start until you\naccept our Privacy Policy and Terms of Use.",
                           23, kCaption, false);
   body->effect = UiLabel::Effect::None;
-  Link(b, c, "Policy", Vec2(-150, 150), "Privacy Policy", panel, &CoppaPanel::OpenPolicy);
-  Link(b, c, "Terms", Vec2(150, 150), "Terms of Use", panel, &CoppaPanel::OpenTerms);
-  b.CanvasBuilder::Button(c, "Accept", Vec2(0.5f, 0), Vec2(-140, 60), Vec2(260, 76), kEmber, false, PlayIconPicture(),
+  Link(b, c, "Policy", Vec2(-150, 160), "Privacy Policy", panel, &CoppaPanel::OpenPolicy);
+  Link(b, c, "Terms", Vec2(150, 160), "Terms of Use", panel, &CoppaPanel::OpenTerms);
+  b.CanvasBuilder::Button(c, "Accept", Vec2(0.5f, 0), Vec2(-140, 50), Vec2(260, 76), kEmber, false, PlayIconPicture(),
                           "ACCEPT")
       ->onClick.Add(panel, &CoppaPanel::Accept);
-  b.CanvasBuilder::Button(c, "ExitApp", Vec2(0.5f, 0), Vec2(160, 60), Vec2(220, 76), kGlass, false, nullptr, "EXIT")
+  b.CanvasBuilder::Button(c, "ExitApp", Vec2(0.5f, 0), Vec2(160, 50), Vec2(220, 76), kGlass, false, nullptr, "EXIT")
       ->onClick.Add(panel, &CoppaPanel::ExitApp);
   container->SetActive(false);  // the panel shows it while no answer is stored
   panel->container = container;

@@ -1,5 +1,7 @@
 #include "ui/menu/GUIMenuLogic.h"
 
+#include <cctype>
+
 #include "app/Manager.h"
 #include "app/SettingsManager.h"
 #include "services/AnalyticsManager.h"
@@ -73,7 +75,16 @@ void GUIMenuLogic::ShowLeaderboard() {
   if (ManagerServices* services = manager ? manager->managerServices.Get() : nullptr) services->ShowLeaderboard();
 }
 
-void GUIMenuLogic::ShowMoreGames() { OpenLink("market://search?q=pub:" + publisherName); }
+void GUIMenuLogic::ShowMoreGames() {
+  // The name goes into a query: spaces and other reserved characters are escaped.
+  std::string query;
+  for (unsigned char c : publisherName) {
+    static const char* hex = "0123456789ABCDEF";
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') query += static_cast<char>(c);
+    else query += {'%', hex[c >> 4], hex[c & 15]};
+  }
+  OpenLink("market://search?q=pub:" + query);
+}
 
 void GUIMenuLogic::HideMoreGames() {
   Show(pnMenu, true);
