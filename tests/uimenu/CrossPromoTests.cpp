@@ -108,6 +108,22 @@ TEST_F(CrossPromo, UnreachableServiceLogsAboutEveryFiveSecondsAndStopsNearSixty)
   EXPECT_TRUE(CardShows()) << "the defaults stay in force";
 }
 
+TEST_F(CrossPromo, NothingIsFetchedBeforeConsentAndTheTimeoutCountsFromIt) {
+  eng::LogCapture log;
+  remote->answerAtOnce = false;
+  Start(std::nullopt);
+  StepSeconds(70);
+  EXPECT_TRUE(remote->fetches.empty());
+  EXPECT_TRUE(log.Contains("[Remote] - Waiting for consent before fetching"));
+  EXPECT_TRUE(CardShows()) << "the defaults are in force";
+  Tap(CentreOf("Accept"));
+  Step();
+  EXPECT_EQ(remote->fetches.size(), 1u);
+  StepSeconds(30);
+  EXPECT_FALSE(Remote()->TimedOut());
+  EXPECT_GE(remote->fetches.size(), 6u);
+}
+
 TEST_F(CrossPromo, AFetchNotDoneOneFrameLaterCountsAsAFailedPoll) {
   eng::LogCapture log;
   Start();

@@ -53,6 +53,7 @@ void CrossPromoObject::UpdatePromo() {
   if (UiImage* image = crossPromoImage.Get()) {
     image->picture = nullptr;
     image->path = "CrossPromoImages/" + item->imagePath;
+    Log::Info("[Promo] - Showing " + image->path + " for " + storeLink);
   }
 }
 

@@ -19,9 +19,19 @@ void RemoteConfigManager::OnCreate() {
   if (platform == Manager::Platform::iOS) return;  // no key, no defaults, no fetch: nothing is promoted
   actualRemoteId = (platform == Manager::Platform::Amazon ? "Amazon" : "Android") + baseRemoteId;
   SetDefaultData();
+  StartRoutine(AfterConsent());
+}
+
+Routine RemoteConfigManager::AfterConsent() {
+  // Nothing goes online before the player accepts the consent panel; the
+  // timeout runs from then on too.
+  if (!ConsentGiven()) Log::Info("[Remote] - Waiting for consent before fetching");
+  while (!ConsentGiven()) co_await NextFrame();
   StartRoutine(TimeoutRoutine());
   StartRoutine(FetchRoutine());
 }
+
+bool RemoteConfigManager::ConsentGiven() { return Store().GetInt(Manager::COPPA_ALREADY_SHOWED, -1) >= 1; }
 
 void RemoteConfigManager::SetDefaultData() {
   Manager* manager = Manager::Instance();

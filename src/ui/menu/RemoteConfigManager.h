@@ -3,6 +3,8 @@
 // default record, fetches the remote one (polled one frame after each fetch
 // starts, again 5 s after each failure, until a record arrives or 60 s of
 // game time pass) and tells its listeners when a remote record is in force.
+// Like every online service it waits for the player's consent ("key_coppa"
+// at least 1) before it fetches; the defaults are in force meanwhile.
 // The remote text is checked before use (CrossPromoData::FromJson); an
 // unreadable one is logged and the defaults stay.
 #include <string>
@@ -29,7 +31,8 @@ class RemoteConfigManager : public Component<RemoteConfigManager> {
   /// The first RemoteConfigManager in the loaded scenes, cached; null when none.
   static RemoteConfigManager* instance();
 
-  /// Forms the key, registers the defaults and starts the fetch (not on iOS). Engine only.
+  /// Forms the key, registers the defaults and, once consent is given, starts
+  /// the fetch and its timeout (nothing of this on iOS). Engine only.
   void OnCreate() override;
   /// A copy of the record in force.
   CrossPromoData GetCrossPromoData() const { return crossPromoData; }
@@ -41,6 +44,8 @@ class RemoteConfigManager : public Component<RemoteConfigManager> {
 
  private:
   void SetDefaultData();
+  static bool ConsentGiven();
+  Routine AfterConsent();
   Routine TimeoutRoutine();
   Routine FetchRoutine();
 
