@@ -13,9 +13,11 @@ namespace content {
 using namespace holdout;
 
 namespace {
-// The decorative zombies wander about (-810, 0, 110); the view looks there
-// from a vantage point 60 units away.
+// The decorative zombies wander about (-810, 0, 110); the battlefield is laid
+// out for a vantage point 60 units away, and the view looks there from 35
+// units, so they walk between the title and the play button.
 const Vec3 kVantage(-810, 0, 50);
+const Vec3 kView = kVantage + Vec3(0, 2.2f, 25);
 }  // namespace
 
 void BuildMenuScene(eng::World& world) {
@@ -24,7 +26,7 @@ void BuildMenuScene(eng::World& world) {
   DressBattlefield(world);
 
   Object* view = world.CreateObject("MenuCamera");
-  view->SetPose(kVantage + Vec3(0, 2.2f, 0), eng::LookRotation(Vec3(0, -0.02f, 1)));
+  view->SetPose(kView, eng::LookRotation(Vec3(0, -0.02f, 1)));
   eng::Camera* cam = view->Add<eng::Camera>();
   cam->fieldOfView = 35;
   cam->farClip = 600;

@@ -23,7 +23,7 @@ using Align = UiLabel::Align;
 
 namespace {
 
-constexpr Vec4 kDim(0.05f, 0.02f, 0.06f, 0.7f);
+constexpr Vec4 kDim(0.05f, 0.02f, 0.06f, 0.55f);
 
 struct Builder : CanvasBuilder {
   using CanvasBuilder::Button;
@@ -47,7 +47,7 @@ struct Builder : CanvasBuilder {
     Object* panel = &Panel(canvas, name)->Owner();
     Image(Fill(panel, "Dim"), nullptr, kDim)->catchesTouches = true;
     UiRect* card = Box(panel, "Card", Vec2(0.5f), Vec2(0), size);
-    Panel(card, Vec4(0.13f, 0.07f, 0.12f, 0.92f), 24);
+    Panel(card, Vec4(0.13f, 0.07f, 0.12f, 1.0f), 24);
     Object* c = &card->Owner();
     Label(&Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -30), Vec2(size.x - 40, 70))->Owner(), "Text", title, 46, kCream);
     UiLabel* text = Label(&Box(c, "Body", Vec2(0.5f, 1), Vec2(0, -110), Vec2(size.x - 70, 90))->Owner(), "Text", body,
@@ -74,8 +74,8 @@ void BuildTitle(Builder& b, Object* canvas) {
 void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   Object* main = &b.Panel(canvas, "Menu")->Owner();
   menu->pnMenu = main;
-  b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 290), Vec2(380, 100), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
-  UiButton* board = b.Button(main, "Leaderboard", Vec2(0.5f, 0), Vec2(0, 190), Vec2(380, 72), Fn::PlayServices, kGlass,
+  b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 168), Vec2(380, 92), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
+  UiButton* board = b.Button(main, "Leaderboard", Vec2(0.5f, 0), Vec2(0, 92), Vec2(380, 64), Fn::PlayServices, kGlass,
                              TrophyIconPicture(), "LEADERBOARD");
   if (Object* icon = board->Owner().FindChild("Icon")) {
     icon->Get<UiImage>()->color = Vec4(1);
@@ -124,7 +124,7 @@ void BuildPrompts(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   for (int i = 0; i < 5; ++i)
     b.Image(b.Box(rate, "Star" + std::to_string(i), Vec2(0.5f, 0), Vec2(-120 + 60.0f * i, 160), Vec2(52, 52)),
             StarIconPicture(), kEmber);
-  b.Button(rate, "RateYes", Vec2(0.5f, 0), Vec2(-140, 62), Vec2(250, 70), Fn::Rate_Yes, kEmber, StarIconPicture(), "RATE NOW");
+  b.Button(rate, "RateYes", Vec2(0.5f, 0), Vec2(-140, 62), Vec2(250, 70), Fn::Rate_Yes, kEmber, nullptr, "RATE NOW");
   b.Button(rate, "RateNo", Vec2(0.5f, 0), Vec2(140, 62), Vec2(250, 70), Fn::Rate_No, kGlass, nullptr, "NOT NOW");
   menu->pnRate = rate->Parent();
   rate->Parent()->SetActive(false);
@@ -160,9 +160,9 @@ void BuildConsent(Builder& b, Object* canvas) {
   CoppaPanel* panel = consent->Add<CoppaPanel>();
   Object* container = b.world.CreateObject("Container", consent);
   container->Add<UiRect>()->Fill();
-  b.Image(b.Fill(container, "Dim"), nullptr, Vec4(0.04f, 0.02f, 0.05f, 0.82f))->catchesTouches = true;
+  b.Image(b.Fill(container, "Dim"), nullptr, Vec4(0.04f, 0.02f, 0.05f, 0.5f))->catchesTouches = true;
   UiRect* card = b.Box(container, "Card", Vec2(0.5f), Vec2(0), Vec2(760, 480));
-  b.Panel(card, Vec4(0.13f, 0.07f, 0.12f, 0.95f), 24);
+  b.Panel(card, Vec4(0.13f, 0.07f, 0.12f, 1.0f), 24);
   Object* c = &card->Owner();
   b.Label(&b.Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -40), Vec2(700, 70))->Owner(), "Text", "BEFORE YOU PLAY", 46, kCream);
   UiLabel* body = b.Label(&b.Box(c, "Body", Vec2(0.5f, 1), Vec2(0, -120), Vec2(680, 130))->Owner(), "Text",

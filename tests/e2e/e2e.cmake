@@ -29,3 +29,4 @@ holdout_e2e(BadOptionExitsWithStatusTwo
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/replay.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/service_shots.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/menu_shots.cmake)
