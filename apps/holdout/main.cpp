@@ -114,7 +114,13 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   eng::WindowHooks hooks;
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
+  int drawnScene = -1;  // the scene of the frame drawn last
   hooks.beforeFrame = [&](eng::World& w) {
+    // Start-up figure: the wall clock when the menu's first frame was on screen.
+    if (drawnScene != holdout::Manager::SCENE_MENU && frames > 0 && w.CurrentScene() == holdout::Manager::SCENE_MENU)
+      eng::Log::Info("first menu frame on screen at " +
+                     std::to_string(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
+    drawnScene = frames > 0 ? w.CurrentScene() : -1;
     if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;
     input.BeforeFrame(w);

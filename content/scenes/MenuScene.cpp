@@ -21,7 +21,7 @@ const Vec3 kView = kVantage + Vec3(0, 2.2f, 25);
 }  // namespace
 
 void BuildMenuScene(eng::World& world) {
-  ZombieKinds kinds = MakeZombieTemplates(world);
+  ZombieKinds kinds = MakeZombieTemplates(world, false);  // they wander, never die
   BuildBattlefield(world, kVantage, false);
   DressBattlefield(world);
 

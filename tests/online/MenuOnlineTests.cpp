@@ -124,4 +124,22 @@ TEST_F(MenuOnline, APromotionServedByTheServerIsTheCardsPictureAndLink) {
   EXPECT_EQ(summary["links"], json::array({"market://details?id=com.example.nightraid"})) << summary;
 }
 
+TEST_F(MenuOnline, QuitOnTheExitPanelEndsTheRunCleanlyWithItsSummary) {
+  StartServer();
+  {
+    auto store = eng::SqliteStore::Open(Data("quit"));
+    store->SetInt(holdout::Manager::COPPA_ALREADY_SHOWED, 100);
+    store->SetInt("keyRateCounter", 1);
+    store->Commit();
+  }
+  json summary = Run(Data("quit"), 30,
+                     "1.00 key Escape     # the back key: the exit panel\n"
+                     "1.50 tap 510 287    # Quit\n");
+  EXPECT_LT(summary["gameTime"].get<double>(), 2.0) << summary;
+  EXPECT_EQ(summary["panels"], json::array({"Exit"})) << summary;
+  EXPECT_TRUE(Logged("quitting"));
+  // The store was written: the visit counted.
+  EXPECT_EQ(eng::SqliteStore::Open(Data("quit"))->GetInt("keyRateCounter", 0), 2);
+}
+
 }  // namespace
