@@ -1,4 +1,4 @@
-// The services address on the command line and in the environment.
+// The services address on the command line and in the environment; the store platform.
 #include <gtest/gtest.h>
 
 #include "Options.h"
@@ -34,6 +34,22 @@ TEST(Options, ServicesUrl) {
       EXPECT_EQ(r.options.servicesUrl, c.url) << shown;
     }
   }
+}
+
+TEST(Options, Platform) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{}, ""}, {{"--platform", "android"}, "android"}, {{"--platform", "amazon"}, "amazon"},
+      {{"--platform", "ios"}, "ios"}, {{"--platform", "Android"}, nullptr}, {{"--platform", "windows"}, nullptr},
+      {{"--platform"}, nullptr}};
+  for (const auto& [args, platform] : cases) {
+    app::ParseResult r = app::ParseOptions(args);
+    std::string shown = args.empty() ? "(none)" : args.back();
+    EXPECT_EQ(r.error.empty(), platform != nullptr) << shown << ": " << r.error;
+    if (platform) {
+      EXPECT_EQ(r.options.platform, platform) << shown;
+    }
+  }
+  EXPECT_EQ(app::ParseOptions({"--platform", "windows"}).error, "--platform takes android, amazon or ios, not 'windows'");
 }
 
 }  // namespace
