@@ -44,7 +44,11 @@ std::string OsUserName() {
 // Names are shown on the board and sent to the services: printable, at most 32 bytes.
 std::string CleanName(std::string name) {
   std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-  if (name.size() > 32) name.resize(32);
+  if (name.size() > 32) {
+    size_t cut = 32;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    name.resize(cut);
+  }
   return name.empty() ? "Player" : name;
 }
 

@@ -78,12 +78,14 @@ Options:
 
 Controls (window):
   drag with the left button on the left half   aim
+  click or drag the HUD's buttons and sliders  fire, scope, zoom, pause, the panels' buttons
   left click on the right half, or Space       fire
   right click, or Z                            raise / lower the scope
   mouse wheel                                  scope magnification
   Shift (held)                                 hold breath (steadies the scoped aim)
-  Escape                                       back
+  Escape                                       back (exit panel in the menu, pause and resume in the game)
   Enter                                        play (menu), play again (game over)
+  a click on a button                          the button (menu, prompts, game screen)
   L                                            leaderboard (game over)
   Escape, or a click on the close button       close an advert or the leaderboard
   F11, Alt+Enter                               toggle fullscreen
@@ -188,7 +190,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
       o.wave = static_cast<int>(n);
     } else if (a == "--player-name") {
       if (!value(v)) return r;
-      if (v.empty() || v.size() > 32) return r.error = "--player-name takes 1 to 32 characters", r;
+      if (v.empty() || v.size() > 32) return r.error = "--player-name takes a name of 1 to 32 bytes", r;
       o.playerName = v;
     } else if (a == "--ad-fill") {
       if (!real([](double x) { return x >= 0 && x <= 1; }, "a number from 0 to 1")) return r;

@@ -106,12 +106,15 @@ std::shared_ptr<const eng::Picture> FireIconPicture() {
 
 std::shared_ptr<const eng::Picture> ScopeIconPicture() {
   static auto cached = Shade("hud scope icon", 96, 96, [](float x, float y) {
-    // A tube with a bell at each end, seen from the side.
-    float tube = RoundedBoxDistance(x - 14, y - 40, 68, 16, 6);
-    float front = RoundedBoxDistance(x - 62, y - 32, 22, 32, 6);
-    float back = RoundedBoxDistance(x - 8, y - 34, 18, 28, 6);
-    float mount = std::min(RoundedBoxDistance(x - 30, y - 54, 8, 14, 2), RoundedBoxDistance(x - 56, y - 54, 8, 14, 2));
-    return Cover(std::min({tube, front, back, mount}));
+    // A magnifier: a lens ring with a cross hair in it and a handle to the lower right.
+    float lens = std::fabs(DiscDistance(x, y, 40, 40, 24)) - 3.5f;
+    float crossX = std::max(std::fabs(y - 40) - 1.5f, std::fabs(x - 40) - 13);
+    float crossY = std::max(std::fabs(x - 40) - 1.5f, std::fabs(y - 40) - 13);
+    // The handle: a thick segment from the rim outwards at 45 degrees.
+    Vec2 a(59, 59), b(80, 80), p(x, y);
+    float t = std::clamp(glm::dot(p - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
+    float handle = glm::length(p - (a + (b - a) * t)) - 6;
+    return Cover(std::min({lens, crossX, crossY, handle}));
   });
   return cached;
 }
@@ -124,8 +127,8 @@ std::shared_ptr<const eng::Picture> PlayIconPicture() {
       Vec2 n = glm::normalize(Vec2(b.y - a.y, a.x - b.x));
       return glm::dot(p - a, n);
     };
-    Vec2 a(30, 20), b(78, 48), c(30, 76);
-    return Cover(std::max({edge(a, b), edge(b, c), edge(c, a)}) + 1.0f);
+    Vec2 a(24, 12), b(86, 48), c(24, 84);
+    return Cover(std::max({edge(a, b), edge(b, c), edge(c, a)}));
   });
   return cached;
 }

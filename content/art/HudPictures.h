@@ -23,7 +23,7 @@ std::shared_ptr<const eng::Picture> RingPicture();
 /// The radar's marks, 256 x 256, to lay over a disc: a rim, two range rings,
 /// a cross and the field of view as a faint wedge pointing up.
 std::shared_ptr<const eng::Picture> RadarPicture();
-/// 96 x 96 icons: two bars (pause), a reticle (fire), a scope tube and lens (scope),
+/// 96 x 96 icons: two bars (pause), a reticle (fire), a magnifier (scope),
 /// a triangle pointing right (resume).
 std::shared_ptr<const eng::Picture> PauseIconPicture();
 std::shared_ptr<const eng::Picture> FireIconPicture();

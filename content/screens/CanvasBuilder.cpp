@@ -95,7 +95,7 @@ UiSlider* CanvasBuilder::Slider(Object* parent, const std::string& name, Vec2 an
   UiRect* box = Box(parent, name, anchor, at, size);
   float thick = vertical ? size.x : size.y;
   UiRect* track = Fill(&box->Owner(), "Track", thick * 0.3f);
-  Panel(track, kGlass, thick * 0.2f);
+  Panel(track, Vec4(kCream.r, kCream.g, kCream.b, 0.25f), thick * 0.2f);  // reads over the scope's black too
   UiRect* fill = Fill(&track->Owner(), "Fill");
   Panel(fill, kEmber, thick * 0.2f);
   UiRect* handle = Box(&box->Owner(), "Handle", Vec2(0.5f), Vec2(0), Vec2(thick * 1.1f));

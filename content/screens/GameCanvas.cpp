@@ -66,10 +66,10 @@ void BuildHud(Builder& b, Object* hud, GUIGameLogic* screen) {
   screen->lbInfoWave = banner;
 
   // The aim hint over the left half, blinking for the first seconds.
-  UiRect* zone = b.Box(hud, "AimZone", Vec2(0.25f, 0.5f), Vec2(0, 70), Vec2(0, 360));
+  UiRect* zone = b.Box(hud, "AimZone", Vec2(0.25f, 0.5f), Vec2(0, 0), Vec2(0, 240));
   zone->anchorMin = Vec2(0, 0.5f);
   zone->anchorMax = Vec2(0.5f, 0.5f);
-  zone->size.x = -60;
+  zone->size.x = -120;
   UiImage* outline = b.Image(zone, PanelOutlinePicture(), Vec4(kCream.r, kCream.g, kCream.b, 0.45f));
   outline->slicePixels = kPanelBorder;
   outline->sliceUnits = 24;
@@ -122,7 +122,7 @@ void BuildHitScores(Builder& b, Object* canvas, FPSController* aim, AS_ActionCam
   scores->mainCamera = aim ? aim->FPSCamera : Ref<eng::Camera>();
   scores->actionCameraComponent = action;
   scores->hitScoreTemplate = label;
-  scores->liftDistance = 1.5f;
+  scores->liftDistance = 0.8f;
   scores->liftTime = 1.2f;
   scores->enlargeTime = 0.25f;
 }

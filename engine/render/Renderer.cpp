@@ -264,12 +264,19 @@ GLuint Renderer::Gpu::TextureFor(const std::shared_ptr<const Picture>& picture) 
   if (it != textures.end() && it->second.source.lock() == picture) {
     Texture& t = it->second;
     if (t.revision != picture->revision) {
-      // Its pixels changed in place (an atlas page): same size, new contents.
+      // Its pixels changed in place (an atlas page): same size, new contents,
+      // often in a few rows only.
+      const Picture& p = *picture;
+      int top = 0, bottom = p.height;
+      if (t.revision == p.changedSince && p.changedTop < p.changedBottom) {
+        top = std::clamp(p.changedTop, 0, p.height);
+        bottom = std::clamp(p.changedBottom, top, p.height);
+      }
       glBindTexture(GL_TEXTURE_2D, t.id);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture->width, picture->height, GL_RGBA, GL_UNSIGNED_BYTE,
-                      picture->rgba.data());
-      t.revision = picture->revision;
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, p.width, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                      p.rgba.data() + static_cast<size_t>(top) * static_cast<size_t>(p.width) * 4);
+      t.revision = p.revision;
     }
     return t.id;
   }

@@ -25,7 +25,20 @@ void PictureAtlas::Clear() {
   shelfX_ = kWhite + kGap;
   shelfY_ = 0;
   shelfHeight_ = kWhite;
-  ++page_->revision;
+  Changed(0, size_);
+}
+
+void PictureAtlas::BeginFrame() {
+  page_->changedSince = page_->revision;
+  page_->changedTop = page_->changedBottom = 0;
+}
+
+void PictureAtlas::Changed(int top, int bottom) {
+  Picture& p = *page_;
+  if (p.changedTop >= p.changedBottom) p.changedTop = top, p.changedBottom = bottom;
+  p.changedTop = std::min(p.changedTop, top);
+  p.changedBottom = std::max(p.changedBottom, bottom);
+  ++p.revision;
 }
 
 std::optional<Rect> PictureAtlas::Place(const std::shared_ptr<const Picture>& picture) {
@@ -53,7 +66,7 @@ std::optional<Rect> PictureAtlas::Place(const std::shared_ptr<const Picture>& pi
   entries_[key] = {picture, uv};
   shelfX_ += w + kGap;
   shelfHeight_ = std::max(shelfHeight_, h);
-  ++page_->revision;
+  Changed(shelfY_, shelfY_ + h);
   return uv;
 }
 

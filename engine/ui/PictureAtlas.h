@@ -24,9 +24,11 @@ class PictureAtlas {
   Rect White() const { return white_; }
   /// Empties the page (keeping the white block).
   void Clear();
+  /// Starts a new record of the rows changed, so a renderer that uploaded the
+  /// page as it is now uploads only the rows changed after this. Once a frame,
+  /// before placing its pictures.
+  void BeginFrame();
   std::shared_ptr<const Picture> Page() const { return page_; }
-  /// Pictures on the page now.
-  size_t Count() const { return entries_.size(); }
   /// Largest side (pixels) a picture may have to go on the page.
   int MaxSide() const { return size_ / 4; }
 
@@ -40,6 +42,7 @@ class PictureAtlas {
   std::map<const Picture*, Entry> entries_;
   Rect white_;
   int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;  // the shelf being filled, pixels
+  void Changed(int top, int bottom);
 };
 
 }  // namespace eng

@@ -22,6 +22,11 @@ struct Picture {
   /// Bumped by whoever changes the pixels of a picture already drawn (an
   /// atlas page), so the renderer uploads it again.
   uint32_t revision = 0;
+  /// The rows [changedTop, changedBottom) hold every change made since
+  /// revision `changedSince`; a renderer holding that revision uploads only
+  /// them. Empty (top >= bottom) when nothing is known.
+  uint32_t changedSince = 0;
+  int changedTop = 0, changedBottom = 0;
 };
 
 struct PictureDraw {

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "engine/ui/Text.h"
-#include "engine/ui/UiCanvas.h"
-#include "engine/core/Object.h"
 
 namespace eng {
 namespace {
@@ -18,11 +16,6 @@ float Aligned(UiLabel::Align align, float box, float content) {
   return 0;
 }
 
-float UnitsPerPixelFor(const Object& o) {
-  const UiCanvas* canvas = o.GetInAncestors<UiCanvas>();
-  return canvas ? canvas->UnitsPerPixel() : 1.0f;
-}
-
 }  // namespace
 
 std::shared_ptr<const Picture> UiLabel::Rendered(float unitsPerPixel) const {
@@ -30,12 +23,6 @@ std::shared_ptr<const Picture> UiLabel::Rendered(float unitsPerPixel) const {
   int pixels = static_cast<int>(std::lround(fontSize / unitsPerPixel));
   auto picture = RenderText(text, pixels, bold);
   return picture && picture->width > 0 ? picture : nullptr;
-}
-
-Vec2 UiLabel::TextSize() const {
-  float upp = UnitsPerPixelFor(Owner());
-  auto picture = Rendered(upp);
-  return picture ? Vec2(picture->width, picture->height) * upp : Vec2(0);
 }
 
 void UiLabel::Paint(UiPainter& painter) {

@@ -25,9 +25,6 @@ class UiLabel : public Component<UiLabel, UiWidget> {
   Vec4 effectColor{0, 0, 0, 0.75f};
   float effectSize = 2;    ///< outline width or shadow offset, canvas units
 
-  /// The text's own size in canvas units at the current screen size (0 x 0 for empty text).
-  Vec2 TextSize() const;
-
   /// Queues the text (and its outline or shadow). Interface system only.
   void Paint(UiPainter& painter) override;
 

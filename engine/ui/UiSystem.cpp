@@ -157,13 +157,20 @@ UiWidget* UiSystem::HitTest(Vec2 pixels, UiCanvas** canvasOut) {
 }
 
 bool UiSystem::TakesTouchAt(Vec2 pixels) {
+  Layout();  // asked between frames, when boxes may have moved since the last layout
   UiCanvas* canvas = nullptr;
   return HitTest(pixels, &canvas) != nullptr;
 }
 
 void UiSystem::InputStep(World& world) {
-  Layout();
   Input& input = world.GetInput();
+  // Only a touch that begins needs the boxes as they are now; the others go
+  // to their widget, whose box the last draw pass placed.
+  for (const Touch& t : input.AllTouches())
+    if (t.phase == TouchPhase::Began) {
+      Layout();
+      break;
+    }
   for (const Touch& t : input.AllTouches()) {
     if (t.phase == TouchPhase::Began) {
       owners_.erase(t.id);
@@ -199,6 +206,7 @@ void UiSystem::InputStep(World& world) {
 
 void UiSystem::DrawInterface(World& world) {
   quads_ = 0;
+  atlas_.BeginFrame();
   const float screenHeight = static_cast<float>(world.GetScreen().height);
   for (UiCanvas* canvas : Ordered()) {
     Painter painter(atlas_, canvas->UnitsPerPixel(), screenHeight);

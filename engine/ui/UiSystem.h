@@ -1,6 +1,7 @@
 #pragma once
 // The interface system, a frame module: every enabled UiCanvas in the world.
-//  - Step 2 (input): lays the canvases out and routes the frame's touches.
+//  - Step 2 (input): routes the frame's touches (laying the canvases out
+//    first when a touch begins).
 //    A touch that begins on a widget that takes touches (front to back:
 //    highest canvas order first, then the last drawn widget first) is
 //    claimed in the input (Input::Claim), so look and aim drivers never see
@@ -41,12 +42,12 @@ class UiSystem : public FrameModule {
   /// active and have an alpha above 0. Lowest canvas first.
   std::vector<std::string> VisiblePanels() const;
   /// True when a touch beginning at `pixels` (origin bottom-left) would be
-  /// taken by a widget, going by the latest layout.
+  /// taken by a widget, with the boxes laid out as they are now.
   bool TakesTouchAt(Vec2 pixels);
   /// Canvas units per pixel of the front canvas; for no canvas, that of a
   /// canvas with the default reference size.
   float UnitsPerPixel() const;
-  /// Quads queued by the latest draw pass, and how many pictures were too big for the atlas.
+  /// Quads queued by the latest draw pass; the atlas page they share.
   size_t QuadsLastFrame() const { return quads_; }
   const PictureAtlas& Atlas() const { return atlas_; }
 

@@ -53,47 +53,50 @@ void HouseAds::ValidateIntegration() {
   eng::Log::Info(std::string(kTag) + "integration: house adverts, drawn in the game; nothing to validate");
 }
 
-void HouseAds::LoadBanner(holdout::BannerSize, holdout::BannerPosition, const std::string&) {
-  if (bannerLoading_) return;
-  bannerLoading_ = true;
-  const bool filled = Fills();
+void HouseAds::Load(bool HouseAds::*loading, std::function<void(HouseAds&)> filled,
+                    std::function<void(HouseAds&)> unfilled) {
+  if (this->*loading) return;
+  this->*loading = true;
+  const bool fills = Fills();
   Post(
-      [filled](HouseAds& ads) {
-        ads.bannerLoading_ = false;
-        if (!filled) return ads.notifications_.bannerLoadFailed.Raise("no fill");
+      [loading, fills, filled = std::move(filled), unfilled = std::move(unfilled)](HouseAds& ads) {
+        ads.*loading = false;
+        (fills ? filled : unfilled)(ads);
+      },
+      fills ? settings_.loadSeconds : std::max(1.0, settings_.loadSeconds));
+}
+
+void HouseAds::LoadBanner(holdout::BannerSize, holdout::BannerPosition, const std::string&) {
+  Load(
+      &HouseAds::bannerLoading_,
+      [](HouseAds& ads) {
         ads.bannerLoaded_ = ads.bannerVisible_ = true;
         ads.notifications_.bannerLoaded.Raise();
       },
-      filled ? settings_.loadSeconds : std::max(1.0, settings_.loadSeconds));
+      [](HouseAds& ads) { ads.notifications_.bannerLoadFailed.Raise("no fill"); });
 }
 
 void HouseAds::LoadInterstitial() {
-  if (interstitialReady_ || interstitialLoading_) return;
-  interstitialLoading_ = true;
-  const bool filled = Fills();
-  Post(
-      [filled](HouseAds& ads) {
-        ads.interstitialLoading_ = false;
-        if (!filled) return ads.notifications_.interstitialLoadFailed.Raise("no fill");
+  if (interstitialReady_) return;
+  Load(
+      &HouseAds::interstitialLoading_,
+      [](HouseAds& ads) {
         ads.interstitialReady_ = true;
         ads.notifications_.interstitialReady.Raise();
       },
-      filled ? settings_.loadSeconds : std::max(1.0, settings_.loadSeconds));
+      [](HouseAds& ads) { ads.notifications_.interstitialLoadFailed.Raise("no fill"); });
 }
 
 void HouseAds::LoadRewarded() {
-  if (rewardedReady_ || rewardedLoading_) return;
-  rewardedLoading_ = true;
-  const bool filled = Fills();
+  if (rewardedReady_) return;
   // Videos load by themselves: an unfilled one is tried again 5 s later.
-  Post(
-      [filled](HouseAds& ads) {
-        ads.rewardedLoading_ = false;
-        if (!filled) return ads.Post([](HouseAds& again) { again.LoadRewarded(); }, 5.0);
+  Load(
+      &HouseAds::rewardedLoading_,
+      [](HouseAds& ads) {
         ads.rewardedReady_ = true;
         ads.notifications_.rewardedAvailabilityChanged.Raise(true);
       },
-      filled ? settings_.loadSeconds : std::max(1.0, settings_.loadSeconds));
+      [](HouseAds& ads) { ads.Post([](HouseAds& again) { again.LoadRewarded(); }, 5.0); });
 }
 
 void HouseAds::ShowInterstitial(const std::string& placement) {

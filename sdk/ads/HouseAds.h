@@ -81,6 +81,8 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
  private:
   bool Fills();
   void Post(std::function<void(HouseAds&)> work, double delay = 0);
+  /// Starts one load unless `loading` is set; `filled` or `unfilled` runs with the answer.
+  void Load(bool HouseAds::*loading, std::function<void(HouseAds&)> filled, std::function<void(HouseAds&)> unfilled);
   void LoadRewarded();
   void Finish(bool granted);
 

@@ -38,6 +38,9 @@ bool ServiceHost::OverlayShowing() const {
 }
 
 bool ServiceHost::TakeInput(const eng::InputEvent& event) {
+  // Releases still reach the game, so a key held when the overlay opened
+  // (hold breath) is not stuck down after it closes.
+  if (event.kind == eng::InputEventKind::KeyUp || event.kind == eng::InputEventKind::MouseUp) return false;
   const eng::Screen& screen = world_->GetScreen();
   for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
     if (auto o = it->lock(); o && o->Showing()) {

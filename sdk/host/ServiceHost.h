@@ -53,7 +53,9 @@ class ServiceHost : public eng::FrameModule {
   void AddOverlay(std::weak_ptr<Overlay> overlay);
   /// True while some overlay shows.
   bool OverlayShowing() const;
-  /// Hands a key or mouse event to the showing overlay on top; true when one took it.
+  /// Hands a key or mouse event to the showing overlay on top; true when one
+  /// took it (every press, click, wheel and move while one shows; releases
+  /// are left to the game).
   bool TakeInput(const eng::InputEvent& event);
   /// Work posted and not yet run.
   size_t PendingWork() const;

@@ -10,6 +10,7 @@
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
 #include "support/GameFixture.h"
+#include "support/InputEvents.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
@@ -21,21 +22,8 @@ using eng::MouseButton;
 
 namespace {
 
-InputEvent KeyEvent(Key key, bool down = true) {
-  InputEvent e;
-  e.kind = down ? InputEventKind::KeyDown : InputEventKind::KeyUp;
-  e.key = key;
-  return e;
-}
-
-// At mid-height, clear of the HUD's buttons.
-InputEvent Click(MouseButton button, float x, float y = 360) {
-  InputEvent e;
-  e.kind = InputEventKind::MouseDown;
-  e.button = button;
-  e.position = eng::Vec2(x, y);
-  return e;
-}
+using testing_support::Click;
+using testing_support::KeyEvent;
 
 InputEvent Wheel(float notches) {
   InputEvent e;

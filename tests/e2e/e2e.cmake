@@ -26,6 +26,9 @@ holdout_e2e(ContinueStartsAtTheGivenWave
 holdout_e2e(BadOptionExitsWithStatusTwo
   ARGS --headless --frames banana
   EXPECT "exit == 2")
+holdout_e2e(AdFillOutsideZeroToOneExitsWithStatusTwo
+  ARGS --headless --ad-fill 1.5
+  EXPECT "exit == 2")
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/replay.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/service_shots.cmake)

@@ -6,8 +6,10 @@
 #  - BadLine: a bad script line exits with status 2 and names the line.
 #  - Pause: the HUD's pause button and the back key, pressed by a script,
 #    leave the game paused with only the pause panel showing.
+#  - Exits: retry at game over, the menu from the pause panel, play from the
+#    menu, pause and resume: the run ends in a game, playing, HUD showing.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
-  foreach(check Replay BadLine Pause)
+  foreach(check Replay BadLine Pause Exits)
     add_test(NAME e2e.InputScript${check}
       COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCHECK=${check}
               -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/script-${check}
@@ -60,6 +62,16 @@ elseif(CHECK STREQUAL "Pause")
   string(JSON panel GET "${summary}" panels 0)
   if(NOT paused OR NOT count EQUAL 1 OR NOT panel STREQUAL "Pause")
     message(FATAL_ERROR "expected the game paused with the pause panel alone: ${summary}")
+  endif()
+elseif(CHECK STREQUAL "Exits")
+  run(summary --seed 3 --seconds 56 --input-script ${SCRIPTS}/retry-menu-play.txt)
+  message(STATUS "summary: ${summary}")
+  string(JSON scene GET "${summary}" scene)
+  string(JSON paused GET "${summary}" paused)
+  string(JSON panel GET "${summary}" panels 0)
+  string(JSON alive GET "${summary}" playerAlive)
+  if(NOT scene EQUAL 2 OR paused OR NOT alive OR NOT panel STREQUAL "HUD")
+    message(FATAL_ERROR "expected a new game playing with its HUD: ${summary}")
   endif()
 elseif(CHECK STREQUAL "BadLine")
   execute_process(COMMAND ${BINARY} --headless --scene 2 --seconds 1 --data-dir ${DATA}/store

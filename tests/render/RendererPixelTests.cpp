@@ -224,6 +224,31 @@ TEST_P(RendererPixels, ACanvasOfLabelsAndImagesIsOneDrawCall) {
   EXPECT_LT(At(p, kWidth / 2 - 25, kHeight / 2).r, 100) << "the bar's unturned reach stays clear";
 }
 
+TEST_P(RendererPixels, PicturesAddedToTheAtlasLaterShowTheirOwnPixels) {
+  camera->Owner().SetActive(false);
+  UiImage* image = nullptr;
+  world.BuildNow([&] {
+    Object* root = world.CreateObject("canvas");
+    root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
+    Object* o = world.CreateObject("swatch", root);
+    o->Add<UiRect>()->Place(Vec2(0.5f), Vec2(0), Vec2(40, 40));
+    image = o->Add<UiImage>();
+  });
+  // A new picture each frame lands on new rows of the page; only those rows go up.
+  const Vec3 colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
+  for (int i = 0; i < 12; ++i) {
+    auto swatch = std::make_shared<Picture>();
+    swatch->width = 8;
+    swatch->height = 60 + i;  // tall enough to open a new shelf now and then
+    const Vec3 c = colours[i % 4];
+    for (int p = 0; p < swatch->width * swatch->height; ++p)
+      for (float v : {c.r, c.g, c.b, 1.0f}) swatch->rgba.push_back(static_cast<unsigned char>(v * 255));
+    image->picture = swatch;
+    Picture p = Frame();
+    ExpectColor(At(p, kWidth / 2, kHeight / 2), c, 2, "the swatch of this frame");
+  }
+}
+
 TEST_P(RendererPixels, NonFiniteInputsAreSkippedNotDrawn) {
   MeshRenderer* r = AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1));
   r->Owner().SetLocalScale(Vec3(NAN));

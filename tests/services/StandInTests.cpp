@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/analytics/LocalAnalytics.h"
+#include "sdk/remote/RemoteLink.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
 #include "sdk/remote/RemoteLink.h"
 #include "sdk/remoteconfig/LocalRemoteConfig.h"
@@ -32,7 +33,10 @@ struct TempFolder {
 
 class StandIns : public WorldFixture {
  protected:
-  ~StandIns() override { sdk::UninstallServices(); }
+  ~StandIns() override {
+    sdk::UninstallServices();
+    sdk::SetRemoteLink(nullptr);
+  }
   std::shared_ptr<sdk::HouseAds> MakeAds(double fill, double loadSeconds, bool autoClose = false) {
     auto ads = std::make_shared<sdk::HouseAds>(sdk::HouseAdsSettings{fill, loadSeconds, autoClose, 1});
     AdSlot::Install(ads);
@@ -236,6 +240,57 @@ TEST_F(LocalBoard, TheOverlayListsTheTopTenAndThePlayersRankBelowThem) {
   EXPECT_EQ(own, 1);
   EXPECT_TRUE(again.top[6].own) << "95 ranks after the rivals' 100..95 (the earlier of equal scores first)";
   EXPECT_EQ(again.top[6].rank, 7);
+}
+
+// An online link as the services client would be: it records what it is
+// given and answers through the service host.
+struct RecordingLink : sdk::RemoteLink {
+  std::vector<std::string> sent;
+  bool Online() const override { return true; }
+  void SignIn(const std::string& name, std::function<void(bool)> done) override {
+    sent.push_back("signin " + name);
+    sdk::ServiceHost::Current().Post([done] { done(true); });
+  }
+  void ReportScore(const std::string& board, int64_t score, std::function<void(bool)> done) override {
+    sent.push_back("score " + board + " " + std::to_string(score));
+    sdk::ServiceHost::Current().Post([done] { done(false); });
+  }
+  void SendEvent(const sdk::RemoteEvent& e) override { sent.push_back("event " + e.id); }
+  void FetchConfig(std::function<void(sdk::ConfigFetch)> done) override {
+    sdk::ServiceHost::Current().Post([done] { done(sdk::ConfigFetch{true, "", {{"AndroidPromo", "{}"}}}); });
+  }
+  void FetchBoard(const std::string&, int, std::function<void(sdk::BoardFetch)> done) override {
+    sdk::BoardFetch board;
+    board.fresh = true;
+    board.rows = {{1, "Far Away", 900, "2026-12-20T10:00:00Z", false}, {2, "Ada", 3, "2026-12-23T10:00:00Z", true}};
+    board.fetchedAt = "2026-12-23T10:00:00Z";
+    sdk::ServiceHost::Current().Post([done, board] { done(board); });
+  }
+};
+
+TEST_F(LocalBoard, OnlineTheReportsAlsoGoThroughTheLinkAndTheBoardComesFromIt) {
+  auto link = std::make_shared<RecordingLink>();
+  sdk::SetRemoteLink(link);
+  auto board = std::make_shared<sdk::LocalLeaderboard>(folder.path, "Ada");
+  std::vector<bool> answers;
+  board->AuthenticateLocalUser([&](bool ok) { answers.push_back(ok); });
+  board->ReportScore(3, "zombies_killed", [&](bool ok) { answers.push_back(ok); });
+  sdk::LocalAnalytics events(folder.path);
+  events.Start();
+  events.DesignEvent("game_start");
+  auto config = std::make_shared<sdk::LocalRemoteConfig>();
+  auto task = config->Fetch();
+  board->ShowLeaderboard("zombies_killed");
+  EXPECT_EQ(board->Shown()->top.size(), 1u) << "the local board first";
+  Step(1);
+  EXPECT_EQ(answers, (std::vector<bool>{true, false})) << "the services' answers";
+  EXPECT_EQ(link->sent, (std::vector<std::string>{"signin Ada", "score zombies_killed 3", "event game_start"}));
+  EXPECT_EQ(board->Shown()->top[0].name, "Far Away");
+  EXPECT_EQ(board->Shown()->note, "Online board");
+  EXPECT_EQ(board->ViewOf("zombies_killed").top[0].kills, 3) << "the local copy is kept as well";
+  EXPECT_TRUE(task->IsCompleted());
+  EXPECT_TRUE(config->Activate());
+  EXPECT_EQ(config->GetValue("AndroidPromo"), "{}");
 }
 
 TEST_F(LocalBoard, AnUnreadableFileIsMovedAsideAndAFreshOneMade) {

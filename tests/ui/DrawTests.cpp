@@ -161,6 +161,29 @@ TEST_F(UiDraw, AWholeScreenOfWidgetsSharesOneAtlasPage) {
   }
 }
 
+TEST_F(UiDraw, ASlicedPictureKeepsItsCornersAtAnySize) {
+  auto panel = std::make_shared<Picture>();
+  panel->width = panel->height = 48;
+  panel->rgba.assign(48 * 48 * 4, 255);
+  UiImage* image = Image("chip", Vec2(0.5f), Vec2(300, 60), Vec4(1));
+  image->picture = panel;
+  image->slicePixels = 16;
+  image->sliceUnits = 20;
+  Step();
+  ASSERT_EQ(Queue().size(), 9u);
+  const Rect page = Queue()[0].uv;  // the top-left corner: 20 x 20 units showing a third of the picture
+  EXPECT_NEAR(Queue()[0].rect.width, 20, 1e-3f);
+  EXPECT_NEAR(Queue()[0].rect.height, 20, 1e-3f);
+  EXPECT_NEAR(Queue()[1].rect.width, 260, 1e-3f);  // the top edge stretches
+  EXPECT_NEAR(Queue()[4].rect.height, 20, 1e-3f);  // the middle: 260 x 20
+  EXPECT_NEAR(Queue()[8].rect.x + Queue()[8].rect.width, 640 + 150, 1e-3f);
+  EXPECT_NEAR(Queue()[1].uv.width, page.width, 1e-6f);  // the corner's and the edge's parts are a third each
+  // Too small a box for two borders: they shrink to half the box.
+  image->Owner().Get<UiRect>()->size = Vec2(30, 30);
+  Step();
+  EXPECT_NEAR(Queue()[0].rect.width, 15, 1e-3f);
+}
+
 TEST_F(UiDraw, TurnedBoxesQueueTheirTurnedCorners) {
   UiImage* needle = Image("needle", Vec2(0.5f), Vec2(100, 20), Vec4(1));
   needle->Owner().Get<UiRect>()->rotation = 90;
