@@ -186,6 +186,14 @@ std::optional<PlayerRecord> RedisServicesStore::FindPlayer(const std::string& id
   return PlayerRecord{id, Text(replies[0].get()), Text(replies[1].get())};
 }
 
+std::optional<std::string> RedisServicesStore::TokenHash(const std::string& id) {
+  if (std::optional<std::string> hash = known_.Find(id)) return hash;
+  Reply r = Lease(*this)->Run({"HGET", kTokens, id});
+  if (r->type != REDIS_REPLY_STRING) return std::nullopt;
+  known_.Remember(id, Text(r.get()));
+  return Text(r.get());
+}
+
 void RedisServicesStore::RenamePlayer(const std::string& id, const std::string& name) {
   Lease(*this)->Run({"HSET", kNames, id, name});
 }
@@ -268,6 +276,7 @@ StoreCounts RedisServicesStore::Counts() {
 }
 
 void RedisServicesStore::Clear() {
+  known_.Clear();
   Lease connection(*this);
   std::string cursor = "0";
   do {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "KnownTokens.h"
 #include "ServicesStore.h"
 
 struct redisContext;
@@ -32,6 +33,7 @@ class RedisServicesStore : public ServicesStore {
 
   void AddPlayer(const PlayerRecord& player) override;
   std::optional<PlayerRecord> FindPlayer(const std::string& id) override;
+  std::optional<std::string> TokenHash(const std::string& id) override;
   void RenamePlayer(const std::string& id, const std::string& name) override;
   ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                           const std::string& date) override;
@@ -55,6 +57,7 @@ class RedisServicesStore : public ServicesStore {
   std::condition_variable returned_;
   std::vector<std::unique_ptr<Connection>> idle_;
   int open_ = 0;
+  KnownTokens known_;
 };
 
 }  // namespace server

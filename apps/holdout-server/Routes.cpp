@@ -23,8 +23,8 @@ bool Authorised(Api& api, const Request& req, const std::string& playerId, Respo
     Refuse(res, 401, "missing bearer token");
     return false;
   }
-  std::optional<PlayerRecord> player = api.store.FindPlayer(playerId);
-  if (!player || !TokenMatches(token, player->tokenHash)) {
+  std::optional<std::string> hash = api.store.TokenHash(playerId);
+  if (!hash || !TokenMatches(token, *hash)) {
     Refuse(res, 401, "unknown player or wrong token");
     return false;
   }
@@ -34,8 +34,9 @@ bool Authorised(Api& api, const Request& req, const std::string& playerId, Respo
 /// The board id captured from the path, or empty after refusing with 400.
 std::string BoardOf(const Request& req, Response& res) {
   std::string board = req.matches.size() > 1 ? req.matches[1].str() : std::string();
-  if (!IsPlainId(board)) Refuse(res, 400, "board must be 1 to 64 characters of A-Z a-z 0-9 _ . -");
-  return IsPlainId(board) ? board : std::string();
+  if (IsPlainId(board)) return board;
+  Refuse(res, 400, "board must be 1 to 64 characters of A-Z a-z 0-9 _ . -");
+  return {};
 }
 
 void SignIn(Api& api, const Request& req, Response& res) {

@@ -68,6 +68,10 @@ class ServicesStore {
   virtual void AddPlayer(const PlayerRecord& player) = 0;
   /// The player with `id`, or nothing when there is none.
   virtual std::optional<PlayerRecord> FindPlayer(const std::string& id) = 0;
+  /// The token hash of player `id`, or nothing when there is none: the check
+  /// of every authenticated request. A token never changes, so a store may
+  /// answer from memory.
+  virtual std::optional<std::string> TokenHash(const std::string& id) = 0;
   /// Changes the display name of an existing player.
   virtual void RenamePlayer(const std::string& id, const std::string& name) = 0;
 

@@ -8,12 +8,17 @@
 namespace server {
 namespace {
 
+// Marks the file as a services database ("HoSv"), so the server never takes
+// another program's SQLite file for its own.
+constexpr int64_t kApplicationId = 0x486f5376;
 // Bumped whenever the table layout changes; a file with another version is not ours.
 constexpr int kSchemaVersion = 1;
+// Batch ids are remembered this long (as in the Redis store), then forgotten.
+constexpr const char* kForgetOldBatches =
+    "DELETE FROM event_batches WHERE received < CAST(strftime('%s', 'now') AS INTEGER) - 604800";
+constexpr int kForgetEverySeconds = 3600;
 // How long a statement waits for another connection's lock (a backup tool, say).
 constexpr int kBusyTimeoutMs = 2000;
-// Players kept in memory for the token check of each authenticated request.
-constexpr size_t kKnownPlayers = 100000;
 
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
@@ -25,7 +30,8 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS events (player TEXT NOT NULL, session TEXT NOT NULL, event TEXT NOT NULL,"
     " value REAL, time TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS event_batches (player TEXT NOT NULL, batch TEXT NOT NULL,"
-    " PRIMARY KEY (player, batch));"
+    " received INTEGER NOT NULL DEFAULT (strftime('%s', 'now')), PRIMARY KEY (player, batch));"
+    "PRAGMA application_id = 1215255414;"  // kApplicationId
     "PRAGMA user_version = 1;"
     "COMMIT;";
 
@@ -100,17 +106,20 @@ SqliteServicesStore::SqliteServicesStore(const std::string& file) {
   // syncing keeps every committed report through a crash of the server and
   // costs no disk flush per report (a power cut may lose the last moments).
   Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+  Statement application = Prepare("PRAGMA application_id");
   Statement version = Prepare("PRAGMA user_version");
   Statement tables = Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
-  int64_t found = 0, tableCount = 0;
+  int64_t id = 0, found = 0, tableCount = 0;
   {
-    Use v(*this, version), t(*this, tables);
+    Use a(*this, application), v(*this, version), t(*this, tables);
+    if (a.Row()) id = a.Int(0);
     if (v.Row()) found = v.Int(0);
     if (t.Row()) tableCount = t.Int(0);
   }
-  if (found != kSchemaVersion && (found != 0 || tableCount != 0))
-    throw StoreError(file + " is not a services database of this version (user_version " + std::to_string(found) +
-                     ")");
+  bool fresh = id == 0 && found == 0 && tableCount == 0;
+  if (!fresh && (id != kApplicationId || found != kSchemaVersion))
+    throw StoreError(file + " is not a services database of this version (application_id " + std::to_string(id) +
+                     ", user_version " + std::to_string(found) + ")");
   Exec(kSchema);
 
   addPlayer_ = Prepare("INSERT INTO players (id, name, token_hash) VALUES (?, ?, ?)");
@@ -157,7 +166,13 @@ SqliteServicesStore::~SqliteServicesStore() {
 
 void SqliteServicesStore::CopyLogLoop() {
   std::unique_lock lock(copierMutex_);
-  while (!copierWake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
+  for (int tick = 0; !copierWake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; }); ++tick) {
+    if (tick % kForgetEverySeconds == 0) {
+      sqlite3_stmt* forget = nullptr;
+      if (sqlite3_prepare_v2(copier_.get(), kForgetOldBatches, -1, &forget, nullptr) == SQLITE_OK)
+        sqlite3_step(forget);  // busy: next hour
+      sqlite3_finalize(forget);
+    }
     // Passive: copies what it can without blocking a writer; the rest next time.
     int rc = sqlite3_wal_checkpoint_v2(copier_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
@@ -194,37 +209,27 @@ void SqliteServicesStore::AddPlayer(const PlayerRecord& player) {
     std::lock_guard lock(mutex_);
     Use(*this, addPlayer_).Bind(player.id).Bind(player.name).Bind(player.tokenHash).Run();
   }
-  Remember(player);
+  known_.Remember(player.id, player.tokenHash);
 }
 
 std::optional<PlayerRecord> SqliteServicesStore::FindPlayer(const std::string& id) {
-  {
-    std::shared_lock known(knownMutex_);
-    if (auto it = known_.find(id); it != known_.end()) return it->second;
-  }
-  std::optional<PlayerRecord> found;
-  {
-    std::lock_guard lock(mutex_);
-    Use find(*this, findPlayer_);
-    if (find.Bind(id).Row()) found = PlayerRecord{id, find.Text(0), find.Text(1)};
-  }
-  if (found) Remember(*found);
-  return found;
+  std::lock_guard lock(mutex_);
+  Use find(*this, findPlayer_);
+  if (!find.Bind(id).Row()) return std::nullopt;
+  return PlayerRecord{id, find.Text(0), find.Text(1)};
+}
+
+std::optional<std::string> SqliteServicesStore::TokenHash(const std::string& id) {
+  if (std::optional<std::string> hash = known_.Find(id)) return hash;
+  std::optional<PlayerRecord> found = FindPlayer(id);
+  if (!found) return std::nullopt;
+  known_.Remember(id, found->tokenHash);
+  return found->tokenHash;
 }
 
 void SqliteServicesStore::RenamePlayer(const std::string& id, const std::string& name) {
-  {
-    std::lock_guard lock(mutex_);
-    Use(*this, renamePlayer_).Bind(name).Bind(id).Run();
-  }
-  std::unique_lock known(knownMutex_);
-  known_.erase(id);
-}
-
-void SqliteServicesStore::Remember(const PlayerRecord& player) {
-  std::unique_lock known(knownMutex_);
-  if (known_.size() >= kKnownPlayers) known_.clear();  // a bound, not a policy: misses just read the file
-  known_[player.id] = player;
+  std::lock_guard lock(mutex_);
+  Use(*this, renamePlayer_).Bind(name).Bind(id).Run();
 }
 
 ScoreResult SqliteServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,

@@ -6,18 +6,18 @@
 // ranks every report waiting in one transaction, and answers each once that
 // is committed. Requests only append to the log; another thread copies the
 // log into the database once a second (the step that waits for the disk), on
-// a second connection, so no request waits for it.
+// a second connection, so no request waits for it; once an hour it also
+// forgets event batch ids older than a week.
 #include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
+#include "KnownTokens.h"
 #include "ServicesStore.h"
 
 struct sqlite3;
@@ -37,6 +37,7 @@ class SqliteServicesStore : public ServicesStore {
 
   void AddPlayer(const PlayerRecord& player) override;
   std::optional<PlayerRecord> FindPlayer(const std::string& id) override;
+  std::optional<std::string> TokenHash(const std::string& id) override;
   void RenamePlayer(const std::string& id, const std::string& name) override;
   ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                           const std::string& date) override;
@@ -57,14 +58,11 @@ class SqliteServicesStore : public ServicesStore {
 
   void Exec(const char* sql);
   void RollBack();
-  void Remember(const PlayerRecord& player);
   Statement Prepare(const char* sql);
   [[noreturn]] void Fail(const char* what);
 
   std::mutex mutex_;
-  // Players met so far (the file stays the truth; this saves a read per request).
-  std::shared_mutex knownMutex_;
-  std::unordered_map<std::string, PlayerRecord> known_;
+  KnownTokens known_;
   // Declared before the statements, so it closes after they are finalised.
   std::unique_ptr<sqlite3, ConnectionCloser> db_;
   Statement addPlayer_, findPlayer_, renamePlayer_, raiseScore_, bestOf_, higherThan_, top_;

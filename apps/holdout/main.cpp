@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   int status = o.headless ? RunHeadless(world, o, *input) : RunWindow(world, o, data, *input);
   // Before the world goes: deliveries under way get a moment to land; what
   // is still undelivered then stays in the outbox for the next start.
-  if (online) online->Session().Settle(std::chrono::seconds(2));
+  if (online) online->Finish(std::chrono::seconds(2));
   sdk::SetRemoteLink(nullptr);
   online.reset();
   return status;

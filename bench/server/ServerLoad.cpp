@@ -4,9 +4,6 @@
 //   holdout_server_load --port N [--host H] [--clients 50] [--seconds 10]
 //   holdout_server_load --free-port      prints a free loopback port and exits
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -41,20 +40,6 @@ struct ClientResult {
   std::vector<double> latenciesMs;
   int64_t failures = 0;
 };
-
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
 
 httplib::Client Connect(const Args& a) {
   httplib::Client client(a.host, a.port);
@@ -122,7 +107,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (arg == "--free-port") return std::printf("%d\n", FreePort()), 0;
+    if (arg == "--free-port") return std::printf("%d\n", testing_support::FreeLoopbackPort()), 0;
     if (arg == "--host") a.host = next();
     else if (arg == "--port") a.port = std::atoi(next().c_str());
     else if (arg == "--clients") a.clients = std::max(1, std::atoi(next().c_str()));

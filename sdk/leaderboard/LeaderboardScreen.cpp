@@ -22,8 +22,6 @@ void LocalLeaderboard::Draw(float w, float h) {
   art::Centred("LEADERBOARD", static_cast<int>(u * 2.2f), true, cx, panel.y + u * 2.4f, art::kEmber);
   art::Centred("Most zombies killed in one game", static_cast<int>(u * 0.95f), false, cx, panel.y + u * 4.4f,
                art::kMuted);
-  if (!v.note.empty())
-    art::Centred(v.note, static_cast<int>(u * 0.8f), false, cx, panel.y + u * 5.5f, art::kAmber);
 
   // Columns: rank, name, kills, date.
   const float left = panel.x + u * 1.6f, right = panel.x + pw - u * 1.6f;
@@ -58,6 +56,9 @@ void LocalLeaderboard::Draw(float w, float h) {
     art::Centred(". . .", text, true, cx, dots, art::kMuted);
     row(*v.ownBelow, dots + rowH, 1);
   }
+  // Online: where the rows come from, above the closing hint.
+  if (!v.note.empty())
+    art::Centred(v.note, static_cast<int>(u * 0.75f), false, cx, panel.y + ph - u * 2.35f, art::kAmber);
   art::Centred("Esc or click to close", static_cast<int>(u * 0.8f), false, cx, panel.y + ph - u * 1.3f,
                art::kMuted);
 }

@@ -55,7 +55,7 @@ void LocalLeaderboard::ShowLeaderboard(const std::string& boardId) {
     LeaderboardView& view = *self->view_;
     if (fetch.fresh || fetch.cached) {
       view.top = std::move(fetch.rows);
-      view.ownBelow.reset();
+      view.ownBelow = fetch.ownBelow;
     }
     view.note = fetch.fresh    ? "Online board"
                 : fetch.cached ? "Server unreachable: the board as fetched " + when + " UTC"

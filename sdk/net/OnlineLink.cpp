@@ -1,5 +1,6 @@
 #include "sdk/net/OnlineLink.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "engine/core/Log.h"
@@ -39,16 +40,11 @@ OnlineLink::~OnlineLink() {
 
 void OnlineLink::Later(std::function<void()> work) { ServiceHost::Of(world_).Post(std::move(work)); }
 
-void OnlineLink::SignIn(const std::string&, std::function<void(bool)> done) {
-  session_.Start([done = std::move(done)](bool ok) {
-    if (done) done(ok);
-  });
-}
+// The session was made with the player's name; sign-in uses that one.
+void OnlineLink::SignIn(const std::string&, std::function<void(bool)> done) { session_.Start(std::move(done)); }
 
 void OnlineLink::ReportScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
-  session_.ReportScore(board, score, [done = std::move(done)](bool ok) {
-    if (done) done(ok);
-  });
+  session_.ReportScore(board, score, std::move(done));
 }
 
 void OnlineLink::SendEvent(const RemoteEvent& event) {
@@ -69,6 +65,11 @@ void OnlineLink::Pump() {
   session_.Pump();
 }
 
+void OnlineLink::Finish(std::chrono::milliseconds limit) {
+  FlushEvents();
+  session_.Settle(limit);
+}
+
 void OnlineLink::FetchConfig(std::function<void(ConfigFetch)> done) {
   session_.FetchConfig([this, done = std::move(done)](std::optional<std::map<std::string, std::string>> records) {
     ConfigFetch fetch{records.has_value(), records ? "" : "network", records.value_or(std::map<std::string, std::string>{})};
@@ -84,7 +85,7 @@ void OnlineLink::FetchBoard(const std::string& board, int count, std::function<v
     BoardFetch fetch;
     std::optional<Outbox::KeptBoard> shown;
     if (rows) {
-      shown = Outbox::KeptBoard{*rows, UtcTimeNow()};
+      shown = Outbox::KeptBoard{*rows, UtcNow()};
       kept.KeepBoard(session_.BaseUrl(), board, *shown);
       fetch.fresh = true;
     } else {
@@ -97,8 +98,17 @@ void OnlineLink::FetchBoard(const std::string& board, int count, std::function<v
       for (const BoardRow& r : shown->rows)
         fetch.rows.push_back(ScoreRow{static_cast<int>(r.rank), r.name, r.score, r.date, !me.empty() && r.playerId == me});
     }
-    Later([done, fetch] {
-      if (done) done(fetch);
+    auto deliver = [this, done](BoardFetch result) {
+      Later([done, result] {
+        if (done) done(result);
+      });
+    };
+    bool ownListed = std::any_of(fetch.rows.begin(), fetch.rows.end(), [](const ScoreRow& r) { return r.own; });
+    if (!fetch.fresh || ownListed || !session_.SignedIn()) return deliver(fetch);
+    // The player's best lies below the rows shown: ask for its rank too.
+    session_.FetchOwnStanding(board, [this, deliver, fetch](std::optional<Standing> own) mutable {
+      if (own) fetch.ownBelow = ScoreRow{static_cast<int>(own->rank), session_.PlayerName(), own->best, "", true};
+      deliver(fetch);
     });
   });
 }

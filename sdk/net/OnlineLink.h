@@ -6,6 +6,7 @@
 // once per frame; every `done` runs on the main thread in a later frame.
 // Nothing is sent before the game asks: no sign-in, no report, no event
 // reaches the server until the consent gate has started the services.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ class OnlineLink : public RemoteLink {
 
   /// Once per frame (the world's frame module calls it). Main thread.
   void Pump();
+  /// At the game's exit: sends the events still gathering, then lets the
+  /// deliveries under way land for up to `limit` (the rest stays in the outbox).
+  void Finish(std::chrono::milliseconds limit);
   ServicesSession& Session() { return session_; }
 
  private:

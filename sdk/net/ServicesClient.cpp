@@ -1,9 +1,7 @@
 #include "sdk/net/ServicesClient.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "engine/core/Log.h"
 
@@ -168,19 +166,6 @@ bool ServicesClient::FetchConfig(Callback<std::map<std::string, std::string>> do
         return records;
       },
       std::move(done));
-}
-
-std::string UtcTimeNow() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[40];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  char full[48];
-  std::snprintf(full, sizeof full, "%s.%03dZ", text, static_cast<int>(millis));
-  return full;
 }
 
 }  // namespace sdk

@@ -98,7 +98,4 @@ class ServicesClient {
   HttpWorker& worker_;
 };
 
-/// The current time as "YYYY-MM-DDTHH:MM:SS.mmmZ" (UTC).
-std::string UtcTimeNow();
-
 }  // namespace sdk

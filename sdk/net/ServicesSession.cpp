@@ -195,6 +195,13 @@ void ServicesSession::FetchTop(const std::string& board, int n,
   if (!queued && done) done(std::nullopt);
 }
 
+void ServicesSession::FetchOwnStanding(const std::string& board, std::function<void(std::optional<Standing>)> done) {
+  bool queued = credentials_ && client_.FetchRank(board, credentials_->playerId, [done](const Reply<Standing>& r) {
+    if (done) done(r.value);
+  });
+  if (!queued && done) done(std::nullopt);
+}
+
 void ServicesSession::FetchConfig(std::function<void(std::optional<std::map<std::string, std::string>>)> done) {
   bool queued = client_.FetchConfig([done](const Reply<std::map<std::string, std::string>>& r) {
     if (done) done(r.value);

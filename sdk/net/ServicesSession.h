@@ -58,6 +58,9 @@ class ServicesSession {
   /// rows, or with nothing when there was no usable answer (at once when the
   /// worker's queue is full).
   void FetchTop(const std::string& board, int n, std::function<void(std::optional<std::vector<BoardRow>>)> done);
+  /// Fetches the signed-in player's standing on `board`, as FetchTop (nothing
+  /// too when not signed in or without a score there).
+  void FetchOwnStanding(const std::string& board, std::function<void(std::optional<Standing>)> done);
   /// Fetches the remote-configuration records (key -> JSON text), as FetchTop.
   void FetchConfig(std::function<void(std::optional<std::map<std::string, std::string>>)> done);
 
@@ -74,6 +77,8 @@ class ServicesSession {
   const std::string& SessionId() const { return sessionId_; }
   /// The signed-in player's id; empty before sign-in.
   std::string PlayerId() const { return credentials_ ? credentials_->playerId : std::string(); }
+  /// The name the session signs in with.
+  const std::string& PlayerName() const { return settings_.playerName; }
   /// The outbox and what it keeps beside it (credentials, fetched boards).
   Outbox& Kept() { return outbox_; }
   const std::string& BaseUrl() const { return client_.BaseUrl(); }

@@ -40,6 +40,7 @@ struct BoardFetch {
   std::vector<ScoreRow> rows;  ///< fresh, or the last fetched ones when the server cannot be reached
   bool cached = false;         ///< rows holds a board fetched earlier (only when not fresh)
   std::string fetchedAt;       ///< when the rows were fetched (ISO-8601 UTC); empty with no rows
+  std::optional<ScoreRow> ownBelow;  ///< the player's own best and rank when fresh rows do not hold it
 };
 
 class RemoteLink {

@@ -7,6 +7,7 @@
 #include "sdk/analytics/LocalAnalytics.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
 #include "sdk/net/OnlineLink.h"
+#include "sdk/remoteconfig/LocalRemoteConfig.h"
 #include "support/WorldFixture.h"
 
 namespace net_tests {
@@ -71,6 +72,28 @@ TEST_F(OnlineLinkTest, TheBoardIsFetchedAndTheLastOneShownWhileTheServerIsAway) 
   ASSERT_TRUE(FramesUntil([&] { return Note() == "Server unreachable: this device's scores"; })) << Note();
 }
 
+TEST_F(OnlineLinkTest, APlayerBelowTheTopTenSeesTheirOwnRankUnderIt) {
+  std::optional<bool> login, reported;
+  holdout::SocialPlatforms::Current().AuthenticateLocalUser([&](bool ok) { login = ok; });
+  ASSERT_TRUE(FramesUntil([&] { return login.has_value(); }));
+  for (int i = 0; i < 11; ++i) {  // eleven better players
+    std::string id = "0000000000000000000000000000000" + std::string(1, "0123456789a"[i]);
+    local.Store().AddPlayer({id, "P" + std::to_string(i), "hash"});
+    local.Store().ReportScore("zombies_killed", id, 100 + i, "2026-12-23T10:00:00Z");
+  }
+  holdout::SocialPlatforms::Current().ReportScore(3, "zombies_killed", [&](bool ok) { reported = ok; });
+  ASSERT_TRUE(FramesUntil([&] { return reported.has_value(); }));
+
+  leaderboard->ShowLeaderboard("zombies_killed");
+  ASSERT_TRUE(FramesUntil([&] { return Note() == "Online board" && leaderboard->Shown()->ownBelow; })) << Note();
+  const sdk::LeaderboardView& view = *leaderboard->Shown();
+  EXPECT_EQ(view.top.size(), 10u);
+  EXPECT_EQ(view.top.front().kills, 110);
+  EXPECT_EQ(view.ownBelow->rank, 12);
+  EXPECT_EQ(view.ownBelow->kills, 3);
+  EXPECT_EQ(view.ownBelow->name, "Ann");
+}
+
 TEST_F(OnlineLinkTest, AnalyticsEventsGoOutAsOneBatch) {
   std::optional<bool> login;
   holdout::SocialPlatforms::Current().AuthenticateLocalUser([&](bool ok) { login = ok; });
@@ -83,6 +106,26 @@ TEST_F(OnlineLinkTest, AnalyticsEventsGoOutAsOneBatch) {
   ASSERT_TRUE(FramesUntil([&] {
     return local.Store().Counts().events == 2 && link->Session().Undelivered() == 0 && link->Session().InFlight() == 0;
   }));
+}
+
+TEST_F(OnlineLinkTest, RemoteConfigurationComesFromTheServer) {
+  auto config = std::make_shared<sdk::LocalRemoteConfig>();
+  config->SetDefaults({{"AndroidCrossPromo", "default"}});
+  auto task = config->Fetch();
+  ASSERT_TRUE(FramesUntil([&] { return task->IsCompleted(); }));
+  EXPECT_EQ(config->LastFetchStatus(), holdout::FetchStatus::Success);
+  EXPECT_TRUE(config->Activate());
+  EXPECT_EQ(config->GetValue("AndroidCrossPromo"), server::DefaultConfigRecords().at("AndroidCrossPromo"));
+
+  local.Stop();
+  // The stand-in answers fetches from a fresh answer for a while; past that one goes out again.
+  StepSeconds(sdk::LocalRemoteConfig::kCacheSeconds + 1, 0.25f);
+  auto failed = config->Fetch();
+  ASSERT_TRUE(FramesUntil([&] { return failed->IsCompleted(); }));
+  EXPECT_EQ(config->LastFetchStatus(), holdout::FetchStatus::Failure);
+  EXPECT_EQ(config->LastFetchFailureReason(), holdout::FetchFailureReason::Network);
+  EXPECT_EQ(config->GetValue("AndroidCrossPromo"), server::DefaultConfigRecords().at("AndroidCrossPromo"))
+      << "a failed fetch leaves the values in force";
 }
 
 }  // namespace

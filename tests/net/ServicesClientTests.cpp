@@ -1,6 +1,9 @@
 // The typed routes: good answers from the real routes, and a table of bad
 // answers, each logged and reported without a value.
+#include <atomic>
+
 #include "net/NetFixture.h"
+#include "sdk/leaderboard/ScoreDatabase.h"
 #include "sdk/net/ServicesClient.h"
 
 namespace net_tests {
@@ -42,7 +45,7 @@ TEST_F(ServicesClientTest, TheRoutesRoundTrip) {
   auto rank = Await<sdk::Standing>([&](auto done) { return client.FetchRank("kills", who.value->playerId, done); });
   EXPECT_EQ(rank.value->best, 9);
 
-  sdk::ClientEventBatch batch{"session", "batch-1", {{"game_start", std::nullopt, sdk::UtcTimeNow()}, {"max_wave", 3.0, sdk::UtcTimeNow()}}};
+  sdk::ClientEventBatch batch{"session", "batch-1", {{"game_start", std::nullopt, sdk::UtcNow()}, {"max_wave", 3.0, sdk::UtcNow()}}};
   auto accepted = Await<int64_t>([&](auto done) { return client.SendEvents(*who.value, batch, done); });
   EXPECT_EQ(accepted.value, 2);
   auto config = Await<std::map<std::string, std::string>>([&](auto done) { return client.FetchConfig(done); });
@@ -70,11 +73,12 @@ const BadAnswer kBadAnswers[] = {
 };
 
 TEST_F(ServicesClientTest, BadAnswersAreLoggedAndGiveNoValue) {
-  const BadAnswer* current = nullptr;
+  std::atomic<const BadAnswer*> current{nullptr};  // read on the server's thread
   ScriptedServer server([&](const httplib::Request&, httplib::Response& res) {
-    res.status = current->status;
-    if (current->status == 302) res.set_header("Location", "http://127.0.0.1:1/elsewhere");
-    res.set_content(current->body, "application/json");
+    const BadAnswer* answer = current;
+    res.status = answer->status;
+    if (answer->status == 302) res.set_header("Location", "http://127.0.0.1:1/elsewhere");
+    res.set_content(answer->body, "application/json");
   });
   sdk::ServicesClient client(server.Url(), worker);
   sdk::Credentials who{"0123456789abcdef0123456789abcdef", "secret-token-value"};

@@ -1,6 +1,7 @@
 // The session: sign-in, the outbox that loses no score while the server is
 // away, and bad answers that change nothing.
 #include "net/NetFixture.h"
+#include "sdk/leaderboard/ScoreDatabase.h"
 #include "sdk/net/ServicesSession.h"
 
 namespace net_tests {
@@ -35,7 +36,7 @@ TEST_F(ServicesSessionTest, AReportReachesTheBoardAndLeavesTheOutbox) {
   auto session = Session(local.Url());
   session->Start();
   session->ReportScore("kills", 14);
-  session->SendEvents({{"game_start", std::nullopt, sdk::UtcTimeNow()}});
+  session->SendEvents({{"game_start", std::nullopt, sdk::UtcNow()}});
   ASSERT_TRUE(Settled(*session));
   std::string id = PlayerOf(local.Url());
   ASSERT_TRUE(local.Store().Rank("kills", id));
@@ -118,11 +119,17 @@ TEST_F(ServicesSessionTest, AServerThatForgotThePlayerGetsANewOneAndTheReport) {
 }
 
 TEST_F(ServicesSessionTest, BadAnswersKeepTheReportAndARefusalDropsIt) {
+  std::mutex answerMutex;  // the answer is read on the server's thread
   std::string scoreAnswer = "garbage";
   int scoreStatus = 200;
+  auto answerWith = [&](int status, std::string body) {
+    std::lock_guard lock(answerMutex);
+    scoreStatus = status, scoreAnswer = std::move(body);
+  };
   ScriptedServer server([&](const httplib::Request& req, httplib::Response& res) {
     if (req.path == "/v1/signin")
       return res.set_content(R"({"playerId":"0123456789abcdef0123456789abcdef","token":"t"})", "application/json");
+    std::lock_guard lock(answerMutex);
     res.status = scoreStatus;
     res.set_content(scoreAnswer, "application/json");
   });
@@ -130,13 +137,13 @@ TEST_F(ServicesSessionTest, BadAnswersKeepTheReportAndARefusalDropsIt) {
   session->Start();
   session->ReportScore("kills", 5);
   for (auto [status, body] : {std::pair{200, "garbage"}, {500, "{}"}, {200, R"({"best":"x"})"}}) {
-    scoreStatus = status, scoreAnswer = body;
+    answerWith(status, body);
     int before = server.Requests();
     ASSERT_TRUE(PumpUntil([&] { session->Pump(); }, [&] { return server.Requests() > before + 1; }));
     EXPECT_EQ(session->Undelivered(), 1u) << "after a " << status << " " << body;
   }
   eng::LogCapture log;
-  scoreStatus = 400, scoreAnswer = R"({"error":"no"})";
+  answerWith(400, R"({"error":"no"})");
   ASSERT_TRUE(PumpUntil([&] { session->Pump(); }, [&] { return session->Undelivered() == 0; }));
   EXPECT_TRUE(log.Contains("refused an outbox item", eng::LogLevel::Warning));
 }

@@ -127,7 +127,38 @@ TEST_F(OnlineGame, WithoutConsentNothingIsSentAndNoEventIsLogged) {
   StopServer();
 }
 
-TEST(ServerBinary, RefusesABadRecordsFileAndStopsCleanlyOnSigterm) {
+TEST(ServerBinary, RefusesAStoreItCannotUse) {
+  testing_support::TempFolder folder("server-store");
+  // A database of some other program (the game's own settings file): left as it is.
+  {
+    auto other = eng::SqliteStore::Open(folder.Path());
+    other->SetInt("key", 1);
+  }
+  std::filesystem::path foreign = folder.Path() / eng::SqliteStore::kFileName;
+  auto before = std::filesystem::file_size(foreign);
+  int freePort = testing_support::FreeLoopbackPort();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"another program's database", {"--db", foreign.string()}, "not a services database"},
+      {"no Redis at the address", {"--redis", "127.0.0.1:" + std::to_string(freePort)}, "redis"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{HOLDOUT_SERVER_BINARY, "--port", "0"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ChildProcess server(args, folder.Path() / "out.txt", folder.Path() / "err.txt");
+    EXPECT_EQ(server.Wait(10s), 1);
+    EXPECT_NE(server.Errors().find(c.says), std::string::npos) << server.Errors();
+    EXPECT_EQ(server.Output().find("listening"), std::string::npos);
+  }
+  EXPECT_EQ(std::filesystem::file_size(foreign), before);
+}
+
+TEST(ServerBinary, RefusesABadRecordsFileAndStopsCleanlyOnSigtermAndSigint) {
   testing_support::TempFolder folder("server-binary");
   std::ofstream(folder.Path() / "records.json") << R"({"AndroidCrossPromo": "not an object"})";
   ChildProcess bad({HOLDOUT_SERVER_BINARY, "--port", "0", "--db", (folder.Path() / "s.db").string(), "--config",
@@ -136,11 +167,13 @@ TEST(ServerBinary, RefusesABadRecordsFileAndStopsCleanlyOnSigterm) {
   EXPECT_EQ(bad.Wait(10s), 1);
   EXPECT_NE(bad.Errors().find("records.json"), std::string::npos) << bad.Errors();
 
-  ChildProcess good({HOLDOUT_SERVER_BINARY, "--port", "0", "--db", (folder.Path() / "s.db").string()},
-                    folder.Path() / "out2.txt", folder.Path() / "err2.txt");
-  ASSERT_TRUE(good.AwaitLine("listening on 127.0.0.1:", 10s)) << good.Errors();
-  EXPECT_EQ(good.Stop(SIGTERM), 0);
-  EXPECT_NE(good.Errors().find("stopped"), std::string::npos);
+  for (int signal : {SIGTERM, SIGINT}) {
+    ChildProcess good({HOLDOUT_SERVER_BINARY, "--port", "0", "--db", (folder.Path() / "s.db").string()},
+                      folder.Path() / "out2.txt", folder.Path() / "err2.txt");
+    ASSERT_TRUE(good.AwaitLine("listening on 127.0.0.1:", 10s)) << good.Errors();
+    EXPECT_EQ(good.Stop(signal), 0) << "signal " << signal;
+    EXPECT_NE(good.Errors().find("stopped"), std::string::npos);
+  }
 }
 
 }  // namespace
