@@ -1,9 +1,15 @@
 #pragma once
 // The game's content: scenes 0 (loading), 1 (menu) and 2 (game), and the
 // templates they use, all built in code.
+#include "app/Manager.h"
 #include "engine/core/World.h"
 
 namespace content {
+
+/// The store platform the manager is made with: the build's HOLDOUT_PLATFORM
+/// (Android on the desktop) unless set here before the first scene. Main thread.
+void SetPlatform(holdout::Manager::Platform platform);
+holdout::Manager::Platform Platform();
 
 /// Registers the three scenes with the world.
 void RegisterScenes(eng::World& world);

@@ -9,6 +9,8 @@
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
 #include "ui/game/GUIGameLogic.h"
+#include "ui/menu/CoppaPanel.h"
+#include "ui/menu/GUIMenuLogic.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
@@ -19,6 +21,13 @@ using eng::InputEventKind;
 using eng::Key;
 
 namespace {
+bool Showing(const Ref<Object>& panel) { return panel && panel->ActiveInHierarchy(); }
+
+// The menu's main panel shows, with no prompt, exit or loading panel over it.
+bool MainPanelOnly(const GUIMenuLogic& menu) {
+  return Showing(menu.pnMenu) && !Showing(menu.pnRate) && !Showing(menu.pnExit) && !Showing(menu.pnLoading);
+}
+
 GunHandle* PlayerGuns(eng::World& world) {
   Object* player = world.FindByTag(Manager::TAG_PLAYER);
   return player ? player->Get<GunHandle>() : nullptr;
@@ -80,12 +89,11 @@ void DesktopControls::Handle(eng::World& world, const eng::InputEvent& e) {
       if (ManagerServices* services = manager ? manager->managerServices.Get() : nullptr) services->ShowLeaderboard();
     return;
   }
-  // The title: Enter, Space or a click away from the interface starts a game.
-  const bool click = leftDown && !eng::UiSystem::Of(world).TakesTouchAt(e.position);
-  if (world.CurrentScene() == Manager::SCENE_MENU && (enter || (pressed && e.key == Key::Space) || click)) {
-    if (AnalyticsManager* analytics = manager ? manager->analyticsManager.Get() : nullptr) analytics->SendGameStart();
-    SetTimeScale(1);
-    world.LoadScene(Manager::SCENE_GAME);
+  // The menu: Enter or Space plays from the main panel (never past the consent panel or a prompt).
+  if (world.CurrentScene() == Manager::SCENE_MENU) {
+    GUIMenuLogic* menu = world.FindFirst<GUIMenuLogic>();
+    if ((enter || (pressed && e.key == Key::Space)) && menu && MainPanelOnly(*menu) && !world.FindFirst<CoppaPanel>())
+      menu->GoToGame();
     return;
   }
   if (!Playing(world)) return;

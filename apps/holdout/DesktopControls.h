@@ -9,7 +9,8 @@
 // again. With the pointer free (the pause and game-over panels, an advert,
 // the leaderboard, or mouse aim off) the mouse is one finger: clicks press
 // the interface's buttons and a drag on the left half aims, as on a phone;
-// Enter at game over is retry and L the leaderboard. While an advert or the
+// Enter at game over is retry and L the leaderboard; in the menu Enter plays
+// from the main panel. While an advert or the
 // leaderboard shows, every key and click goes to it instead (the services'
 // host). The first game on a data folder shows a short controls hint.
 #include "engine/backend/InputEvent.h"

@@ -96,6 +96,8 @@ Options:
   --services-url URL the services server (leaderboard, analytics, remote configuration),
                      e.g. http://127.0.0.1:8750; default $HOLDOUT_SERVICES_URL, else none:
                      the services then work offline
+  --platform P       the store build to play: android (the desktop's default), amazon or
+                     ios (store links, the remote-configuration key, the service logo)
   --accept-consent   store the consent panel's acceptance before the first scene, as a
                      player who accepted it earlier (tests and benchmarks of the services)
   --help             show this text
@@ -109,9 +111,10 @@ Controls (window; the pointer is captured while playing):
   right click, or Z                            raise / lower the scope
   mouse wheel                                  scope magnification (the zoom slider)
   Shift (held)                                 hold breath (steadies the scoped aim)
-  Escape                                       back: pause (frees the pointer) and resume
-  a click on a panel's button                  the button (pause and game-over panels)
-  Enter                                        start (title), retry (game over)
+  Escape                                       back: the exit panel (menu), pause (frees the
+                                               pointer) and resume (game)
+  a click on a button                          the button (menu, prompts, pause and game-over panels)
+  Enter                                        play (menu), retry (game over)
   with --aim drag, or on a touch screen        drag on the left half to aim; the HUD's
                                                buttons and sliders fire, scope and zoom
   L                                            leaderboard (game over)
@@ -235,6 +238,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
     } else if (a == "--ad-load-seconds") {
       if (!real([](double x) { return x >= 0 && x <= 3600; }, "seconds from 0 to 3600")) return r;
       o.adLoadSeconds = d;
+    } else if (a == "--platform") {
+      if (!value(v)) return r;
+      if (v != "android" && v != "amazon" && v != "ios") return refuse("android, amazon or ios"), r;
+      o.platform = v;
     } else if (a == "--accept-consent") {
       o.acceptConsent = true;
     } else if (a == "--services-url") {

@@ -14,6 +14,7 @@
 #include "InputSession.h"
 #include "engine/backend/LinkOpener.h"
 #include "engine/backend/Window.h"
+#include "engine/ui/Resources.h"
 #include "engine/ui/UiSystem.h"
 #include "Options.h"
 #include "engine/audio/AudioSystem.h"
@@ -138,7 +139,13 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
   hooks.capturePointer = [&] { return input.Controls().WantsPointer(world); };
+  int drawnScene = -1;  // the scene of the frame drawn last
   hooks.beforeFrame = [&](eng::World& w) {
+    // Start-up figure: the wall clock when the menu's first frame was on screen.
+    if (drawnScene != holdout::Manager::SCENE_MENU && frames > 0 && w.CurrentScene() == holdout::Manager::SCENE_MENU)
+      eng::Log::Info("first menu frame on screen at " +
+                     std::to_string(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
+    drawnScene = frames > 0 ? w.CurrentScene() : -1;
     if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;
     input.BeforeFrame(w);
@@ -177,6 +184,7 @@ int main(int argc, char** argv) {
   }
 
   eng::World world;
+  std::error_code linkError;
   world.GetRandom().Seed(o.seed);
   if (o.headless) eng::AudioSystem::DisableDevice();
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
@@ -195,6 +203,12 @@ int main(int argc, char** argv) {
     link.playerName = services.playerName;
     online = sdk::InstallOnlineLink(world, link);
   }
+  if (!o.platform.empty())
+    content::SetPlatform(o.platform == "amazon" ? holdout::Manager::Platform::Amazon
+                         : o.platform == "ios"  ? holdout::Manager::Platform::iOS
+                                                : holdout::Manager::Platform::Android);
+  // The build writes the menu's pictures next to the binary.
+  eng::Resources::SetFolder(std::filesystem::read_symlink("/proc/self/exe", linkError).parent_path() / "resources");
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
   if (o.crowd > 0)

@@ -85,8 +85,6 @@ std::shared_ptr<const eng::Picture> FadePicture(bool fromBottom) {
   return slot;
 }
 
-namespace {
-
 // A silhouette of a zombie shambling towards the viewer, feet at (x, ground):
 // hunched shoulders, the head lolling, one arm limp, the other reaching.
 void Walker(Canvas& c, float x, float ground, float h, Vec4 col, uint64_t seed) {
@@ -128,6 +126,8 @@ void Walker(Canvas& c, float x, float ground, float h, Vec4 col, uint64_t seed) 
     c.Stroke(ox, oy, ox - side * h * 0.05f, oy + h * 0.015f, h * 0.032f, col);
   }
 }
+
+namespace {
 
 void DeadTree(Canvas& c, float x, float y, float angle, float len, float width, int depth, Vec4 col, uint64_t seed) {
   float ex = x + std::sin(angle) * len, ey = y - std::cos(angle) * len;

@@ -1,10 +1,19 @@
 #pragma once
 // Pictures drawn in code: the crosshair, the scope's view and the title backdrop.
+#include <cstdint>
 #include <memory>
 
 #include "platform/render.h"
 
 namespace content {
+
+namespace art {
+class Canvas;
+}
+
+/// Paints a zombie's silhouette shambling towards the viewer, `h` pixels
+/// tall with its feet at (x, ground), in `col`; `seed` varies the pose.
+void Walker(art::Canvas& c, float x, float ground, float h, eng::Vec4 col, uint64_t seed);
 
 /// A 64 x 64 crosshair: four ticks around a gap and a centre dot.
 std::shared_ptr<const eng::Picture> CrosshairPicture();

@@ -23,7 +23,9 @@ struct ZombieKinds {
 
 /// The two zombie templates, each with its dead bodies (two for body hits,
 /// one for head hits) that share its bone names, hit zones and animator.
-ZombieKinds MakeZombieTemplates(eng::World& world);
+/// Without `deadBodies` (the menu's wandering zombies, which never die) the
+/// templates carry no dead bodies, which makes them quicker to build.
+ZombieKinds MakeZombieTemplates(eng::World& world, bool deadBodies = true);
 
 /// The bullet template: a light physics body with a tiny trigger collider,
 /// a renderer hidden until it leaves the muzzle, tag "Bullet".

@@ -35,7 +35,7 @@ void AddHitZones(Object* zombie, Object* splash) {
 }
 
 Object* MakeZombie(eng::World& world, const std::string& name, float speed, int hp, float scale, Object* splash,
-                   bool brute) {
+                   bool brute, bool deadBodies) {
   Object* zombie = world.CreateTemplate(name);
   zombie->SetLocalScale(Vec3(scale));
   BuildZombieBones(world, zombie);
@@ -47,6 +47,7 @@ Object* MakeZombie(eng::World& world, const std::string& name, float speed, int 
   StatusZombie* status = zombie->Add<StatusZombie>();
   status->hp = hp;
   for (const char* kind : {"DeadBodyA", "DeadBodyB", "DeadBodyHead"}) {
+    if (!deadBodies) break;
     Object* body = MakeRagdollTemplate(world, name + kind);
     body->SetLocalScale(Vec3(scale));
     DressZombie(body, brute, true);
@@ -57,11 +58,11 @@ Object* MakeZombie(eng::World& world, const std::string& name, float speed, int 
 
 }  // namespace
 
-ZombieKinds MakeZombieTemplates(eng::World& world) {
+ZombieKinds MakeZombieTemplates(eng::World& world, bool deadBodies) {
   Object* splash = MakeBloodSplash(world);
   ZombieKinds kinds;
-  kinds.common = MakeZombie(world, "Zombie", 3.0f, 100, 1.0f, splash, false);
-  kinds.rare = MakeZombie(world, "ZombieBrute", 2.2f, 300, 1.3f, splash, true);
+  kinds.common = MakeZombie(world, "Zombie", 3.0f, 100, 1.0f, splash, false, deadBodies);
+  kinds.rare = MakeZombie(world, "ZombieBrute", 2.2f, 300, 1.3f, splash, true, deadBodies);
   return kinds;
 }
 

@@ -1,6 +1,7 @@
 // Scene 0: the manager and its services, kept for the whole run.
 #include "app/InicializaManager.h"
 #include "app/Manager.h"
+#include "content/Content.h"
 #include "content/scenes/Scenes.h"
 #include "platform/analytics.h"
 #include "services/AdsController.h"
@@ -11,10 +12,17 @@ namespace content {
 
 using namespace holdout;
 
+namespace {
+Manager::Platform g_platform = Manager::Platform::HOLDOUT_PLATFORM;
+}  // namespace
+
+void SetPlatform(Manager::Platform platform) { g_platform = platform; }
+Manager::Platform Platform() { return g_platform; }
+
 Object* BuildManagerObject(eng::World& world) {
   Object* root = world.CreateObject("Manager");
   Manager* manager = root->Add<Manager>();
-  manager->platform = Manager::Platform::Android;
+  manager->platform = g_platform;
   manager->managerServices = world.CreateObject("ManagerServices", root)->Add<ManagerServices>();
   AnalyticsManager* analytics = world.CreateObject("AnalyticsManager", root)->Add<AnalyticsManager>();
   // The analytics service's host: it stays inactive until consent starts analytics.

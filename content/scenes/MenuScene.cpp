@@ -1,9 +1,9 @@
-// Scene 1: the title over the battlefield at dusk, where a few zombies
-// wander about, and the prompt to play.
+// Scene 1: the menu over the battlefield at dusk, where a few zombies wander
+// about.
 #include "content/art/Look.h"
 #include "content/prefabs/Prefabs.h"
 #include "content/scenes/Scenes.h"
-#include "content/screens/Screens.h"
+#include "content/screens/MenuCanvas.h"
 #include "gameplay/Enemy.h"
 #include "platform/audio.h"
 #include "platform/render.h"
@@ -13,18 +13,20 @@ namespace content {
 using namespace holdout;
 
 namespace {
-// The decorative zombies wander about (-810, 0, 110); the view looks there
-// from a vantage point 60 units away.
+// The decorative zombies wander about (-810, 0, 110); the battlefield is laid
+// out for a vantage point 60 units away, and the view looks there from 35
+// units, so they walk between the title and the play button.
 const Vec3 kVantage(-810, 0, 50);
+const Vec3 kView = kVantage + Vec3(0, 2.2f, 25);
 }  // namespace
 
 void BuildMenuScene(eng::World& world) {
-  ZombieKinds kinds = MakeZombieTemplates(world);
+  ZombieKinds kinds = MakeZombieTemplates(world, false);  // they wander, never die
   BuildBattlefield(world, kVantage, false);
   DressBattlefield(world);
 
   Object* view = world.CreateObject("MenuCamera");
-  view->SetPose(kVantage + Vec3(0, 2.2f, 0), eng::LookRotation(Vec3(0, -0.02f, 1)));
+  view->SetPose(kView, eng::LookRotation(Vec3(0, -0.02f, 1)));
   eng::Camera* cam = view->Add<eng::Camera>();
   cam->fieldOfView = 35;
   cam->farClip = 600;
@@ -39,7 +41,7 @@ void BuildMenuScene(eng::World& world) {
     enemy->Speed = 1.2f;
   }
 
-  world.CreateObject("Menu")->Add<TitleScreen>();
+  BuildMenuCanvas(world);
 }
 
 }  // namespace content

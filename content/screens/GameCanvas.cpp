@@ -5,6 +5,7 @@
 #include "actioncamera/AS_ActionCamera.h"
 #include "app/Manager.h"
 #include "content/art/HudPictures.h"
+#include "content/screens/CanvasBuilder.h"
 #include "gameplay/GameLogic.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -27,109 +28,14 @@ using Align = UiLabel::Align;
 
 namespace {
 
-// The dusk palette: the title's cream and rust over dark plum glass.
-constexpr Vec4 kGlass(0.11f, 0.06f, 0.11f, 0.62f);
-constexpr Vec4 kCream(1.0f, 0.93f, 0.80f, 1.0f);
-constexpr Vec4 kCaption(1.0f, 0.78f, 0.60f, 0.9f);
-constexpr Vec4 kEmber(0.97f, 0.52f, 0.20f, 1.0f);
-constexpr Vec4 kBlood(0.88f, 0.18f, 0.10f, 1.0f);
-constexpr Vec4 kShade(0.16f, 0.03f, 0.03f, 0.85f);
-
-// Builds the widgets of the canvas under a parent.
-struct Builder {
-  eng::World& world;
-
-  UiRect* Box(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size) {
-    Object* o = world.CreateObject(name, parent);
-    UiRect* r = o->Add<UiRect>();
-    r->Place(anchor, at, size);
-    return r;
-  }
-  UiRect* Fill(Object* parent, const std::string& name, float inset = 0) {
-    Object* o = world.CreateObject(name, parent);
-    UiRect* r = o->Add<UiRect>();
-    r->Fill(inset);
-    return r;
-  }
-  UiImage* Image(UiRect* box, std::shared_ptr<const eng::Picture> picture, Vec4 color) {
-    UiImage* image = box->Owner().Add<UiImage>();
-    image->picture = std::move(picture);
-    image->color = color;
-    return image;
-  }
-  UiImage* Panel(UiRect* box, Vec4 color, float corner = 16) {
-    UiImage* image = Image(box, PanelPicture(), color);
-    image->slicePixels = kPanelBorder;
-    image->sliceUnits = corner * kPanelBorder / 16.0f;
-    return image;
-  }
-  UiLabel* Label(Object* parent, const std::string& name, const std::string& text, float size, Vec4 color,
-                 bool bold = true, Align h = Align::Centre, Align v = Align::Centre) {
-    UiLabel* label = Fill(parent, name)->Owner().Add<UiLabel>();
-    label->text = text;
-    label->fontSize = size;
-    label->color = color;
-    label->bold = bold;
-    label->horizontal = h;
-    label->vertical = v;
-    label->effect = UiLabel::Effect::Shadow;
-    label->effectColor = kShade;
-    label->effectSize = size / 18;
-    return label;
-  }
-  // A glass chip with a small caption over a big value; returns the value label.
-  UiLabel* Stat(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, const std::string& caption,
-                const std::string& value) {
-    UiRect* chip = Box(parent, name, anchor, at, Vec2(170, 66));
-    Panel(chip, kGlass);
-    UiLabel* top = Label(&chip->Owner(), "Caption", caption, 15, kCaption, true, Align::Centre, Align::End);
-    top->Box()->position.y = -7;
-    top->effect = UiLabel::Effect::None;
-    UiLabel* v = Label(&chip->Owner(), "Value", value, 31, kCream, true, Align::Centre, Align::Start);
-    v->Box()->position.y = 3;
-    return v;
-  }
-  // A button: a face (disc or panel) with an icon or a text, dispatching `function`.
+// The canvas builder, its buttons bound to the game screen's controller.
+struct Builder : CanvasBuilder {
+  using CanvasBuilder::Button;
   UiButton* Button(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size, Fn function,
                    Vec4 face, bool round, std::shared_ptr<const eng::Picture> icon, const std::string& text = "") {
-    UiRect* box = Box(parent, name, anchor, at, size);
-    if (round) Image(box, DiscPicture(), face);
-    else Panel(box, face);
-    UiButton* button = box->Owner().Add<UiButton>();
-    button->pressedColor = Vec4(0.75f, 0.7f, 0.7f, 1);
-    box->Owner().Add<GUIGameButton>()->function = function;
-    if (round) Image(Fill(&box->Owner(), "Ring"), RingPicture(), Vec4(kCream.r, kCream.g, kCream.b, 0.55f));
-    if (icon) {
-      float side = std::min(size.x, size.y) * (text.empty() ? 0.62f : 0.5f);
-      UiRect* mark = Box(&box->Owner(), "Icon", Vec2(text.empty() ? 0.5f : 0.0f, 0.5f), Vec2(0), Vec2(side));
-      if (!text.empty()) mark->pivot = Vec2(0, 0.5f), mark->position.x = size.y * 0.28f;
-      Image(mark, std::move(icon), kCream);
-    }
-    if (!text.empty()) {
-      UiLabel* label = Label(&box->Owner(), "Text", text, size.y * 0.42f, kCream);
-      if (icon) label->Box()->position.x = size.y * 0.3f;
-    }
+    UiButton* button = CanvasBuilder::Button(parent, name, anchor, at, size, face, round, std::move(icon), text);
+    button->Owner().Add<GUIGameButton>()->function = function;
     return button;
-  }
-  UiGroup* Panel(Object* parent, const std::string& name) {
-    UiRect* box = Fill(parent, name);
-    return box->Owner().Add<UiGroup>();
-  }
-  // A slider with a track, a fill and a round handle.
-  UiSlider* Slider(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size, bool vertical) {
-    UiRect* box = Box(parent, name, anchor, at, size);
-    float thick = vertical ? size.x : size.y;
-    UiRect* track = Fill(&box->Owner(), "Track", thick * 0.3f);
-    Panel(track, Vec4(kCream.r, kCream.g, kCream.b, 0.25f), thick * 0.2f);  // reads over the scope's black too
-    UiRect* fill = Fill(&track->Owner(), "Fill");
-    Panel(fill, kEmber, thick * 0.2f);
-    UiRect* handle = Box(&box->Owner(), "Handle", Vec2(0.5f), Vec2(0), Vec2(thick * 1.1f));
-    Image(handle, DiscPicture(), kCream);
-    UiSlider* slider = box->Owner().Add<UiSlider>();
-    slider->vertical = vertical;
-    slider->fill = fill;
-    slider->handle = handle;
-    return slider;
   }
 };
 
@@ -279,7 +185,7 @@ void BuildLoading(Builder& b, Object* canvas, GUIGameLogic* screen) {
 }  // namespace
 
 GUIGameLogic* BuildGameCanvas(eng::World& world) {
-  Builder b{world};
+  Builder b{{world}};
   Object* player = world.FindByTag(Manager::TAG_PLAYER);
   FPSController* aim = player ? player->Get<FPSController>() : nullptr;
   Object* actionObject = world.FindByName("AS_ActionCamera");

@@ -1,6 +1,7 @@
 #pragma once
-// Full-screen pictures drawn in the picture pass: the title screen and the
-// sniper scope's view (the game's own screens are on its canvas, GameCanvas.h). Each is a behaviour to put
+// Full-screen pictures drawn in the picture pass: the sniper scope's view
+// (the menu and game screens are on their canvases, MenuCanvas.h and
+// GameCanvas.h). Each is a behaviour to put
 // on any object of its scene; they only draw (input stays with the
 // desktop controls and the touch driver) and read the screen size from the
 // world each frame, so resizing just works.
@@ -15,15 +16,6 @@ class GunHandle;
 }  // namespace holdout
 
 namespace content {
-
-/// Scene 1: the title "HOLDOUT", a subtitle and a blinking "Click or press
-/// Enter to play", over the scene's own view (shaded top and bottom) when a
-/// camera is showing, else over a painted dusk backdrop.
-class TitleScreen : public eng::Component<TitleScreen> {
- public:
-  /// Queues the pictures; blinks on wall time. Engine only.
-  void OnDrawPictures() override;
-};
 
 /// Scene 2: while the current rifle of the object tagged "Player" is zoomed
 /// in and the game runs (the player alive, no bullet camera showing), covers

@@ -1,5 +1,6 @@
 #include "sdk/remoteconfig/LocalRemoteConfig.h"
 
+#include "engine/core/World.h"
 #include "sdk/remote/RemoteLink.h"
 
 namespace sdk {
@@ -10,13 +11,23 @@ void LocalRemoteConfig::SetDefaults(const std::map<std::string, std::string>& de
 
 std::shared_ptr<holdout::FetchTask> LocalRemoteConfig::Fetch() {
   auto task = std::make_shared<Task>();
-  status_ = holdout::FetchStatus::Pending;
   reason_ = holdout::FetchFailureReason::None;
+  const double now = eng::World::Get().GetClock().realTime;
+  if (cachedAt_ >= 0 && now - cachedAt_ < kCacheSeconds) {
+    fetched_ = cached_;
+    hasFetched_ = true;
+    status_ = holdout::FetchStatus::Success;
+    task->done = true;
+    return task;
+  }
+  status_ = holdout::FetchStatus::Pending;
   CurrentRemoteLink().FetchConfig([weak = weak_from_this(), task](ConfigFetch result) {
     task->done = true;
     auto self = weak.lock();
     if (!self) return;
     if (result.ok) {
+      self->cached_ = result.records;
+      self->cachedAt_ = eng::World::Get().GetClock().realTime;
       self->fetched_ = std::move(result.records);
       self->hasFetched_ = true;
       self->status_ = holdout::FetchStatus::Success;

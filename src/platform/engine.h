@@ -67,5 +67,12 @@ inline void SetTargetFrameRate(int fps) { Engine().GetClock().targetFrameRate = 
 /// https, http, market and amzn links are opened, anything else is refused
 /// and logged. Headless runs record the link instead. Returns false when refused.
 inline bool OpenLink(const std::string& url) { return eng::LinkOpener::Of(Engine()).Open(url); }
+/// Ends the application cleanly: the store's writes are committed and the
+/// loop stops after this frame (a headless run then prints its summary). Main thread.
+inline void QuitApplication() {
+  Log::Info("quitting");
+  Store().Commit();
+  Engine().RequestQuit();
+}
 
 }  // namespace holdout

@@ -1,5 +1,6 @@
 // The game binary's command line: what it takes, what it refuses, the
-// services address, and that --help and the README list the same options.
+// services address, the store platform, and that --help and the README list
+// the same options.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,6 +152,22 @@ TEST(Options, TheMouseAimsUnlessAimDragIsGiven) {
   EXPECT_TRUE(app::ParseOptions({}).options.mouseAim);
   EXPECT_FALSE(app::ParseOptions({"--aim", "drag"}).options.mouseAim);
   EXPECT_TRUE(app::ParseOptions({"--aim", "drag", "--aim", "mouse"}).options.mouseAim);
+}
+
+TEST(Options, Platform) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{}, ""}, {{"--platform", "android"}, "android"}, {{"--platform", "amazon"}, "amazon"},
+      {{"--platform", "ios"}, "ios"}, {{"--platform", "Android"}, nullptr}, {{"--platform", "windows"}, nullptr},
+      {{"--platform"}, nullptr}};
+  for (const auto& [args, platform] : cases) {
+    app::ParseResult r = app::ParseOptions(args);
+    std::string shown = args.empty() ? "(none)" : args.back();
+    EXPECT_EQ(r.error.empty(), platform != nullptr) << shown << ": " << r.error;
+    if (platform) {
+      EXPECT_EQ(r.options.platform, platform) << shown;
+    }
+  }
+  EXPECT_EQ(app::ParseOptions({"--platform", "windows"}).error, "--platform takes android, amazon or ios, not 'windows'");
 }
 
 }  // namespace

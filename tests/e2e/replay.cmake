@@ -10,7 +10,7 @@
 #  - Continue: at game over the continue (after its rewarded video) starts
 #    the same wave again; the second game over offers no continue.
 #  - Exits: retry at game over, the menu from the pause panel, play from the
-#    title, pause and resume: the run ends in a game, playing, HUD showing.
+#    menu, pause and resume: the run ends in a game, playing, HUD showing.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_executable(give_consent ${CMAKE_CURRENT_LIST_DIR}/GiveConsent.cpp)
   target_link_libraries(give_consent PRIVATE holdout_game)

@@ -118,6 +118,8 @@ TEST_F(OnlineLinkTest, RemoteConfigurationComesFromTheServer) {
   EXPECT_EQ(config->GetValue("AndroidCrossPromo"), server::DefaultConfigRecords().at("AndroidCrossPromo"));
 
   local.Stop();
+  // The stand-in answers fetches from a fresh answer for a while; past that one goes out again.
+  StepSeconds(sdk::LocalRemoteConfig::kCacheSeconds + 1, 0.25f);
   auto failed = config->Fetch();
   ASSERT_TRUE(FramesUntil([&] { return failed->IsCompleted(); }));
   EXPECT_EQ(config->LastFetchStatus(), holdout::FetchStatus::Failure);

@@ -10,6 +10,7 @@
 #include "sdk/analytics/LocalAnalytics.h"
 #include "sdk/remote/RemoteLink.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
+#include "sdk/remote/RemoteLink.h"
 #include "sdk/remoteconfig/LocalRemoteConfig.h"
 #include "support/ServiceFakes.h"
 
@@ -347,6 +348,37 @@ TEST_F(StandIns, OfflineARemoteFetchFailsAsWithNoNetworkAndTheDefaultsStay) {
   EXPECT_FALSE(config->Activate());
   EXPECT_EQ(config->GetValue("AndroidPromo"), "{\"enabled\":false}");
   EXPECT_EQ(config->GetValue("missing"), "");
+}
+
+// A link whose configuration answers the test hands over by hand.
+class HeldConfigLink : public sdk::OfflineLink {
+ public:
+  void FetchConfig(std::function<void(sdk::ConfigFetch)> done) override { held.push_back(std::move(done)); }
+  std::vector<std::function<void(sdk::ConfigFetch)>> held;
+};
+
+TEST_F(StandIns, AFetchSoonAfterAnAnswerArrivedIsAnsweredAtOnceFromIt) {
+  auto link = std::make_shared<HeldConfigLink>();
+  sdk::SetRemoteLink(link);
+  auto config = std::make_shared<sdk::LocalRemoteConfig>();
+  auto first = config->Fetch();
+  ASSERT_EQ(link->held.size(), 1u);
+  link->held[0](sdk::ConfigFetch{true, "", {{"AndroidPromo", "{\"enabled\":true}"}}});
+  EXPECT_TRUE(first->IsCompleted());
+  EXPECT_TRUE(config->Activate());
+  // The next fetch, within the cache time, asks nobody and is done when it starts.
+  auto second = config->Fetch();
+  EXPECT_TRUE(second->IsCompleted());
+  EXPECT_EQ(link->held.size(), 1u);
+  EXPECT_EQ(config->LastFetchStatus(), FetchStatus::Success);
+  EXPECT_TRUE(config->Activate());
+  EXPECT_EQ(config->GetValue("AndroidPromo"), "{\"enabled\":true}");
+  // Once the answer is old, a fetch goes out again.
+  StepSeconds(sdk::LocalRemoteConfig::kCacheSeconds + 1, 0.5f);
+  auto third = config->Fetch();
+  EXPECT_FALSE(third->IsCompleted());
+  EXPECT_EQ(link->held.size(), 2u);
+  sdk::SetRemoteLink(nullptr);
 }
 
 }  // namespace

@@ -1,29 +1,40 @@
 #include "ui/menu/AndroidBackButton.h"
 
 #include "ui/game/GUIGameLogic.h"
+#include "ui/menu/GUIMenuLogic.h"
 
 namespace holdout {
 
-void AndroidBackButton::OnBegin() { logicGame = Owner().Get<GUIGameLogic>(); }
+void AndroidBackButton::OnBegin() {
+  logicMenu = Owner().Get<GUIMenuLogic>();
+  logicGame = Owner().Get<GUIGameLogic>();
+}
 
 void AndroidBackButton::OnFrame() {
   if (!TouchInput().BackPressed()) return;
   using F = AndroidBackButtonFunction;
+  GUIMenuLogic* menu = logicMenu.Get();
   GUIGameLogic* game = logicGame.Get();
   switch (androidBackFunction) {
+    case F::None: break;
+    case F::ShowExitPanel:
+      if (menu) menu->ShowExitPanel();
+      break;
     case F::Pause:
       if (game) game->Pause();
       break;
     case F::Resume:
       if (game) game->Resume();
       break;
-    // The menu screen's actions: that screen has no controller in this
-    // build yet, so they find none to call, like any action of another scene.
-    case F::ShowExitPanel:
     case F::HideExitPanel:
+      if (menu) menu->HideExitPanel();
+      break;
     case F::HideMoreGames:
+      if (menu) menu->HideMoreGames();
+      break;
     case F::HideRatePanel:
-    case F::None: break;
+      if (menu) menu->HideRatePanel();
+      break;
   }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The back key (Escape on the desktop): runs whatever the current screen
 // says it should. The screens set androidBackFunction as the player moves
-// between their panels. One sits on the object of each screen's controller.
+// between their panels. One sits on the object of each screen's controller:
+// the menu's GUIMenuLogic in the menu scene, the game's GUIGameLogic in the
+// game scene; an action naming the other scene's controller does nothing.
 #include "platform/engine.h"
 
 namespace holdout {
 
 class GUIGameLogic;
+class GUIMenuLogic;
 
 class AndroidBackButton : public Component<AndroidBackButton> {
  public:
@@ -23,6 +26,7 @@ class AndroidBackButton : public Component<AndroidBackButton> {
   void OnFrame() override;
 
  private:
+  Ref<GUIMenuLogic> logicMenu;
   Ref<GUIGameLogic> logicGame;
 };
 
