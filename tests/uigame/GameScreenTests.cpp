@@ -8,7 +8,7 @@
 #include "engine/ui/UiSystem.h"
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
-#include "support/ServiceFakes.h"
+#include "support/ScreenFixture.h"
 #include "ui/game/GUIGameLogic.h"
 #include "ui/game/StateButton.h"
 #include "ui/menu/AndroidBackButton.h"
@@ -21,7 +21,7 @@ using BackFunction = holdout::AndroidBackButton::AndroidBackButtonFunction;
 
 namespace {
 
-class GameScreen : public testing_support::ServicesFixture {
+class GameScreen : public testing_support::ScreenFixture {
  protected:
   void Start(int continueWave = 0) {
     world.GetScreen().width = 1280;
@@ -35,26 +35,6 @@ class GameScreen : public testing_support::ServicesFixture {
     router = screen->Owner().Get<holdout::AndroidBackButton>();
     game = screen->gameLogic.Get();
     Step();
-  }
-  // A finger taps the screen at canvas units (one per pixel on this screen), a frame down and a frame up.
-  void Tap(Vec2 at) {
-    world.GetInput().PointerDown(5, at);
-    Step();
-    world.GetInput().PointerUp(5, at);
-    Step();
-  }
-  void Back() {
-    world.GetInput().PressBack();
-    Step();
-  }
-  std::vector<std::string> Panels() { return UiSystem::Of(world).VisiblePanels(); }
-  // The centre of the named object's box, found below the screen's panels.
-  Vec2 CentreOf(const char* name) {
-    for (Object* o : world.LiveObjects())
-      if (o->Name() == name && o->ActiveInHierarchy())
-        if (auto* r = o->Get<UiRect>()) return r->CanvasCentre();
-    ADD_FAILURE() << "no " << name << " on screen";
-    return Vec2(-100);
   }
 
   GUIGameLogic* screen = nullptr;

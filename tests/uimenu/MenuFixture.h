@@ -13,7 +13,7 @@
 #include "engine/backend/LinkOpener.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/remoteconfig.h"
-#include "support/ServiceFakes.h"
+#include "support/ScreenFixture.h"
 #include "ui/menu/AndroidBackButton.h"
 #include "ui/menu/GUIMenuLogic.h"
 #include "ui/menu/RemoteConfigManager.h"
@@ -61,7 +61,7 @@ class ScriptedRemoteConfig : public holdout::RemoteConfigService {
   holdout::FetchFailureReason LastFetchFailureReason() const override { return reason; }
 };
 
-class MenuFixture : public ServicesFixture {
+class MenuFixture : public ScreenFixture {
  protected:
   MenuFixture() {
     holdout::RemoteConfigSlot::Install(remote);
@@ -84,29 +84,6 @@ class MenuFixture : public ServicesFixture {
     ASSERT_NE(menu, nullptr);
     router = menu->Owner().Get<holdout::AndroidBackButton>();
     Step();
-  }
-  void Tap(eng::Vec2 at) {
-    world.GetInput().PointerDown(5, at);
-    Step();
-    world.GetInput().PointerUp(5, at);
-    Step();
-  }
-  void Back() {
-    world.GetInput().PressBack();
-    Step();
-  }
-  std::vector<std::string> Panels() { return eng::UiSystem::Of(world).VisiblePanels(); }
-  bool Shows(const char* panel) {
-    auto p = Panels();
-    return std::find(p.begin(), p.end(), panel) != p.end();
-  }
-  /// The centre of the named object's box among the active ones.
-  eng::Vec2 CentreOf(const char* name) {
-    for (eng::Object* o : world.LiveObjects())
-      if (o->Name() == name && o->ActiveInHierarchy())
-        if (auto* r = o->Get<eng::UiRect>()) return r->CanvasCentre();
-    ADD_FAILURE() << "no " << name << " on screen";
-    return eng::Vec2(-100);
   }
   const std::vector<std::string>& Links() { return eng::LinkOpener::Of(world).Requested(); }
   holdout::AndroidBackButton::AndroidBackButtonFunction BackAction() { return router->androidBackFunction; }
