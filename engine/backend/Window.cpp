@@ -256,8 +256,13 @@ bool StartVideo() {
 }  // namespace
 
 bool VideoAvailable() {
+  // Once started, video stays up for the process: the window that usually
+  // follows would otherwise connect to the display and set up its input
+  // method a second time (tens of milliseconds of the start).
+  static bool up = false;
+  if (up) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  up = true;
   return true;
 }
 
