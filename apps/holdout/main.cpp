@@ -12,6 +12,7 @@
 #include "Autoplay.h"
 #include "InputSession.h"
 #include "engine/backend/LinkOpener.h"
+#include "engine/backend/GlDriverPreload.h"
 #include "engine/backend/Window.h"
 #include "engine/ui/UiSystem.h"
 #include "Options.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!o.headless) eng::StartGlDriverPreload();  // loads while the scene builds
   eng::World world;
   world.GetRandom().Seed(o.seed);
   if (o.headless) eng::AudioSystem::DisableDevice();
