@@ -72,7 +72,7 @@ T* BehaviourCast(Behaviour* b) {
   std::ptrdiff_t offset;
   if (!table.Find(type, offset)) {
     T* t = dynamic_cast<T*>(b);
-    offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(b) : cast_detail::CastTable::kNotA;
+    offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(b) : cast_detail::CastTable::kNotA;
     table.Insert(type, offset);
     return t;
   }
