@@ -13,6 +13,7 @@
 #include "Autoplay.h"
 #include "InputSession.h"
 #include "engine/backend/LinkOpener.h"
+#include "engine/backend/GlDriverPreload.h"
 #include "engine/backend/Window.h"
 #include "engine/ui/Resources.h"
 #include "engine/ui/UiSystem.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!o.headless) eng::StartGlDriverPreload();  // loads while the scene builds
   eng::World world;
   std::error_code linkError;
   world.GetRandom().Seed(o.seed);

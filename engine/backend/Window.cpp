@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/backend/GlDriverPreload.h"
 #include "engine/backend/Screenshot.h"
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
@@ -261,6 +262,7 @@ struct Loop {
 };
 
 bool StartVideo() {
+  JoinGlDriverPreload();  // SDL loads GL next; the worker must be done with it
   // Touch screens report fingers once, as finger events, not also as a mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -274,8 +276,14 @@ bool StartVideo() {
 }  // namespace
 
 bool VideoAvailable() {
+  // Once started, video stays up for the process: the window that usually
+  // follows would otherwise connect to the display and set up its input
+  // method a second time (tens of milliseconds of the start).
+  static bool up = false;
+  if (up) return true;
+  JoinGlDriverPreload();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  up = true;
   return true;
 }
 
@@ -314,10 +322,12 @@ GlWindow::GlWindow(const WindowOptions& o) {
     window_ = nullptr;
   }
   if (!context_) {
+    EndGlDriverPreload();
     Log::Error("window: no usable OpenGL context");
     return;
   }
   SDL_GL_MakeCurrent(window_, context_);
+  EndGlDriverPreload();  // the context holds the driver now
   if (o.vsync && o.benchFrames <= 0) {
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive where offered
   } else {

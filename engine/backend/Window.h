@@ -72,7 +72,8 @@ struct WindowHooks {
 /// context can be made or the renderer does not start. Call from the main thread.
 int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& hooks = {});
 
-/// True when SDL video can start here (a display is reachable). Tests use it to skip.
+/// True when SDL video can start here (a display is reachable); video then stays
+/// started for the process. Main thread only. Tests use it to skip.
 bool VideoAvailable();
 
 /// A window with a GL context made current on the calling thread; the part of

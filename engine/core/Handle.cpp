@@ -5,18 +5,10 @@ namespace {
 thread_local CloneMap* g_activeClone = nullptr;
 }
 
-std::vector<HandleTable::Slot>& HandleTable::Slots() {
-  static std::vector<Slot> slots(1);  // slot 0 stays empty
-  return slots;
-}
-std::vector<uint32_t>& HandleTable::FreeList() {
-  static std::vector<uint32_t> free;
-  return free;
-}
-
 HandleId HandleTable::Allocate(void* target) {
-  auto& slots = Slots();
-  auto& free = FreeList();
+  auto& slots = slots_;
+  auto& free = free_;
+  if (slots.empty()) slots.emplace_back();  // slot 0 stays empty
   uint32_t index;
   if (!free.empty()) {
     index = free.back();
@@ -30,17 +22,17 @@ HandleId HandleTable::Allocate(void* target) {
 }
 
 void HandleTable::Bind(HandleId id, void* target) {
-  auto& slots = Slots();
+  auto& slots = slots_;
   if (id.index && id.index < slots.size() && slots[id.index].generation == id.generation)
     slots[id.index].target = target;
 }
 
 void HandleTable::Release(HandleId id) {
-  auto& slots = Slots();
+  auto& slots = slots_;
   if (id.index == 0 || id.index >= slots.size() || slots[id.index].generation != id.generation) return;
   slots[id.index].target = nullptr;
   if (++slots[id.index].generation == 0) slots[id.index].generation = 1;
-  FreeList().push_back(id.index);
+  free_.push_back(id.index);
 }
 
 CloneMap* CloneMap::Active() { return g_activeClone; }

@@ -22,7 +22,7 @@ class HandleTable {
   static void Bind(HandleId id, void* target);
   static void Release(HandleId id);
   static void* Resolve(HandleId id) {
-    auto& s = Slots();
+    const auto& s = slots_;
     if (id.index == 0 || id.index >= s.size()) return nullptr;
     const Slot& slot = s[id.index];
     return slot.generation == id.generation ? slot.target : nullptr;
@@ -33,8 +33,10 @@ class HandleTable {
     void* target = nullptr;
     uint32_t generation = 1;
   };
-  static std::vector<Slot>& Slots();
-  static std::vector<uint32_t>& FreeList();
+  // Constant-initialised (so alive before and after every other static);
+  // slot 0 is put in by the first Allocate and stays empty.
+  static constinit inline std::vector<Slot> slots_;
+  static constinit inline std::vector<uint32_t> free_;
 };
 
 /// While a template is being copied, handles that name something inside the

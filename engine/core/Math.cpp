@@ -17,6 +17,11 @@ void HalfTurn(float degrees, float& s, float& c) {
     s = 0, c = 1;
     return;
   }
+  if (degrees == 0) {  // the same as below (sin keeps the zero's sign), without the call
+    s = degrees;
+    c = 1;
+    return;
+  }
   const float a = glm::radians(degrees) * 0.5f;
   s = std::sin(a);
   c = std::cos(a);

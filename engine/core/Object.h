@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/BehaviourCast.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 
@@ -103,7 +104,7 @@ class Object {
   T* Get() const {
     for (auto& b : behaviours_)
       if (!b->destroyed_)
-        if (auto* t = dynamic_cast<T*>(b.get())) return t;
+        if (auto* t = BehaviourCast<T>(b.get())) return t;
     return nullptr;
   }
   /// First T on this object or its descendants (depth first), skipping
@@ -140,7 +141,7 @@ class Object {
   void CollectAll(std::vector<T*>& out, bool includeInactive) const {
     for (auto& b : behaviours_)
       if (!b->destroyed_)
-        if (auto* t = dynamic_cast<T*>(b.get())) out.push_back(t);
+        if (auto* t = BehaviourCast<T>(b.get())) out.push_back(t);
     for (Object* c : children_)
       if (includeInactive || c->active_) c->CollectAll<T>(out, includeInactive);
   }

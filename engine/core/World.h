@@ -141,7 +141,7 @@ class World {
         if (Searchable(*o))
           for (auto& b : o->behaviours_)
             if (!b->destroyed_)
-              if (T* t = dynamic_cast<T*>(b.get())) cached.second.push_back(t);
+              if (T* t = BehaviourCast<T>(b.get())) cached.second.push_back(t);
       cached.first = structureVersion_;
     }
     std::vector<T*> out;

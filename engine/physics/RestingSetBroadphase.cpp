@@ -70,6 +70,11 @@ void RestingSetBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
   // the exact tests after the broad phase then drop.
   btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
   btDbvt& set = m_sets[FIXED_SET];
+  if (proxy.leaf->volume.Contain(volume)) {  // most steps: still inside its leaf
+    proxy.m_aabbMin = aabbMin;
+    proxy.m_aabbMax = aabbMax;
+    return;
+  }
   if (Intersect(proxy.leaf->volume, volume)) {
     btVector3 stretch = (aabbMin - proxy.m_aabbMin) * kStretchSteps;
     for (int i = 0; i < 3; ++i) stretch[i] = btClamped(stretch[i], -kMaxStretch, kMaxStretch);

@@ -106,7 +106,8 @@ TEST(Math, EulerRoundTripReadsBackInZeroTo360) {
 TEST(Math, EulerIsYawTimesPitchTimesRollToTheLastBit) {
   const float inf = std::numeric_limits<float>::infinity();
   for (Vec3 d : {Vec3(0), Vec3(30, 45, 10), Vec3(-20, 370, -5), Vec3(89.9f, -179, 0.001f), Vec3(1e6f, 3, -7),
-                 Vec3(inf, 20, 5), Vec3(10, std::nanf(""), -inf)}) {
+                 Vec3(inf, 20, 5), Vec3(10, std::nanf(""), -inf), Vec3(-0.0f, 0, 15), Vec3(25, -0.0f, 0),
+                 Vec3(0, 40, -0.0f)}) {
     Quat expected = AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward);
     Quat got = FromEuler(d);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], expected[i]) << "component " << i << " of " << d.x << "," << d.y << "," << d.z;
