@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/BehaviourCast.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Resources.h"
 
@@ -28,7 +29,7 @@ void UiImage::Paint(UiPainter& painter) {
   }
   Vec4 tint(1);
   for (auto& b : Owner().Behaviours())
-    if (auto* w = dynamic_cast<const UiWidget*>(b.get()); w && w != this) tint *= w->Tint();
+    if (auto* w = BehaviourCast<const UiWidget>(b.get()); w && w != this) tint *= w->Tint();
   if (shown && slicePixels > 0 && sliceUnits > 0 && 2 * slicePixels < std::min(shown->width, shown->height)) {
     PaintSliced(painter, *box, at, shown, color * tint);
     return;

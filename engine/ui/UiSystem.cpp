@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/core/BehaviourCast.h"
 #include "engine/core/Object.h"
 #include "engine/ui/UiGroup.h"
 
@@ -46,7 +47,7 @@ void Walk(Object& o, const UiRect* parentBox, Vec2 parentSize, const Mat3& paren
 
 void ForEachWidget(Object& o, const std::function<void(UiWidget&)>& f) {
   for (size_t i = 0; i < o.Behaviours().size(); ++i)
-    if (auto* w = dynamic_cast<UiWidget*>(o.Behaviours()[i].get()); w && w->IsActiveAndEnabled()) f(*w);
+    if (auto* w = BehaviourCast<UiWidget>(o.Behaviours()[i].get()); w && w->IsActiveAndEnabled()) f(*w);
 }
 
 // Queues quads for one canvas, through the atlas where pictures fit.
