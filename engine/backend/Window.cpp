@@ -260,10 +260,14 @@ struct Loop {
   }
 };
 
-bool StartVideo() {
-  // Touch screens report fingers once, as finger events, not also as a mouse.
+// Touch screens report fingers once, as finger events, not also as a mouse.
+void SetTouchHints() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+}
+
+bool StartVideo() {
+  SetTouchHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("window: SDL video does not start: ") + SDL_GetError());
     return false;
@@ -274,8 +278,13 @@ bool StartVideo() {
 }  // namespace
 
 bool VideoAvailable() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A successful probe keeps video started for the rest of the run, so the
+  // window opened after it does not connect to the display a second time.
+  static bool held = false;
+  if (held) return true;
+  SetTouchHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  held = true;
   return true;
 }
 

@@ -73,6 +73,7 @@ struct WindowHooks {
 int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& hooks = {});
 
 /// True when SDL video can start here (a display is reachable). Tests use it to skip.
+/// On success video stays started until the process ends, so a window opened next reuses it.
 bool VideoAvailable();
 
 /// A window with a GL context made current on the calling thread; the part of
