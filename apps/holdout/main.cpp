@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "app/Manager.h"
 #include "content/Content.h"
+#include "content/sounds/Sounds.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/SqliteStore.h"
 #include "gameplay/GameLogic.h"
@@ -152,7 +154,12 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     input.BeforeFrame(w);
     if (autoplayer) autoplayer->BeforeFrame(w);
   };
+  // The menu's zombies and the rifle need the synthesised sounds (tens of ms
+  // of work, the same samples on any thread): made on another core while the
+  // window opens and the loading scene waits, they are off the menu's path.
+  std::thread sounds([] { content::Sounds(); });
   int status = eng::RunWindowed(world, w, hooks);
+  sounds.join();
   input.Finish(world);
   if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros, maxFrameMicros).dump() << std::endl;
   return status;

@@ -261,11 +261,15 @@ struct Loop {
   }
 };
 
-bool StartVideo() {
-  JoinGlDriverPreload();  // SDL loads GL next; the worker must be done with it
-  // Touch screens report fingers once, as finger events, not also as a mouse.
+// Touch screens report fingers once, as finger events, not also as a mouse.
+void SetTouchHints() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+}
+
+bool StartVideo() {
+  JoinGlDriverPreload();  // SDL loads GL next; the worker must be done with it
+  SetTouchHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("window: SDL video does not start: ") + SDL_GetError());
     return false;
@@ -282,7 +286,8 @@ bool VideoAvailable() {
   static bool up = false;
   if (up) return true;
   JoinGlDriverPreload();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SetTouchHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   up = true;
   return true;
 }
