@@ -1,0 +1,28 @@
+# Shared steps of the e2e scripts that run the game in a window on a virtual
+# display: include it from a script run with cmake -P.
+#   XVFB_RUN                 xvfb-run, found here (a clear failure when missing)
+#   check_picture(PNG LABEL) fails unless CHECKER finds PNG a drawn picture
+#   last_line(VAR TEXT)      VAR = TEXT's last line (the game's JSON summary)
+find_program(XVFB_RUN xvfb-run)
+if(NOT XVFB_RUN)
+  message(FATAL_ERROR "xvfb-run is not installed: this test runs a window on a virtual display "
+                      "(Debian package xvfb; the set-up script installs it)")
+endif()
+
+function(check_picture png label)
+  if(NOT EXISTS ${png})
+    message(FATAL_ERROR "no ${label} screenshot at ${png}")
+  endif()
+  execute_process(COMMAND ${CHECKER} ${png} RESULT_VARIABLE check OUTPUT_VARIABLE stats ERROR_VARIABLE check_err)
+  string(STRIP "${stats}" stats)
+  message(STATUS "${label}: ${stats}")
+  if(NOT check EQUAL 0)
+    message(FATAL_ERROR "the ${label} screenshot does not look drawn: ${stats}${check_err}")
+  endif()
+endfunction()
+
+function(last_line out_var text)
+  string(STRIP "${text}" text)
+  string(REGEX REPLACE ".*\n" "" line "${text}")
+  set(${out_var} "${line}" PARENT_SCOPE)
+endfunction()
