@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
@@ -119,6 +120,44 @@ std::shared_ptr<const Picture> RenderText(const std::string& text, int pixelSize
   c.Trim();
   c.pictures[key] = {pic, ++c.clock};
   return pic;
+}
+
+std::shared_ptr<const Picture> RenderTextRim(const Picture& text, float widthPixels, float opacity) {
+  if (text.width <= 0 || text.height <= 0 || text.rgba.size() < static_cast<size_t>(text.width) * static_cast<size_t>(text.height) * 4)
+    return nullptr;
+  const float w = std::isfinite(widthPixels) ? std::clamp(widthPixels, 0.0f, 64.0f) : 0.0f;
+  const float o = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 0.0f;
+  const int pad = static_cast<int>(std::ceil(w));
+  auto rim = std::make_shared<Picture>();
+  rim->name = "rim:" + text.name;
+  rim->width = text.width + 2 * pad;
+  rim->height = text.height + 2 * pad;
+  rim->rgba.assign(static_cast<size_t>(rim->width) * static_cast<size_t>(rim->height) * 4, 255);
+  // Coverage at a point between texel centres, filtered as the GPU filters a
+  // shifted copy (bilinear, nothing outside the picture).
+  auto alphaAt = [&](int x, int y) -> float {
+    if (x < 0 || y < 0 || x >= text.width || y >= text.height) return 0;
+    return text.rgba[(static_cast<size_t>(y) * static_cast<size_t>(text.width) + static_cast<size_t>(x)) * 4 + 3] / 255.0f;
+  };
+  auto filtered = [&](float x, float y) {
+    float fx = std::floor(x), fy = std::floor(y);
+    int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    float tx = x - fx, ty = y - fy;
+    float top = alphaAt(x0, y0) * (1 - tx) + alphaAt(x0 + 1, y0) * tx;
+    float bottom = alphaAt(x0, y0 + 1) * (1 - tx) + alphaAt(x0 + 1, y0 + 1) * tx;
+    return top * (1 - ty) + bottom * ty;
+  };
+  // The eight shifts, in picture pixels (rows run downwards).
+  const float d = w * 0.7f;
+  const float shifts[8][2] = {{-w, 0}, {w, 0}, {0, -w}, {0, w}, {-d, -d}, {d, -d}, {-d, d}, {d, d}};
+  for (int y = 0; y < rim->height; ++y)
+    for (int x = 0; x < rim->width; ++x) {
+      float clear = 1;  // how much of what lies below shows through all eight copies
+      for (const auto& s : shifts) clear *= 1 - o * filtered(static_cast<float>(x - pad) - s[0], static_cast<float>(y - pad) - s[1]);
+      rim->rgba[(static_cast<size_t>(y) * static_cast<size_t>(rim->width) + static_cast<size_t>(x)) * 4 + 3] =
+          static_cast<unsigned char>(std::lround((1 - clear) * 255));
+    }
+  return rim;
 }
 
 void ClearTextCache() {

@@ -17,6 +17,14 @@ namespace eng {
 /// renderer skips. Any thread may call it.
 std::shared_ptr<const Picture> RenderText(const std::string& text, int pixelSize, bool bold = false);
 
+/// The outline of a text picture as one picture: white, its alpha what eight
+/// copies of `text`, each of opacity `opacity` (0..1) and shifted by
+/// `widthPixels` (0..64) to the sides and diagonals, leave when blended over
+/// one another, padded by ceil(widthPixels) transparent pixels on every side.
+/// Drawn once in place of the eight copies it looks the same, for an eighth of
+/// the blending. Null for an empty picture. Any thread may call it.
+std::shared_ptr<const Picture> RenderTextRim(const Picture& text, float widthPixels, float opacity);
+
 /// Drops every cached picture and open font (tests, or before shutting SDL_ttf down).
 void ClearTextCache();
 

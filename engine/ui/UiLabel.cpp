@@ -1,5 +1,6 @@
 #include "engine/ui/UiLabel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ui/Text.h"
@@ -35,11 +36,16 @@ void UiLabel::Paint(UiPainter& painter) {
   Rect at{Aligned(horizontal, boxSize.x, content.x), Aligned(vertical, boxSize.y, content.y), content.x, content.y};
   auto offset = [&](Vec2 d) { return Rect{at.x + d.x, at.y + d.y, at.width, at.height}; };
   if (effect == Effect::Outline) {
-    // Eight copies around the text make an even rim at any glyph shape.
-    float w = effectSize;
-    for (Vec2 d : {Vec2(-w, 0), Vec2(w, 0), Vec2(0, -w), Vec2(0, w), Vec2(-w, -w) * 0.7f, Vec2(w, -w) * 0.7f,
-                   Vec2(-w, w) * 0.7f, Vec2(w, w) * 0.7f})
-      painter.Quad(*box, offset(d), picture, effectColor);
+    // Eight copies around the text make an even rim at any glyph shape; they
+    // are blended once, into one picture drawn in their place.
+    const float widthPixels = effectSize / upp, opacity = std::clamp(effectColor.a, 0.0f, 1.0f);
+    if (rim_.source != picture || rim_.widthPixels != widthPixels || rim_.opacity != opacity)
+      rim_ = {picture, widthPixels, opacity, RenderTextRim(*picture, widthPixels, opacity)};
+    if (rim_.picture) {
+      float pad = static_cast<float>((rim_.picture->width - picture->width) / 2) * upp;
+      Rect around{at.x - pad, at.y - pad, at.width + 2 * pad, at.height + 2 * pad};
+      painter.Quad(*box, around, rim_.picture, Vec4(Vec3(effectColor), 1));
+    }
   } else if (effect == Effect::Shadow) {
     painter.Quad(*box, offset(Vec2(effectSize, -effectSize)), picture, effectColor);
   }

@@ -30,6 +30,14 @@ class UiLabel : public Component<UiLabel, UiWidget> {
 
  private:
   std::shared_ptr<const Picture> Rendered(float unitsPerPixel) const;
+
+  // The outline, made again when the text's picture, the width or the opacity changes.
+  struct Rim {
+    std::shared_ptr<const Picture> source;
+    float widthPixels = 0, opacity = 0;
+    std::shared_ptr<const Picture> picture;
+  };
+  Rim rim_;
 };
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include "UiFixture.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Resources.h"
+#include "engine/ui/Text.h"
 
 using namespace eng;
 
@@ -105,15 +106,46 @@ TEST_F(UiDraw, OutlineAndShadowDrawBehindTheText) {
   UiLabel* label = Label("wave", "WAVE 3");
   label->color = Vec4(1, 0.8f, 0.4f, 1);
   label->effect = UiLabel::Effect::Outline;
+  label->effectSize = 3;
   Step();
-  ASSERT_EQ(Queue().size(), 9u);
-  EXPECT_EQ(Queue()[0].color, label->effectColor);
-  EXPECT_EQ(Queue()[8].color, label->color);
+  // The rim is one picture, behind and around the text, wider by the outline on each side.
+  ASSERT_EQ(Queue().size(), 2u);
+  EXPECT_EQ(Queue()[0].color, Vec4(Vec3(label->effectColor), 1));
+  EXPECT_EQ(Queue()[1].color, label->color);
+  EXPECT_NEAR(Queue()[1].rect.x - Queue()[0].rect.x, 3, 1e-3f);
+  EXPECT_NEAR(Queue()[0].rect.width - Queue()[1].rect.width, 6, 1e-3f);
+  const Picture* rim = Queue()[0].picture.get();
+  ASSERT_TRUE(rim);
+  Step();  // made once, not every frame
+  EXPECT_EQ(Queue()[0].picture.get(), rim);
   label->effect = UiLabel::Effect::Shadow;
   Step();
   ASSERT_EQ(Queue().size(), 2u);
   EXPECT_NEAR(Queue()[0].rect.x - Queue()[1].rect.x, label->effectSize, 1e-3f);
   EXPECT_NEAR(Queue()[0].rect.y - Queue()[1].rect.y, label->effectSize, 1e-3f);  // lower on screen
+}
+
+// The baked rim leaves what eight blended copies would: one copy's opacity
+// where one covers, more where two overlap, nothing where none reach.
+TEST(TextRim, AlphaIsTheEightCopiesBlended) {
+  Picture text;
+  text.width = 7, text.height = 5;
+  text.rgba.assign(7 * 5 * 4, 255);
+  for (size_t i = 3; i < text.rgba.size(); i += 4) text.rgba[i] = 0;
+  auto opaque = [&](int x, int y) { text.rgba[(static_cast<size_t>(y) * 7 + static_cast<size_t>(x)) * 4 + 3] = 255; };
+  opaque(1, 2), opaque(5, 2);
+  auto rim = RenderTextRim(text, 2, 0.5f);
+  ASSERT_TRUE(rim);
+  ASSERT_EQ(rim->width, 11);
+  ASSERT_EQ(rim->height, 9);
+  auto alpha = [&](int x, int y) { return static_cast<int>(rim->rgba[(static_cast<size_t>(y + 2) * 11 + static_cast<size_t>(x + 2)) * 4 + 3]); };
+  EXPECT_NEAR(alpha(-1, 2), 128, 1);  // the left copy of the first pixel alone
+  EXPECT_NEAR(alpha(3, 2), 191, 1);   // the right copy of one and the left of the other
+  EXPECT_NEAR(alpha(1, 0), 128, 1);   // the upper copy
+  EXPECT_EQ(alpha(1, 2), 0);          // the text itself is not the rim
+  EXPECT_EQ(rim->rgba[0], 255);       // white, so the draw colour tints it
+  Picture empty;
+  EXPECT_FALSE(RenderTextRim(empty, 2, 0.5f));
 }
 
 TEST_F(UiDraw, AMissingPictureLogsOnceAndDrawsNothing) {
