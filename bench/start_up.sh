@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Start-up to the menu: from launching the game to its menu's first frame on
-# screen, under Xvfb (started once beforehand, so its own start is not
-# counted) on 2 cores. Launches RUNS times from the loading scene (the usual
-# start, with its 0.3 s hop to the menu) and RUNS times straight into the menu
-# (--scene 1), each on a fresh data folder; prints each figure and the worst.
-#   bench/menu_start.sh [BINARY] [RUNS]
+# Start-up: from launching the game to a scene's first frame reaching the
+# display, under Xvfb (started once beforehand, so its own start is not
+# counted) on 2 cores, each launch on a fresh data folder. Three cases:
+#   launch -> menu    the usual start: the loading scene, its 0.3 s wait, the menu
+#   --scene 1 -> menu straight into the menu
+#   --scene 2 -> game straight into a game
+# Prints each launch's figure, then the best, median and worst of each case.
+#   bench/start_up.sh [BINARY] [RUNS]
 set -euo pipefail
 BINARY=${1:-build/release/apps/holdout/holdout}
 RUNS=${2:-5}
@@ -14,16 +16,19 @@ for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" 
 Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-for scene in 0 1; do
-  worst=0
+# case: label, scene to start at, scene whose first frame is timed
+for case in "launch->menu 0 1" "scene1->menu 1 1" "scene2->game 2 2"; do
+  read -r label start shown <<<"$case"
+  figures=()
   for run in $(seq "$RUNS"); do
-    data="$WORK/data-$scene-$run"
-    start=$(date +%s.%N)
-    DISPLAY=":$n" taskset -c 0,1 "$BINARY" --scene "$scene" --seconds 1.2 --data-dir "$data" 2>"$WORK/err" >/dev/null
-    shown=$(sed -n 's/.*first menu frame on screen at //p' "$WORK/err")
-    took=$(echo "$shown - $start" | bc -l)
-    printf 'scene %s run %s: %.3f s\n' "$scene" "$run" "$took"
-    worst=$(echo "if ($took > $worst) $took else $worst" | bc -l)
+    data="$WORK/data-$start-$run"
+    begin=$(date +%s.%N)
+    DISPLAY=":$n" taskset -c 0,1 "$BINARY" --scene "$start" --seconds 0.8 --data-dir "$data" 2>"$WORK/err" >/dev/null
+    at=$(sed -n "s/.*first frame of scene $shown on screen at //p" "$WORK/err" | head -1)
+    if [ -z "$at" ]; then echo "$label run $run: no frame of scene $shown was shown" >&2; cat "$WORK/err" >&2; exit 1; fi
+    took=$(echo "$at - $begin" | bc -l)
+    printf '%s run %s: %.3f s\n' "$label" "$run" "$took"
+    figures+=("$took")
   done
-  printf 'scene %s worst: %.3f s\n' "$scene" "$worst"
+  printf '%s\n' "${figures[@]}" | sort -g | awk -v l="$label" '{v[NR]=$1} END {printf "%s best %.3f s, median %.3f s, worst %.3f s\n", l, v[1], v[int((NR+1)/2)], v[NR]}'
 done

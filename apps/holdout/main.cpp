@@ -142,24 +142,23 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
   hooks.capturePointer = [&] { return input.Controls().WantsPointer(world); };
-  int drawnScene = -1;  // the scene of the frame drawn last
+  int shownScene = -1;  // the scene of the frame shown last
+  hooks.framePresented = [&](eng::World&, int scene) {
+    // Start-up figures (bench/start_up.sh): the wall clock when each scene's first frame reached the display.
+    if (scene == shownScene) return;
+    shownScene = scene;
+    char line[96];
+    std::snprintf(line, sizeof line, "first frame of scene %d on screen at %.6f", scene,
+                  std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    eng::Log::Info(line);
+  };
   hooks.beforeFrame = [&](eng::World& w) {
-    // Start-up figure: the wall clock when the menu's first frame was on screen.
-    if (drawnScene != holdout::Manager::SCENE_MENU && frames > 0 && w.CurrentScene() == holdout::Manager::SCENE_MENU)
-      eng::Log::Info("first menu frame on screen at " +
-                     std::to_string(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
-    drawnScene = frames > 0 ? w.CurrentScene() : -1;
     if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;
     input.BeforeFrame(w);
     if (autoplayer) autoplayer->BeforeFrame(w);
   };
-  // The menu's zombies and the rifle need the synthesised sounds (tens of ms
-  // of work, the same samples on any thread): made on another core while the
-  // window opens and the loading scene waits, they are off the menu's path.
-  std::thread sounds([] { content::Sounds(); });
   int status = eng::RunWindowed(world, w, hooks);
-  sounds.join();
   input.Finish(world);
   if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros, maxFrameMicros).dump() << std::endl;
   return status;
@@ -191,7 +190,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!o.headless) eng::StartGlDriverPreload();  // loads while the scene builds
+  // Before a window: the GL driver loads, and the zombies' and the rifle's
+  // sounds (tens of ms of synthesis, the same samples on any thread) are
+  // made, on other cores while the store opens and the first scene builds.
+  // A scene that needs the sounds sooner waits for them there.
+  std::thread sounds;
+  if (!o.headless) {
+    eng::StartGlDriverPreload();
+    sounds = std::thread([] { content::Sounds(); });
+  }
   eng::World world;
   std::error_code linkError;
   world.GetRandom().Seed(o.seed);
@@ -226,6 +233,7 @@ int main(int argc, char** argv) {
       spawner->StopSpawn();
     }
   int status = o.headless ? RunHeadless(world, o, *input) : RunWindow(world, o, data, *input);
+  if (sounds.joinable()) sounds.join();
   // Before the world goes: deliveries under way get a moment to land; what
   // is still undelivered then stays in the outbox for the next start.
   if (online) online->Finish(std::chrono::seconds(2));

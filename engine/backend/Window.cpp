@@ -389,7 +389,12 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
   if (!window.Ok()) return 1;
   Loop loop(world, options, hooks, window);
   Renderer* renderer = nullptr;
-  renderer = Renderer::Install(world, [&] { window.Swap(); }, [&] { loop.FrameDrawn(*renderer); });
+  int sceneBeforeFrame = world.CurrentScene();  // a deferred present shows the frame before
+  auto present = [&] {
+    window.Swap();
+    if (hooks.framePresented) hooks.framePresented(world, renderer->IsSoftware() ? sceneBeforeFrame : world.CurrentScene());
+  };
+  renderer = Renderer::Install(world, present, [&] { loop.FrameDrawn(*renderer); });
   if (!renderer) return 1;
   window.UpdateScreen(world);
 
@@ -408,6 +413,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     float real = std::chrono::duration<float>(start - last).count();
     last = start;
+    sceneBeforeFrame = world.CurrentScene();
     world.Frame(real);
     ++frames;
     if (bench) {
@@ -434,6 +440,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     if (rate > 0) std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 / std::min(rate, 1000)));
   }
   if (loop.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
+  sceneBeforeFrame = world.CurrentScene();
   renderer->PresentPending();
   renderer->ReleaseGpu();
   return result;

@@ -64,6 +64,10 @@ struct WindowHooks {
   /// Asked before each frame's events: true captures the pointer (relative mouse mode), false frees
   /// it. Unset: never captured.
   std::function<bool()> capturePointer;
+  /// Just after a frame was handed to the display: the scene index it shows.
+  /// (A software rasteriser's frame goes out while the next one draws, so
+  /// this may come during the following frame.)
+  std::function<void(World&, int scene)> framePresented;
 };
 
 /// Opens the window, installs the renderer into `world` and runs frames until
