@@ -435,9 +435,10 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     }
     if (options.stopAfterSeconds && world.GetClock().SessionTime() >= *options.stopAfterSeconds - 1e-9) break;
     if (bench) continue;
-    // Pace to the requested rate; vsync may already have used up the frame's time.
+    // Pace to the requested rate; vsync may already have used up the frame's
+    // time. A frame that only waits for a scene to load starts at once.
     int rate = loop.focused ? world.GetClock().targetFrameRate : 10;
-    if (rate > 0) std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 / std::min(rate, 1000)));
+    if (rate > 0 && !world.SceneLoadPending()) std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 / std::min(rate, 1000)));
   }
   if (loop.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   sceneBeforeFrame = world.CurrentScene();

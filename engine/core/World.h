@@ -164,6 +164,8 @@ class World {
   /// created and enabled when it returns, then all of them begin.
   void BuildNow(const std::function<void()>& build);
   int CurrentScene() const { return currentScene_; }
+  /// True when LoadScene asked for a scene that the next frame will build.
+  bool SceneLoadPending() const { return pendingScene_ >= 0; }
 
   // The frame.
   /// Runs one frame of `realDelta` wall seconds.

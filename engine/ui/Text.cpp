@@ -133,30 +133,45 @@ std::shared_ptr<const Picture> RenderTextRim(const Picture& text, float widthPix
   rim->width = text.width + 2 * pad;
   rim->height = text.height + 2 * pad;
   rim->rgba.assign(static_cast<size_t>(rim->width) * static_cast<size_t>(rim->height) * 4, 255);
-  // Coverage at a point between texel centres, filtered as the GPU filters a
-  // shifted copy (bilinear, nothing outside the picture).
-  auto alphaAt = [&](int x, int y) -> float {
-    if (x < 0 || y < 0 || x >= text.width || y >= text.height) return 0;
-    return text.rgba[(static_cast<size_t>(y) * static_cast<size_t>(text.width) + static_cast<size_t>(x)) * 4 + 3] / 255.0f;
-  };
-  auto filtered = [&](float x, float y) {
-    float fx = std::floor(x), fy = std::floor(y);
-    int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-    float tx = x - fx, ty = y - fy;
-    float top = alphaAt(x0, y0) * (1 - tx) + alphaAt(x0 + 1, y0) * tx;
-    float bottom = alphaAt(x0, y0 + 1) * (1 - tx) + alphaAt(x0 + 1, y0 + 1) * tx;
-    return top * (1 - ty) + bottom * ty;
-  };
-  // The eight shifts, in picture pixels (rows run downwards).
+  // The text's coverage with a transparent border wide enough for the rim
+  // and a shifted read from its edge, so every read below stays inside.
+  const int border = 2 * pad + 1;
+  const int cw = text.width + 2 * border, ch = text.height + 2 * border;
+  std::vector<float> cover(static_cast<size_t>(cw) * static_cast<size_t>(ch), 0.0f);
+  for (int y = 0; y < text.height; ++y)
+    for (int x = 0; x < text.width; ++x)
+      cover[static_cast<size_t>(y + border) * static_cast<size_t>(cw) + static_cast<size_t>(x + border)] =
+          text.rgba[(static_cast<size_t>(y) * static_cast<size_t>(text.width) + static_cast<size_t>(x)) * 4 + 3] / 255.0f;
+  // Each copy is the text shifted by a fixed amount, read with bilinear
+  // filtering as the GPU reads a shifted quad: a whole-texel offset and the
+  // same four weights everywhere. The eight shifts, in picture pixels (rows run downwards):
   const float d = w * 0.7f;
   const float shifts[8][2] = {{-w, 0}, {w, 0}, {0, -w}, {0, w}, {-d, -d}, {d, -d}, {-d, d}, {d, d}};
-  for (int y = 0; y < rim->height; ++y)
-    for (int x = 0; x < rim->width; ++x) {
+  struct Tap {
+    ptrdiff_t offset;  // of the top-left texel, from the rim pixel's own place in `cover`
+    float w00, w10, w01, w11;
+  };
+  Tap taps[8];
+  for (int i = 0; i < 8; ++i) {
+    // Rim pixel (x, y) reads the text at (x - pad - sx, y - pad - sy).
+    float fx = -shifts[i][0], fy = -shifts[i][1];
+    float ix = std::floor(fx), iy = std::floor(fy), tx = fx - ix, ty = fy - iy;
+    taps[i] = {static_cast<ptrdiff_t>(iy) * cw + static_cast<ptrdiff_t>(ix), (1 - tx) * (1 - ty), tx * (1 - ty),
+               (1 - tx) * ty, tx * ty};
+  }
+  for (int y = 0; y < rim->height; ++y) {
+    unsigned char* out = rim->rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(rim->width) * 4 + 3;
+    // The rim's (x, y) sits at (x + pad + 1, y + pad + 1) in `cover`.
+    const float* at = cover.data() + static_cast<size_t>(y + pad + 1) * static_cast<size_t>(cw) + static_cast<size_t>(pad + 1);
+    for (int x = 0; x < rim->width; ++x, out += 4, ++at) {
       float clear = 1;  // how much of what lies below shows through all eight copies
-      for (const auto& s : shifts) clear *= 1 - o * filtered(static_cast<float>(x - pad) - s[0], static_cast<float>(y - pad) - s[1]);
-      rim->rgba[(static_cast<size_t>(y) * static_cast<size_t>(rim->width) + static_cast<size_t>(x)) * 4 + 3] =
-          static_cast<unsigned char>(std::lround((1 - clear) * 255));
+      for (const Tap& t : taps) {
+        const float* p = at + t.offset;
+        clear *= 1 - o * (p[0] * t.w00 + p[1] * t.w10 + p[cw] * t.w01 + p[cw + 1] * t.w11);
+      }
+      *out = static_cast<unsigned char>(std::lround((1 - clear) * 255));
     }
+  }
   return rim;
 }
 

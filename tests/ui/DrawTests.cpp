@@ -144,6 +144,12 @@ TEST(TextRim, AlphaIsTheEightCopiesBlended) {
   EXPECT_NEAR(alpha(1, 0), 128, 1);   // the upper copy
   EXPECT_EQ(alpha(1, 2), 0);          // the text itself is not the rim
   EXPECT_EQ(rim->rgba[0], 255);       // white, so the draw colour tints it
+  // A fractional width, text touching the picture's edge: the rim still fits around it.
+  opaque(0, 0), opaque(6, 4);
+  auto wide = RenderTextRim(text, 2.5f, 1);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->width, 13);
+  EXPECT_EQ(wide->height, 11);
   Picture empty;
   EXPECT_FALSE(RenderTextRim(empty, 2, 0.5f));
 }
