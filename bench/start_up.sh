@@ -9,11 +9,13 @@
 #   bench/start_up.sh [BINARY] [RUNS]
 set -euo pipefail
 BINARY=${1:-build/release/apps/holdout/holdout}
+CORES=${CORES:-0,1}     # the two cores the game may use
+XVFB_CORES=${XVFB_CORES:-}  # where the X server runs (anywhere when empty)
 RUNS=${2:-5}
 WORK=$(mktemp -d)
 trap 'kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+${XVFB_CORES:+taskset -c "$XVFB_CORES"} Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 # case: label, scene to start at, scene whose first frame is timed
@@ -23,7 +25,7 @@ for case in "launch->menu 0 1" "scene1->menu 1 1" "scene2->game 2 2"; do
   for run in $(seq "$RUNS"); do
     data="$WORK/data-$start-$run"
     begin=$(date +%s.%N)
-    DISPLAY=":$n" taskset -c 0,1 "$BINARY" --scene "$start" --seconds 0.8 --data-dir "$data" 2>"$WORK/err" >/dev/null
+    DISPLAY=":$n" taskset -c "$CORES" "$BINARY" --scene "$start" --seconds 0.8 --data-dir "$data" 2>"$WORK/err" >/dev/null
     at=$(sed -n "s/.*first frame of scene $shown on screen at //p" "$WORK/err" | head -1)
     if [ -z "$at" ]; then echo "$label run $run: no frame of scene $shown was shown" >&2; cat "$WORK/err" >&2; exit 1; fi
     took=$(echo "$at - $begin" | bc -l)

@@ -120,10 +120,6 @@ bool DisplayFound() {
 }
 
 int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data, app::InputSession& input) {
-  if (!eng::VideoAvailable()) {
-    std::fprintf(stderr, "holdout: cannot open a window on the display; %s\n", kHeadlessHint);
-    return 2;
-  }
   eng::LinkOpener::Of(world).SetLaunching(true);
   eng::WindowOptions w;
   w.width = o.width;
@@ -194,10 +190,16 @@ int main(int argc, char** argv) {
   // sounds (tens of ms of synthesis, the same samples on any thread) are
   // made, on other cores while the store opens and the first scene builds.
   // A scene that needs the sounds sooner waits for them there.
+  // SDL video starts meanwhile on this thread.
   std::thread sounds;
   if (!o.headless) {
     eng::StartGlDriverPreload();
     sounds = std::thread([] { content::Sounds(); });
+    if (!eng::VideoAvailable()) {
+      sounds.join();
+      std::fprintf(stderr, "holdout: cannot open a window on the display; %s\n", kHeadlessHint);
+      return 2;
+    }
   }
   eng::World world;
   std::error_code linkError;

@@ -283,9 +283,10 @@ bool VideoAvailable() {
   // Once started, video stays up for the process: the window that usually
   // follows would otherwise connect to the display and set up its input
   // method a second time (tens of milliseconds of the start).
+  // Video may start while the GL driver preloads: starting it connects to
+  // the display but loads no GL (the window does, after joining the preload).
   static bool up = false;
   if (up) return true;
-  JoinGlDriverPreload();
   SetTouchHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   up = true;

@@ -77,7 +77,8 @@ struct WindowHooks {
 int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& hooks = {});
 
 /// True when SDL video can start here (a display is reachable); video then stays
-/// started for the process. Main thread only. Tests use it to skip.
+/// started for the process (it may start while the GL driver preloads). Main
+/// thread only. Tests use it to skip.
 bool VideoAvailable();
 
 /// A window with a GL context made current on the calling thread; the part of

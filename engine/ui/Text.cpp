@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -29,6 +31,7 @@ struct TextCache {
   std::mutex mutex;  // SDL_ttf is not thread-safe
   bool initialised = false;
   std::map<std::pair<int, bool>, TTF_Font*> fonts;
+  std::vector<unsigned char> faces[2];  // the regular and bold font files; the open fonts read them
   std::map<std::tuple<std::string, int, bool>, Cached> pictures;
   std::set<std::string> warned;
   uint64_t clock = 0;
@@ -47,8 +50,17 @@ struct TextCache {
       }
       initialised = true;
     }
-    TTF_Font* f = TTF_OpenFont(bold ? kBold : kRegular, size);
-    if (!f) Warn(std::string("font ") + (bold ? kBold : kRegular) + " does not open: " + TTF_GetError());
+    // Every size reads its glyphs from one copy of the face in memory, not
+    // with seeks and reads on the file for each glyph.
+    const char* path = bold ? kBold : kRegular;
+    std::vector<unsigned char>& file = faces[bold];
+    if (file.empty()) {
+      std::ifstream in(path, std::ios::binary);
+      file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    SDL_RWops* memory = file.empty() ? nullptr : SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    TTF_Font* f = memory ? TTF_OpenFontRW(memory, 1, size) : nullptr;
+    if (!f) Warn(std::string("font ") + path + " does not open: " + (file.empty() ? "cannot read the file" : TTF_GetError()));
     else fonts[key] = f;
     return f;
   }
