@@ -262,14 +262,18 @@ struct Loop {
 };
 
 // Touch screens report fingers once, as finger events, not also as a mouse.
-void SetTouchHints() {
+// The game reads keys, never typed text, so X's input method needs no table of
+// compose sequences: reading the locale's (thousands of lines) was a third of
+// starting video. A table the player chose (XCOMPOSEFILE) is kept.
+void SetVideoHints() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
 bool StartVideo() {
   JoinGlDriverPreload();  // SDL loads GL next; the worker must be done with it
-  SetTouchHints();
+  SetVideoHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("window: SDL video does not start: ") + SDL_GetError());
     return false;
@@ -287,7 +291,7 @@ bool VideoAvailable() {
   // the display but loads no GL (the window does, after joining the preload).
   static bool up = false;
   if (up) return true;
-  SetTouchHints();
+  SetVideoHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   up = true;
   return true;
