@@ -186,11 +186,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The build writes the menu's pictures and the sound bank next to the binary.
+  std::error_code linkError;
+  const std::filesystem::path resources = std::filesystem::read_symlink("/proc/self/exe", linkError).parent_path() / "resources";
+  eng::Resources::SetFolder(resources);
+  content::UseSoundBank(resources / "Sounds" / "game.bank");
   // Before a window: the GL driver loads, and the zombies' and the rifle's
-  // sounds (tens of ms of synthesis, the same samples on any thread) are
-  // made, on other cores while the store opens and the first scene builds.
-  // A scene that needs the sounds sooner waits for them there.
-  // SDL video starts meanwhile on this thread.
+  // sounds are read (or synthesised where the bank is missing), on other
+  // cores while the store opens and the first scene builds. A scene that
+  // needs the sounds sooner waits for them there. SDL video starts meanwhile
+  // on this thread.
   std::thread sounds;
   if (!o.headless) {
     eng::StartGlDriverPreload();
@@ -202,7 +207,6 @@ int main(int argc, char** argv) {
     }
   }
   eng::World world;
-  std::error_code linkError;
   world.GetRandom().Seed(o.seed);
   if (o.headless) eng::AudioSystem::DisableDevice();
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
@@ -225,8 +229,6 @@ int main(int argc, char** argv) {
     content::SetPlatform(o.platform == "amazon" ? holdout::Manager::Platform::Amazon
                          : o.platform == "ios"  ? holdout::Manager::Platform::iOS
                                                 : holdout::Manager::Platform::Android);
-  // The build writes the menu's pictures next to the binary.
-  eng::Resources::SetFolder(std::filesystem::read_symlink("/proc/self/exe", linkError).parent_path() / "resources");
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
   if (o.crowd > 0)

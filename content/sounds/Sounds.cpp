@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
+
+#include "engine/core/Log.h"
 
 namespace content {
 namespace {
@@ -444,9 +449,106 @@ GameSounds Build() {
 
 }  // namespace
 
+namespace {
+
+// ---- the bank: the same clips as synthesised, stored by the build ------------
+//   "HOLDSNDB" u32 version, u32 clip count, then per clip: u32 name length,
+//   the name, u32 sample rate, u32 sample count, the int16 samples.
+// Host byte order: the bank is written next to the binary that reads it.
+
+constexpr char kBankMagic[8] = {'H', 'O', 'L', 'D', 'S', 'N', 'D', 'B'};
+constexpr uint32_t kBankVersion = 1;
+constexpr uint32_t kMaxBankSamples = 10 * kRate;  // no clip is longer than 10 s
+
+std::filesystem::path& BankPath() {
+  static std::filesystem::path path;
+  return path;
+}
+
+// Every clip slot in a fixed order: the bank's order.
+std::vector<eng::ClipRef*> Slots(GameSounds& g) {
+  std::vector<eng::ClipRef*> slots{&g.shot, &g.boltOpen, &g.boltClose, &g.reloadStart, &g.reloadEnd,
+                                   &g.groan[0], &g.groan[1], &g.groan[2], &g.scream};
+  g.shellDrops.resize(4);
+  g.fleshImpacts.resize(3);
+  g.groundImpacts.resize(3);
+  for (auto* list : {&g.shellDrops, &g.fleshImpacts, &g.groundImpacts})
+    for (eng::ClipRef& c : *list) slots.push_back(&c);
+  return slots;
+}
+
+// The bank's sounds, or nothing when the file is missing, of another version
+// or damaged in any way (then logged).
+std::optional<GameSounds> ReadBank(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  auto fail = [&](const char* why) {
+    eng::Log::Warning("sounds: the bank " + file.string() + " is " + why + "; synthesising them instead");
+    return std::nullopt;
+  };
+  auto u32 = [&](uint32_t& v) { return static_cast<bool>(in.read(reinterpret_cast<char*>(&v), sizeof v)); };
+  char magic[8] = {};
+  uint32_t version = 0, count = 0;
+  if (!in.read(magic, sizeof magic) || std::memcmp(magic, kBankMagic, sizeof magic) != 0 || !u32(version))
+    return fail("not a sound bank");
+  if (version != kBankVersion) return fail("of another version");
+  GameSounds g;
+  std::vector<eng::ClipRef*> slots = Slots(g);
+  if (!u32(count) || count != slots.size()) return fail("for another set of sounds");
+  for (eng::ClipRef* slot : slots) {
+    uint32_t nameLength = 0, rate = 0, samples = 0;
+    if (!u32(nameLength) || nameLength > 64) return fail("damaged");
+    auto clip = std::make_shared<eng::AudioClip>();
+    clip->name.resize(nameLength);
+    if (!in.read(clip->name.data(), nameLength) || !u32(rate) || !u32(samples)) return fail("damaged");
+    if (rate != static_cast<uint32_t>(kRate) || samples > kMaxBankSamples) return fail("damaged");
+    clip->sampleRate = kRate;
+    clip->samples.resize(samples);
+    if (!in.read(reinterpret_cast<char*>(clip->samples.data()), static_cast<std::streamsize>(samples * sizeof(int16_t))))
+      return fail("cut short");
+    *slot = std::move(clip);
+  }
+  if (in.peek() != std::char_traits<char>::eof()) return fail("longer than its clips");
+  return g;
+}
+
+}  // namespace
+
 const GameSounds& Sounds() {
-  static const GameSounds sounds = Build();
+  static const GameSounds sounds = [] {
+    if (!BankPath().empty())
+      if (std::optional<GameSounds> banked = ReadBank(BankPath())) return std::move(*banked);
+    return Build();
+  }();
   return sounds;
+}
+
+void UseSoundBank(std::filesystem::path file) { BankPath() = std::move(file); }
+
+bool WriteSoundBank(const std::filesystem::path& file) {
+  GameSounds g = Build();
+  std::error_code error;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), sizeof v); };
+  out.write(kBankMagic, sizeof kBankMagic);
+  u32(kBankVersion);
+  std::vector<eng::ClipRef*> slots = Slots(g);
+  u32(static_cast<uint32_t>(slots.size()));
+  for (eng::ClipRef* slot : slots) {
+    const eng::AudioClip& c = **slot;
+    u32(static_cast<uint32_t>(c.name.size()));
+    out.write(c.name.data(), static_cast<std::streamsize>(c.name.size()));
+    u32(static_cast<uint32_t>(c.sampleRate));
+    u32(static_cast<uint32_t>(c.samples.size()));
+    out.write(reinterpret_cast<const char*>(c.samples.data()), static_cast<std::streamsize>(c.samples.size() * sizeof(int16_t)));
+  }
+  out.close();
+  if (!out) {
+    eng::Log::Error("sounds: cannot write the bank " + file.string());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace content

@@ -1,6 +1,7 @@
 #pragma once
 // The game's sounds, synthesised in code: the rifle, its bolt and magazine,
 // spent shells, bullet impacts and the zombies' voices.
+#include <filesystem>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -20,8 +21,19 @@ struct GameSounds {
   std::vector<eng::ClipRef> groundImpacts;  ///< bullet into earth
 };
 
-/// Every game sound, synthesised on the first call (a few tens of ms) and then
-/// shared. Deterministic: the same samples on every run. Any thread may call.
+/// Every game sound, made on the first call and then shared: read from the
+/// sound bank (UseSoundBank) when there is a usable one, else synthesised (tens
+/// of ms of work). Deterministic: the same samples on every run either way.
+/// Any thread may call.
 const GameSounds& Sounds();
+
+/// Where Sounds() first looks for the bank the build wrote (WriteSoundBank).
+/// A missing file is quietly synthesised over; a damaged one is logged. Call
+/// before anything asks for the sounds.
+void UseSoundBank(std::filesystem::path file);
+
+/// Synthesises every sound and writes them to `file` (creating its folder).
+/// False, logged, when it cannot be written.
+bool WriteSoundBank(const std::filesystem::path& file);
 
 }  // namespace content

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "content/sounds/Sounds.cpp"
+#include "engine/core/Log.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -56,6 +60,45 @@ TEST(Sounds, EveryClipIsAudibleBoundedAndFadesAtBothEnds) {
     EXPECT_LE(tail, 0.1 * 32767);
   }
   EXPECT_EQ(names.size(), All(content::Sounds()).size());  // every clip is told apart by name
+}
+
+// The bank the build writes gives back exactly what synthesis makes; a bank
+// that is damaged in any way is refused with a warning, never half read.
+TEST(Sounds, TheBankHoldsTheSameClipsAndADamagedOneIsRefused) {
+  testing_support::TempFolder folder("sound-bank");
+  const std::filesystem::path file = folder.Path() / "Sounds" / "game.bank";
+  ASSERT_TRUE(content::WriteSoundBank(file));
+  std::optional<content::GameSounds> banked = content::ReadBank(file);
+  ASSERT_TRUE(banked);
+  auto a = All(content::Sounds()), b = All(*banked);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].clip->name, b[i].clip->name);
+    EXPECT_EQ(a[i].clip->samples, b[i].clip->samples) << a[i].clip->name;
+    EXPECT_EQ(a[i].clip->sampleRate, b[i].clip->sampleRate);
+  }
+  EXPECT_FALSE(content::ReadBank(folder.Path() / "missing.bank"));
+
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string wrongMagic = bytes, otherVersion = bytes, longName = bytes, badRate = bytes;
+  wrongMagic[0] = 'X';
+  otherVersion[8] = 9;
+  longName[17] = 1;        // the first clip's name length: 256 more
+  badRate[20 + 5] = 0x7f;  // the first clip ("shot") says another sample rate
+  const std::vector<std::pair<const char*, std::string>> damaged{
+      {"cut short", bytes.substr(0, bytes.size() - 3)}, {"with bytes after it", bytes + "x"},
+      {"of another kind", wrongMagic}, {"of another version", otherVersion}, {"with a name too long", longName}, {"at another rate", badRate},
+      {"empty", ""}};
+  for (const auto& [what, contents] : damaged) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
+    eng::LogCapture log;
+    EXPECT_FALSE(content::ReadBank(file)) << what;
+    EXPECT_EQ(log.Count("synthesising them instead"), 1) << what;
+  }
 }
 
 TEST(Sounds, SynthesisIsDeterministic) {
