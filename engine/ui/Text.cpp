@@ -7,7 +7,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <deque>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -185,6 +187,62 @@ std::shared_ptr<const Picture> RenderTextRim(const Picture& text, float widthPix
     }
   }
   return rim;
+}
+
+namespace {
+
+// Renders queued texts into the cache on a helper thread that runs while
+// there is work. Made after the cache, so it stops before the cache goes.
+struct Prefetcher {
+  std::mutex mutex;
+  std::deque<std::tuple<std::string, int, bool>> queue;
+  std::thread worker;
+  bool running = false;
+  bool stopping = false;
+
+  Prefetcher() { Cache(); }
+  ~Prefetcher() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      queue.clear();
+    }
+    if (worker.joinable()) worker.join();
+  }
+  void Run() {
+    while (true) {
+      std::tuple<std::string, int, bool> next;
+      {
+        std::lock_guard lock(mutex);
+        if (queue.empty() || stopping) {
+          running = false;
+          return;
+        }
+        next = std::move(queue.front());
+        queue.pop_front();
+      }
+      RenderText(std::get<0>(next), std::get<1>(next), std::get<2>(next));
+    }
+  }
+};
+
+Prefetcher& Prefetch() {
+  static Prefetcher p;
+  return p;
+}
+
+}  // namespace
+
+void PrefetchText(const std::string& text, int pixelSize, bool bold) {
+  if (text.empty()) return;
+  Prefetcher& p = Prefetch();
+  std::lock_guard lock(p.mutex);
+  if (p.stopping) return;
+  p.queue.emplace_back(text, pixelSize, bold);
+  if (p.running) return;
+  if (p.worker.joinable()) p.worker.join();  // it has left its loop
+  p.running = true;
+  p.worker = std::thread([&p] { p.Run(); });
 }
 
 void ClearTextCache() {

@@ -17,6 +17,11 @@ namespace eng {
 /// renderer skips. Any thread may call it.
 std::shared_ptr<const Picture> RenderText(const std::string& text, int pixelSize, bool bold = false);
 
+/// Starts rendering `text` as RenderText would, on a helper thread, so that a
+/// later RenderText with the same arguments finds it made. Returns at once;
+/// texts already made or queued are rendered once. Any thread may call it.
+void PrefetchText(const std::string& text, int pixelSize, bool bold = false);
+
 /// The outline of a text picture as one picture: white, its alpha what eight
 /// copies of `text`, each of opacity `opacity` (0..1) and shifted by
 /// `widthPixels` (0..64) to the sides and diagonals, leave when blended over

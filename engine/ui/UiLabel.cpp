@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/ui/Text.h"
+#include "engine/core/Object.h"
+#include "engine/ui/UiCanvas.h"
 
 namespace eng {
 namespace {
@@ -24,6 +26,15 @@ std::shared_ptr<const Picture> UiLabel::Rendered(float unitsPerPixel) const {
   int pixels = static_cast<int>(std::lround(fontSize / unitsPerPixel));
   auto picture = RenderText(text, pixels, bold);
   return picture && picture->width > 0 ? picture : nullptr;
+}
+
+void UiLabel::OnEnabled() {
+  const Object* o = &Owner();
+  while (o && !o->Get<UiCanvas>()) o = o->Parent();
+  const UiCanvas* canvas = o ? o->Get<UiCanvas>() : nullptr;
+  if (!canvas || text.empty() || !(fontSize > 0)) return;
+  const float upp = canvas->UnitsPerPixel();
+  if (upp > 0) PrefetchText(text, static_cast<int>(std::lround(fontSize / upp)), bold);
 }
 
 void UiLabel::Paint(UiPainter& painter) {

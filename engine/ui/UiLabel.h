@@ -27,6 +27,9 @@ class UiLabel : public Component<UiLabel, UiWidget> {
 
   /// Queues the text (and its outline or shadow). Interface system only.
   void Paint(UiPainter& painter) override;
+  /// Has its text rendered for its canvas on a helper thread meanwhile, so
+  /// the first frame that shows it need not.
+  void OnEnabled() override;
 
  private:
   std::shared_ptr<const Picture> Rendered(float unitsPerPixel) const;
