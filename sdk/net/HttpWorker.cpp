@@ -1,9 +1,9 @@
 #include "sdk/net/HttpWorker.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <memory>
+
+#include "sdk/net/CurlLibrary.h"
 
 namespace sdk {
 namespace {
@@ -31,17 +31,15 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(CURL* curl) const { CurlLibrary::Get()->easyCleanup(curl); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { CurlLibrary::Get()->slistFreeAll(list); }
 };
 
 }  // namespace
 
 HttpWorker::HttpWorker(Limits limits) : limits_(limits) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -89,8 +87,10 @@ size_t HttpWorker::Outstanding() const {
 }
 
 void HttpWorker::Run() {
-  // One handle for the worker's life: it keeps the connection open between requests.
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  // The library loads here, off the main thread. One handle for the worker's
+  // life: it keeps the connection open between requests.
+  const CurlLibrary* library = CurlLibrary::Get();
+  std::unique_ptr<CURL, CurlDeleter> curl(library ? library->easyInit() : nullptr);
   for (;;) {
     Job job;
     {
@@ -108,38 +108,39 @@ void HttpWorker::Run() {
 
 HttpResponse HttpWorker::Perform(void* handle, const HttpRequest& request) {
   CURL* curl = static_cast<CURL*>(handle);
-  curl_easy_reset(curl);
+  const CurlLibrary& lib = *CurlLibrary::Get();  // a handle exists, so the library does
+  lib.easyReset(curl);
   HttpResponse response;
   Transfer transfer{&response.body, limits_.maxBodyBytes, false, &abort_};
   std::unique_ptr<curl_slist, ListDeleter> headers;
-  auto addHeader = [&](const std::string& line) { headers.reset(curl_slist_append(headers.release(), line.c_str())); };
+  auto addHeader = [&](const std::string& line) { headers.reset(lib.slistAppend(headers.release(), line.c_str())); };
   addHeader("Accept: application/json");
   if (!request.bearer.empty()) addHeader("Authorization: Bearer " + request.bearer);
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // timeouts without signals: required off the main thread
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits_.totalMs);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  lib.easySetopt(curl, CURLOPT_URL, request.url.c_str());
+  lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);  // timeouts without signals: required off the main thread
+  lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMs);
+  lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, limits_.totalMs);
+  lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  lib.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+  lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  lib.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
   if (request.method == "POST") {
     addHeader("Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    lib.easySetopt(curl, CURLOPT_POST, 1L);
+    lib.easySetopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+    lib.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  CURLcode rc = curl_easy_perform(curl);
+  lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  CURLcode rc = lib.easyPerform(curl);
   if (rc != CURLE_OK) {
     response.error = transfer.overflow ? "the answer is over " + std::to_string(limits_.maxBodyBytes) + " bytes"
-                                       : curl_easy_strerror(rc);
+                                       : lib.easyStrerror(rc);
     response.body.clear();
     return response;
   }
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }
 
