@@ -1,8 +1,10 @@
-// Scene 0: the manager and its services, kept for the whole run.
+// Scene 0: the manager and its services, kept for the whole run, and the
+// title shown while the menu loads.
 #include "app/InicializaManager.h"
 #include "app/Manager.h"
 #include "content/Content.h"
 #include "content/scenes/Scenes.h"
+#include "content/screens/MenuCanvas.h"
 #include "platform/analytics.h"
 #include "services/AdsController.h"
 #include "services/AnalyticsManager.h"
@@ -38,6 +40,7 @@ Object* BuildManagerObject(eng::World& world) {
 void BuildLoadingScene(eng::World& world) {
   Object* root = BuildManagerObject(world);
   root->Add<InicializaManager>();
+  BuildLoadingCanvas(world);
 }
 
 }  // namespace content

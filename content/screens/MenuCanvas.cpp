@@ -208,6 +208,13 @@ RemoteConfigManager* BuildRemoteConfig(eng::World& world) {
 
 }  // namespace
 
+void BuildLoadingCanvas(eng::World& world) {
+  Builder b{{world}};
+  Object* canvas = world.CreateObject("LoadingCanvas");
+  canvas->Add<UiCanvas>();
+  BuildTitle(b, canvas);
+}
+
 GUIMenuLogic* BuildMenuCanvas(eng::World& world) {
   BuildRemoteConfig(world);
   Builder b{{world}};

@@ -17,4 +17,9 @@ namespace content {
 /// RemoteConfigManager. Call during the menu scene's build.
 holdout::GUIMenuLogic* BuildMenuCanvas(eng::World& world);
 
+/// Scene 0's interface while the menu loads: the menu's title, drawn the same
+/// way in the same place, over the dark. (The menu then finds its title's
+/// pictures already made.) Call during the loading scene's build.
+void BuildLoadingCanvas(eng::World& world);
+
 }  // namespace content

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "engine/ui/Text.h"
 #include "engine/core/Object.h"
@@ -17,6 +19,23 @@ float Aligned(UiLabel::Align align, float box, float content) {
     case UiLabel::Align::End: return box - content;
   }
   return 0;
+}
+
+// Outlines shared by every label showing the same text picture the same way
+// (a screen and the next one's title, say), so each is baked once. Main thread.
+std::shared_ptr<const Picture> SharedRim(const std::shared_ptr<const Picture>& text, float widthPixels, float opacity) {
+  struct Entry {
+    std::weak_ptr<const Picture> source;
+    std::shared_ptr<const Picture> rim;
+  };
+  static std::map<std::tuple<const Picture*, float, float>, Entry> rims;
+  auto key = std::make_tuple(text.get(), widthPixels, opacity);
+  if (auto it = rims.find(key); it != rims.end() && it->second.source.lock() == text) return it->second.rim;
+  if (rims.size() >= 64) std::erase_if(rims, [](const auto& kv) { return kv.second.source.expired(); });
+  if (rims.size() >= 64) rims.clear();
+  auto rim = RenderTextRim(*text, widthPixels, opacity);
+  rims[key] = {text, rim};
+  return rim;
 }
 
 }  // namespace
@@ -51,7 +70,7 @@ void UiLabel::Paint(UiPainter& painter) {
     // are blended once, into one picture drawn in their place.
     const float widthPixels = effectSize / upp, opacity = std::clamp(effectColor.a, 0.0f, 1.0f);
     if (rim_.source != picture || rim_.widthPixels != widthPixels || rim_.opacity != opacity)
-      rim_ = {picture, widthPixels, opacity, RenderTextRim(*picture, widthPixels, opacity)};
+      rim_ = {picture, widthPixels, opacity, SharedRim(picture, widthPixels, opacity)};
     if (rim_.picture) {
       float pad = static_cast<float>((rim_.picture->width - picture->width) / 2) * upp;
       Rect around{at.x - pad, at.y - pad, at.width + 2 * pad, at.height + 2 * pad};
