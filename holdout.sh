@@ -181,6 +181,10 @@ case "$cmd" in
     # The settings store killed at random moments while saving (about 25 s).
     log "settings store crash check: 1000 runs killed with SIGKILL"
     "$BUILD_DIR/bench/holdout_store_crash" --runs 1000
+    # Start-up under Xvfb on two cores: launch to the menu, to the menu
+    # directly, to a game directly.
+    log "start-up to the first frame on screen (5 launches each)"
+    bench/start_up.sh "$BUILD_DIR/apps/holdout/holdout" 5
     ;;
   bench-server)
     install_missing

@@ -28,7 +28,7 @@ for case in "launch->menu 0 1" "scene1->menu 1 1" "scene2->game 2 2"; do
     DISPLAY=":$n" taskset -c "$CORES" "$BINARY" --scene "$start" --seconds 0.8 --data-dir "$data" 2>"$WORK/err" >/dev/null
     at=$(sed -n "s/.*first frame of scene $shown on screen at //p" "$WORK/err" | head -1)
     if [ -z "$at" ]; then echo "$label run $run: no frame of scene $shown was shown" >&2; cat "$WORK/err" >&2; exit 1; fi
-    took=$(echo "$at - $begin" | bc -l)
+    took=$(awk -v a="$at" -v b="$begin" 'BEGIN { printf "%.6f", a - b }')
     printf '%s run %s: %.3f s\n' "$label" "$run" "$took"
     figures+=("$took")
   done
