@@ -76,8 +76,7 @@ std::shared_ptr<const eng::Picture> RadarPicture() {
                            Cover(std::fabs(DiscDistance(x, y, c, c, r * 0.33f)) - 0.8f));
     float cross = std::max(Cover(std::fabs(x - c) - 0.6f), Cover(std::fabs(y - c) - 0.6f));
     // The view: a 60-degree wedge up from the centre (picture rows run down).
-    float angle = std::atan2(x - c, c - y);
-    float wedge = std::fabs(angle) < 0.52f && y < c ? 0.22f * Cover(d) : 0.0f;
+    float wedge = y < c && std::fabs(std::atan2(x - c, c - y)) < 0.52f ? 0.22f * Cover(d) : 0.0f;
     return std::max({wedge, rim, 0.6f * rings, 0.45f * cross});
   });
   return cached;
