@@ -32,8 +32,9 @@ struct Cached {
 struct TextCache {
   std::mutex mutex;  // SDL_ttf is not thread-safe
   bool initialised = false;
-  std::map<std::pair<int, bool>, TTF_Font*> fonts;
   std::vector<unsigned char> faces[2];  // the regular and bold font files; the open fonts read them
+  TTF_Font* open[2] = {nullptr, nullptr};  // the regular and bold faces
+  int sizes[2] = {0, 0};                   // the size each is set to
   std::map<std::tuple<std::string, int, bool>, Cached> pictures;
   std::set<std::string> warned;
   uint64_t clock = 0;
@@ -42,9 +43,20 @@ struct TextCache {
   void Warn(const std::string& text) {
     if (warned.insert(text).second) Log::Warning("text: " + text);
   }
+  // One open font per face, set to each size as it is asked for: opening a
+  // face parses its tables, a size change only rescales.
   TTF_Font* Font(int size, bool bold) {
-    auto key = std::make_pair(size, bold);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+    TTF_Font*& f = open[bold];
+    if (f) {
+      if (sizes[bold] != size) {
+        if (TTF_SetFontSize(f, size) != 0) {
+          Warn(std::string("a font size does not set: ") + TTF_GetError());
+          return nullptr;
+        }
+        sizes[bold] = size;
+      }
+      return f;
+    }
     if (!initialised) {
       if (TTF_Init() != 0) {
         Warn(std::string("SDL_ttf does not start: ") + TTF_GetError());
@@ -52,7 +64,7 @@ struct TextCache {
       }
       initialised = true;
     }
-    // Every size reads its glyphs from one copy of the face in memory, not
+    // The face reads its glyphs from one copy of the file in memory, not
     // with seeks and reads on the file for each glyph.
     const char* path = bold ? kBold : kRegular;
     std::vector<unsigned char>& file = faces[bold];
@@ -61,15 +73,15 @@ struct TextCache {
       file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     SDL_RWops* memory = file.empty() ? nullptr : SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-    TTF_Font* f = memory ? TTF_OpenFontRW(memory, 1, size) : nullptr;
+    f = memory ? TTF_OpenFontRW(memory, 1, size) : nullptr;
     if (!f) Warn(std::string("font ") + path + " does not open: " + (file.empty() ? "cannot read the file" : TTF_GetError()));
-    else fonts[key] = f;
+    else sizes[bold] = size;
     return f;
   }
   void Clear() {
     pictures.clear();
-    for (auto& [key, f] : fonts) TTF_CloseFont(f);
-    fonts.clear();
+    for (TTF_Font*& f : open)
+      if (f) TTF_CloseFont(f), f = nullptr;
   }
   // Keeps the cache bounded: when full, the least recently used half goes.
   void Trim() {
