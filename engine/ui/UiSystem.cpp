@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <iterator>
 
 #include "engine/core/BehaviourCast.h"
 #include "engine/core/Object.h"
@@ -10,6 +10,33 @@
 
 namespace eng {
 namespace {
+
+// What the walk needs of one interface object, found in one pass over its
+// behaviours: its box, its group and its widgets (the first box and group,
+// as Object::Get finds them; a behaviour is at most one of the three).
+struct Parts {
+  UiRect* box = nullptr;
+  const UiGroup* group = nullptr;
+  UiWidget* widgets[6];
+  size_t widgetCount = 0;
+  bool moreWidgets = false;  // more than fit: ForEachWidget goes through them all
+};
+Parts PartsOf(const Object& o) {
+  Parts p;
+  for (const auto& owned : o.Behaviours()) {
+    Behaviour* b = owned.get();
+    if (b->Destroyed()) continue;
+    if (!p.box && (p.box = BehaviourCast<UiRect>(b))) continue;
+    if (!p.group && (p.group = BehaviourCast<UiGroup>(b))) continue;
+    if (UiWidget* w = BehaviourCast<UiWidget>(b)) {
+      if (p.widgetCount < std::size(p.widgets))
+        p.widgets[p.widgetCount++] = w;
+      else
+        p.moreWidgets = true;
+    }
+  }
+  return p;
+}
 
 // Calls `visit` for every active object below `root` in hierarchy order,
 // after laying its box out inside its parent's (an object without a box
@@ -20,12 +47,15 @@ struct Visit {
   const UiRect* at;  // the box this object's widgets use (its own or an ancestor's)
   float alpha;
   bool blocks;
+  const Parts& parts;
 };
+template <class F>
 void Walk(Object& o, const UiRect* parentBox, Vec2 parentSize, const Mat3& parentToCanvas, float alpha, bool blocks,
-          const std::function<void(const Visit&)>& visit) {
+          F& visit) {
   for (Object* child : o.Children()) {
     if (!child->ActiveSelf() || child->DestroyRequested()) continue;
-    UiRect* box = child->Get<UiRect>();
+    const Parts parts = PartsOf(*child);
+    UiRect* box = parts.box;
     Vec2 size = parentSize;
     Mat3 toCanvas = parentToCanvas;
     if (box) {
@@ -35,19 +65,26 @@ void Walk(Object& o, const UiRect* parentBox, Vec2 parentSize, const Mat3& paren
     }
     float a = alpha;
     bool b = blocks;
-    if (const UiGroup* g = child->Get<UiGroup>()) {
+    if (const UiGroup* g = parts.group) {
       a *= Clamp01(g->alpha);
       b = b && g->blocksTouches;
     }
     const UiRect* at = box ? box : parentBox;
-    visit({*child, box, at, a, b});
+    visit(Visit{*child, box, at, a, b, parts});
     Walk(*child, at, size, toCanvas, a, b, visit);
   }
 }
 
-void ForEachWidget(Object& o, const std::function<void(UiWidget&)>& f) {
-  for (size_t i = 0; i < o.Behaviours().size(); ++i)
-    if (auto* w = BehaviourCast<UiWidget>(o.Behaviours()[i].get()); w && w->IsActiveAndEnabled()) f(*w);
+// Calls `f` on each running widget of the visited object, in behaviour order.
+template <class F>
+void ForEachWidget(const Visit& v, F&& f) {
+  if (v.parts.moreWidgets) {
+    for (size_t i = 0; i < v.object.Behaviours().size(); ++i)
+      if (auto* w = BehaviourCast<UiWidget>(v.object.Behaviours()[i].get()); w && w->IsActiveAndEnabled()) f(*w);
+    return;
+  }
+  for (size_t i = 0; i < v.parts.widgetCount; ++i)
+    if (UiWidget* w = v.parts.widgets[i]; w->IsActiveAndEnabled()) f(*w);
 }
 
 // Queues quads for one canvas, through the atlas where pictures fit.
@@ -75,7 +112,7 @@ class Painter : public UiPainter {
       Vec2 shift = glm::round(corners[0]) - corners[0];
       for (Vec2& c : corners) c += shift;
     }
-    std::optional<Rect> uv = picture ? atlas_.Place(picture) : atlas_.White();
+    std::optional<Rect> uv = Placed(picture);
     if (!uv && picture && picture->width <= atlas_.MaxSide() && picture->height <= atlas_.MaxSide()) {
       overflowed = true;  // the page is full: the caller clears it and paints again
       return;
@@ -89,6 +126,12 @@ class Painter : public UiPainter {
     quads.push_back({corners, atlas_.Page(), *uv, color});
   }
   float UnitsPerPixel() const override { return upp_; }
+  /// Starts a pass over the canvas (again after the atlas was cleared).
+  void Begin() {
+    quads.clear();
+    overflowed = false;
+    placed_ = nullptr;
+  }
 
   struct Queued {
     std::array<Vec2, 4> corners;
@@ -101,8 +144,21 @@ class Painter : public UiPainter {
   bool overflowed = false;
 
  private:
+  // Where the atlas put `picture`. Many quads in a row show one picture (a
+  // radar's dots): the answer for the last one is kept, and so is the
+  // picture, so its address cannot be taken by another one meanwhile.
+  std::optional<Rect> Placed(const std::shared_ptr<const Picture>& picture) {
+    if (!picture) return atlas_.White();
+    if (picture == placed_) return placedUv_;
+    std::optional<Rect> uv = atlas_.Place(picture);
+    if (uv) placed_ = picture, placedUv_ = *uv;
+    return uv;
+  }
+
   PictureAtlas& atlas_;
   float upp_, screenHeight_;
+  std::shared_ptr<const Picture> placed_;
+  Rect placedUv_{};
 };
 
 }  // namespace
@@ -134,13 +190,15 @@ std::vector<UiCanvas*> UiSystem::Ordered() const {
 
 void UiSystem::Layout() {
   takers_.clear();
-  for (UiCanvas* canvas : Ordered())
-    Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, [&](const Visit& v) {
+  for (UiCanvas* canvas : Ordered()) {
+    auto list = [&](const Visit& v) {
       if (!v.blocks || !v.at) return;
-      ForEachWidget(v.object, [&](UiWidget& w) {
+      ForEachWidget(v, [&](UiWidget& w) {
         if (w.TakesTouches()) takers_.push_back({&w, canvas});
       });
-    });
+    };
+    Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, list);
+  }
 }
 
 UiWidget* UiSystem::HitTest(Vec2 pixels, UiCanvas** canvasOut) {
@@ -212,20 +270,20 @@ void UiSystem::DrawInterface(World& world) {
   for (UiCanvas* canvas : Ordered()) {
     Painter painter(atlas_, canvas->UnitsPerPixel(), screenHeight);
     auto paint = [&] {
-      painter.quads.clear();
-      painter.overflowed = false;
-      Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, [&](const Visit& v) {
+      painter.Begin();
+      auto draw = [&](const Visit& v) {
         if (!v.at || !(v.alpha > 0)) return;
         painter.alpha = v.alpha;
-        ForEachWidget(v.object, [&](UiWidget& w) { w.Paint(painter); });
-      });
+        ForEachWidget(v, [&](UiWidget& w) { w.Paint(painter); });
+      };
+      Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, draw);
     };
     paint();
     if (painter.overflowed) {
       atlas_.Clear();  // holds pictures of earlier frames too: start the page afresh
       paint();
     }
-    for (auto& q : painter.quads) Pictures::DrawQuad(q.corners, q.picture, q.uv, q.color);
+    for (auto& q : painter.quads) Pictures::DrawQuad(q.corners, std::move(q.picture), q.uv, q.color);
     quads_ += painter.quads.size();
   }
 }
