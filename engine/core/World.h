@@ -130,6 +130,10 @@ class World {
   }
   /// Bumped whenever look-up answers may change.
   void StructureChanged() { ++structureVersion_; }
+  /// The count StructureChanged bumps: while it reads the same, no object was
+  /// made, destroyed, activated or re-parented and no behaviour was added,
+  /// enabled or disabled, so what was found by walking the scene still holds.
+  uint64_t StructureVersion() const { return structureVersion_; }
   /// Every behaviour of type T on searchable objects, in creation order.
   /// Remembered like FindFirst's answers (the renderer asks every frame).
   template <class T>

@@ -38,42 +38,87 @@ Parts PartsOf(const Object& o) {
   return p;
 }
 
-// Calls `visit` for every active object below `root` in hierarchy order,
-// after laying its box out inside its parent's (an object without a box
-// shares its parent's), with the groups' alpha and touch flags so far.
+// What the walk hands its visitor for one object: the object, its box
+// (null: it shares its parent's), the box its widgets use (its own or an
+// ancestor's), the groups' alpha and touch flag so far.
 struct Visit {
   Object& object;
-  UiRect* box;       // null: the parent's box
-  const UiRect* at;  // the box this object's widgets use (its own or an ancestor's)
+  UiRect* box;
+  const UiRect* at;
   float alpha;
   bool blocks;
   const Parts& parts;
 };
-template <class F>
-void Walk(Object& o, const UiRect* parentBox, Vec2 parentSize, const Mat3& parentToCanvas, float alpha, bool blocks,
-          F& visit) {
-  for (Object* child : o.Children()) {
-    if (!child->ActiveSelf() || child->DestroyRequested()) continue;
-    const Parts parts = PartsOf(*child);
-    UiRect* box = parts.box;
-    Vec2 size = parentSize;
-    Mat3 toCanvas = parentToCanvas;
-    if (box) {
-      box->Layout(parentSize, parentToCanvas);
-      size = box->LayoutSize();
-      toCanvas = box->ToCanvas();
+
+}  // namespace
+
+// One canvas's active objects in hierarchy order (a parent before its
+// children, siblings in order), each with what the walk needs of it, its
+// parent's place in the list and the end of its subtree. Made again whenever
+// the world's structure changes, so the frames in between only lay out and
+// draw. Objects are left out by their own active flag only: a destruction is
+// requested without a structure change, so the walk checks that as it goes.
+struct UiSystem::Tree {
+  static constexpr uint32_t kTop = UINT32_MAX;  // parent of the canvas's children
+  struct Node {
+    Object* object;
+    Parts parts;
+    uint32_t parent;  // index in `nodes`, or kTop
+    uint32_t end;     // one past the last node of this one's subtree
+  };
+  // Where the walk placed a node: what its children are laid out in.
+  struct Placed {
+    const UiRect* at;
+    Vec2 size;
+    Mat3 toCanvas;
+    float alpha;
+    bool blocks;
+  };
+  std::vector<Node> nodes;
+  std::vector<Placed> placed;  // the walk's scratch, one per node
+
+  void Add(Object& o, uint32_t parent) {
+    for (Object* child : o.Children()) {
+      if (!child->ActiveSelf()) continue;
+      const auto index = static_cast<uint32_t>(nodes.size());
+      nodes.push_back({child, PartsOf(*child), parent, 0});
+      Add(*child, index);
+      nodes[index].end = static_cast<uint32_t>(nodes.size());
     }
-    float a = alpha;
-    bool b = blocks;
-    if (const UiGroup* g = parts.group) {
-      a *= Clamp01(g->alpha);
-      b = b && g->blocksTouches;
-    }
-    const UiRect* at = box ? box : parentBox;
-    visit(Visit{*child, box, at, a, b, parts});
-    Walk(*child, at, size, toCanvas, a, b, visit);
   }
-}
+
+  // Calls `visit` for every object in order, after laying its box out inside
+  // its parent's.
+  template <class F>
+  void Walk(Vec2 canvasSize, F& visit) {
+    const Placed top{nullptr, canvasSize, Mat3(1.0f), 1, true};
+    placed.resize(nodes.size());
+    for (size_t i = 0; i < nodes.size();) {
+      const Node& n = nodes[i];
+      if (n.object->DestroyRequested()) {
+        i = n.end;
+        continue;
+      }
+      const Placed& up = n.parent == kTop ? top : placed[n.parent];
+      Placed& here = placed[i];
+      here = up;
+      if (UiRect* box = n.parts.box) {
+        box->Layout(up.size, up.toCanvas);
+        here.size = box->LayoutSize();
+        here.toCanvas = box->ToCanvas();
+        here.at = box;
+      }
+      if (const UiGroup* g = n.parts.group) {
+        here.alpha *= Clamp01(g->alpha);
+        here.blocks = here.blocks && g->blocksTouches;
+      }
+      visit(Visit{*n.object, n.parts.box, here.at, here.alpha, here.blocks, n.parts});
+      ++i;
+    }
+  }
+};
+
+namespace {
 
 // Calls `f` on each running widget of the visited object, in behaviour order.
 template <class F>
@@ -163,6 +208,23 @@ class Painter : public UiPainter {
 
 }  // namespace
 
+UiSystem::UiSystem() = default;
+UiSystem::~UiSystem() = default;
+
+UiSystem::Tree& UiSystem::TreeOf(UiCanvas& canvas) {
+  const uint64_t version = world_->StructureVersion();
+  if (version != treesVersion_) {
+    trees_.clear();  // canvases gone since are forgotten too
+    treesVersion_ = version;
+  }
+  std::unique_ptr<Tree>& tree = trees_[&canvas];
+  if (!tree) {
+    tree = std::make_unique<Tree>();
+    tree->Add(canvas.Owner(), Tree::kTop);
+  }
+  return *tree;
+}
+
 UiSystem& UiSystem::Of(World& world) {
   if (auto* m = world.GetModule<UiSystem>()) return *m;
   UiSystem& s = world.AddModule(std::make_unique<UiSystem>());
@@ -197,7 +259,7 @@ void UiSystem::Layout() {
         if (w.TakesTouches()) takers_.push_back({&w, canvas});
       });
     };
-    Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, list);
+    TreeOf(*canvas).Walk(canvas->Size(), list);
   }
 }
 
@@ -276,7 +338,7 @@ void UiSystem::DrawInterface(World& world) {
         painter.alpha = v.alpha;
         ForEachWidget(v, [&](UiWidget& w) { w.Paint(painter); });
       };
-      Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, draw);
+      TreeOf(*canvas).Walk(canvas->Size(), draw);
     };
     paint();
     if (painter.overflowed) {
