@@ -33,6 +33,8 @@ class Behaviour {
   /// True while enabled on an object active in the live scene.
   bool IsActiveAndEnabled() const { return running_; }
   bool Started() const { return started_; }
+  /// True once destroyed (it is deleted with its object at the end of the frame).
+  bool Destroyed() const { return destroyed_; }
 
   // Lifecycle hooks, in the order the world calls them. The per-frame hooks'
   // default bodies tell the world they are not overridden, so it stops

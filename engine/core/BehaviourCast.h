@@ -64,18 +64,27 @@ class CastTable {
 
 /// `b` as a T, or null when it is not one: dynamic_cast's answer, remembered
 /// per dynamic type. Any thread may call it (each thread keeps its own table).
+namespace cast_detail {
+template <class T>
+CastTable& TableFor() {
+  thread_local CastTable table;
+  return table;
+}
+// The first cast of a dynamic type to T: asked once, out of the callers' way.
+template <class T>
+[[gnu::noinline, gnu::cold]] T* FirstCast(Behaviour* b, const std::type_info* type) {
+  T* t = dynamic_cast<T*>(b);
+  TableFor<T>().Insert(type, t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(b) : CastTable::kNotA);
+  return t;
+}
+}  // namespace cast_detail
+
 template <class T>
 T* BehaviourCast(Behaviour* b) {
   if (!b) return nullptr;
-  thread_local cast_detail::CastTable table;
   const std::type_info* type = &typeid(*b);
   std::ptrdiff_t offset;
-  if (!table.Find(type, offset)) {
-    T* t = dynamic_cast<T*>(b);
-    offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(b) : cast_detail::CastTable::kNotA;
-    table.Insert(type, offset);
-    return t;
-  }
+  if (!cast_detail::TableFor<T>().Find(type, offset)) return cast_detail::FirstCast<T>(b, type);
   return offset == cast_detail::CastTable::kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(b) + offset);
 }
 

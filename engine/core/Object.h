@@ -14,7 +14,7 @@ namespace eng {
 
 class World;
 
-class Object {
+class alignas(64) Object {
  public:
   Object(World& world, std::string name);
   ~Object();
@@ -146,22 +146,25 @@ class Object {
       if (includeInactive || c->active_) c->CollectAll<T>(out, includeInactive);
   }
 
-  World* world_;
-  HandleId handle_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
-  bool active_ = true;
-  bool template_ = false;
-  bool survivesLoad_ = false;
-  bool destroyRequested_ = false;
-  bool dead_ = false;  // destroyed; waiting for the world to free it
+  // What walks up the hierarchy and pose reads and writes touch, together in
+  // the object's first cache line (a crowd's bones are posed every frame).
   Object* parent_ = nullptr;
-  std::vector<Object*> children_;
+  HandleId handle_;
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
+  int layer_ = 0;
+  bool active_ = true;
+  bool template_ = false;
+  bool destroyRequested_ = false;
+  bool dead_ = false;  // destroyed; waiting for the world to free it
+  // The rest.
+  World* world_;
+  bool survivesLoad_ = false;
+  std::vector<Object*> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  std::string name_;
+  std::string tag_ = "Untagged";
   inline static uint64_t poseRevision_ = 0;
 };
 

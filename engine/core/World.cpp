@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -179,6 +180,7 @@ void World::Refresh(Behaviour& b) {
     b.listIndex_ = static_cast<int>(updateList_.size());
     updateList_.push_back(&b);
     updateHooks_.push_back(b.started_ ? b.hooks_ : 0);
+    hookListsStale_ = true;
     if (!b.started_ && !b.startQueued_) {
       b.startQueued_ = true;
       startQueue_.push_back(b.handle_);
@@ -208,8 +210,18 @@ void World::RemoveFromUpdateList(Behaviour& b) {
 }
 
 void World::RunHook(uint8_t flag, void (Behaviour::*hook)(), bool reachAdded) {
+  // The entries that had the hook when the lists were last made, in list
+  // order; once anything gains a hook meanwhile, the rest is scanned instead.
+  const std::vector<uint32_t>& listed = HookList(flag);
+  size_t i = 0;
+  for (size_t k = 0; k < listed.size() && !hookListsStale_; ++k) {
+    i = listed[k];
+    CallHook(i, flag, hook);
+    ++i;
+  }
+  if (!hookListsStale_) return;  // nothing gained a hook, nothing was added
   const uint64_t inEveryByte = 0x0101010101010101ull * flag;
-  for (size_t i = 0, n = updateList_.size(); i < (reachAdded ? updateList_.size() : n);) {
+  for (size_t n = updateList_.size(); i < (reachAdded ? updateList_.size() : n);) {
     // Most behaviours have no per-frame hook: skip them eight flags at a time.
     if (i + 8 <= (reachAdded ? updateList_.size() : n)) {
       uint64_t eight;
@@ -219,14 +231,29 @@ void World::RunHook(uint8_t flag, void (Behaviour::*hook)(), bool reachAdded) {
         continue;
       }
     }
-    if (updateHooks_[i] & flag) {
-      Behaviour* b = updateList_[i];
-      (b->*hook)();
-      // A default hook body clears its bit; a behaviour that left the list left a hole.
-      if (updateList_[i] == b) updateHooks_[i] = b->hooks_;
-    }
+    CallHook(i, flag, hook);
     ++i;
   }
+}
+
+void World::CallHook(size_t i, uint8_t flag, void (Behaviour::*hook)()) {
+  if (!(updateHooks_[i] & flag)) return;
+  Behaviour* b = updateList_[i];
+  (b->*hook)();
+  // A default hook body clears its bit; a behaviour that left the list left a hole.
+  if (updateList_[i] == b) updateHooks_[i] = b->hooks_;
+}
+
+const std::vector<uint32_t>& World::HookList(uint8_t flag) {
+  if (hookListsStale_) {
+    for (auto& list : hookLists_) list.clear();
+    for (size_t i = 0; i < updateHooks_.size(); ++i)
+      if (const uint8_t hooks = updateHooks_[i])
+        for (size_t k = 0; k < std::size(hookLists_); ++k)
+          if (hooks & (1u << k)) hookLists_[k].push_back(static_cast<uint32_t>(i));
+    hookListsStale_ = false;
+  }
+  return hookLists_[std::countr_zero(flag)];
 }
 
 void World::StartQueued() {
@@ -239,7 +266,7 @@ void World::StartQueued() {
     b->startQueued_ = false;
     if (b->started_ || !b->running_) continue;
     b->started_ = true;
-    if (b->listIndex_ >= 0) updateHooks_[b->listIndex_] = b->hooks_;
+    if (b->listIndex_ >= 0) updateHooks_[b->listIndex_] = b->hooks_, hookListsStale_ = true;
     b->OnBegin();
   }
 }
@@ -443,6 +470,7 @@ void World::Frame(float realDelta) {
     updateList_.resize(kept);
     updateHooks_.resize(kept);
     updateListHoles_ = false;
+    hookListsStale_ = true;
   }
 
   // 10. Commit the frame's store writes.

@@ -130,6 +130,10 @@ class World {
   }
   /// Bumped whenever look-up answers may change.
   void StructureChanged() { ++structureVersion_; }
+  /// The count StructureChanged bumps: while it reads the same, no object was
+  /// made, destroyed, activated or re-parented and no behaviour was added,
+  /// enabled or disabled, so what was found by walking the scene still holds.
+  uint64_t StructureVersion() const { return structureVersion_; }
   /// Every behaviour of type T on searchable objects, in creation order.
   /// Remembered like FindFirst's answers (the renderer asks every frame).
   template <class T>
@@ -200,6 +204,10 @@ class World {
   /// Calls `hook` on every begun behaviour that still has it, in list order;
   /// behaviours added meanwhile are called too when `reachAdded`.
   void RunHook(uint8_t flag, void (Behaviour::*hook)(), bool reachAdded);
+  /// Calls `hook` on list entry `i` if its flags still have it.
+  void CallHook(size_t i, uint8_t flag, void (Behaviour::*hook)());
+  /// The entries with the hook `flag`, made afresh when stale.
+  const std::vector<uint32_t>& HookList(uint8_t flag);
   Object* CloneTree(const Object& source, Object* parent, CloneMap& map,
                     std::vector<std::pair<const Behaviour*, HandleId>>& reserved, std::vector<Object*>& created);
 
@@ -218,6 +226,11 @@ class World {
   // (0 before): the frame loops read these bytes instead of every behaviour.
   std::vector<uint8_t> updateHooks_;
   bool updateListHoles_ = false;
+  // Per hook, the list entries that have it, in list order, so a frame loop
+  // visits only those. Stale once an entry may have gained a hook (added,
+  // begun) or the list was compacted; entries that lose one are skipped.
+  std::vector<uint32_t> hookLists_[4];
+  bool hookListsStale_ = true;
   std::vector<HandleId> startQueue_;
   std::vector<HandleId> destroyQueue_;
   int building_ = 0;                   // > 0 while a scene build defers hooks

@@ -67,16 +67,18 @@ struct Record {
   ObjectEntry* home = nullptr;
 };
 
-struct ColliderEntry : Record {
+struct alignas(64) ColliderEntry : Record {
   ColliderEntry() : Record(kCollider) {}
+  // What every step reads (the edit check, then the pose sync) first, in
+  // three cache lines: a crowd's bone colliders are all read every step.
   Collider* collider = nullptr;
+  std::unique_ptr<btCollisionObject> object;    // set when the collider stands alone (no body)
+  btTransform local = btTransform::getIdentity();  // shape frame relative to its object (world units)
   ColliderShapeDesc desc;                       // what the shape was built from
   std::unique_ptr<btCollisionShape> shape;      // null when the collider cannot be built
   std::vector<float> heights;                   // height samples the height-field shape reads
-  std::unique_ptr<btCollisionObject> object;    // set when the collider stands alone (no body)
   BodyEntry* body = nullptr;                    // set when part of a body's compound
   int child = -1;                               // index in that compound
-  btTransform local = btTransform::getIdentity();  // shape frame relative to its object (world units)
   // Shape sizes in world units, for the ray tests.
   Vec3 half{0};
   float radius = 0;

@@ -11,15 +11,14 @@ namespace eng {
 void UiImage::Paint(UiPainter& painter) {
   const UiRect* box = Box();
   if (!box) return;
-  std::shared_ptr<const Picture> shown = picture;
-  if (!shown && !path.empty()) {
+  if (!picture && !path.empty()) {
     if (loadedPath_ != path) {
       loadedPath_ = path;
       loaded_ = Resources::LoadPicture(path);
     }
     if (!loaded_) return;  // a missing picture draws nothing
-    shown = loaded_;
   }
+  const std::shared_ptr<const Picture>& shown = picture || path.empty() ? picture : loaded_;
   Vec2 size = box->LayoutSize();
   Rect at{0, 0, size.x, size.y};
   if (preserveAspect && shown && shown->width > 0 && shown->height > 0) {

@@ -22,7 +22,9 @@ void UiRect::Layout(Vec2 parentSize, const Mat3& parentToCanvas) {
   Vec2 lo = anchorMin * parentSize, hi = anchorMax * parentSize;
   layoutSize_ = glm::max(hi - lo + size, Vec2(0));
   Vec2 at = lo + (hi - lo) * pivot + position;
-  float a = glm::radians(rotation), c = std::cos(a), s = std::sin(a);
+  // Most boxes are unturned: cos 0 and sin 0 (keeping the zero's sign) without the calls.
+  const float a = glm::radians(rotation);
+  const float c = a == 0 ? 1.0f : std::cos(a), s = a == 0 ? a : std::sin(a);
   // Columns: x axis, y axis, translation. Local point q goes to
   // at + R * S * (q - pivot * size).
   Vec2 x = Vec2(c, s) * scale.x, y = Vec2(-s, c) * scale.y;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <iterator>
 
 #include "engine/core/BehaviourCast.h"
 #include "engine/core/Object.h"
@@ -11,43 +11,125 @@
 namespace eng {
 namespace {
 
-// Calls `visit` for every active object below `root` in hierarchy order,
-// after laying its box out inside its parent's (an object without a box
-// shares its parent's), with the groups' alpha and touch flags so far.
-struct Visit {
-  Object& object;
-  UiRect* box;       // null: the parent's box
-  const UiRect* at;  // the box this object's widgets use (its own or an ancestor's)
-  float alpha;
-  bool blocks;
+// What the walk needs of one interface object, found in one pass over its
+// behaviours: its box, its group and its widgets (the first box and group,
+// as Object::Get finds them; a behaviour is at most one of the three).
+struct Parts {
+  UiRect* box = nullptr;
+  const UiGroup* group = nullptr;
+  UiWidget* widgets[6];
+  size_t widgetCount = 0;
+  bool moreWidgets = false;  // more than fit: ForEachWidget goes through them all
 };
-void Walk(Object& o, const UiRect* parentBox, Vec2 parentSize, const Mat3& parentToCanvas, float alpha, bool blocks,
-          const std::function<void(const Visit&)>& visit) {
-  for (Object* child : o.Children()) {
-    if (!child->ActiveSelf() || child->DestroyRequested()) continue;
-    UiRect* box = child->Get<UiRect>();
-    Vec2 size = parentSize;
-    Mat3 toCanvas = parentToCanvas;
-    if (box) {
-      box->Layout(parentSize, parentToCanvas);
-      size = box->LayoutSize();
-      toCanvas = box->ToCanvas();
+Parts PartsOf(const Object& o) {
+  Parts p;
+  for (const auto& owned : o.Behaviours()) {
+    Behaviour* b = owned.get();
+    if (b->Destroyed()) continue;
+    if (!p.box && (p.box = BehaviourCast<UiRect>(b))) continue;
+    if (!p.group && (p.group = BehaviourCast<UiGroup>(b))) continue;
+    if (UiWidget* w = BehaviourCast<UiWidget>(b)) {
+      if (p.widgetCount < std::size(p.widgets))
+        p.widgets[p.widgetCount++] = w;
+      else
+        p.moreWidgets = true;
     }
-    float a = alpha;
-    bool b = blocks;
-    if (const UiGroup* g = child->Get<UiGroup>()) {
-      a *= Clamp01(g->alpha);
-      b = b && g->blocksTouches;
-    }
-    const UiRect* at = box ? box : parentBox;
-    visit({*child, box, at, a, b});
-    Walk(*child, at, size, toCanvas, a, b, visit);
   }
+  return p;
 }
 
-void ForEachWidget(Object& o, const std::function<void(UiWidget&)>& f) {
-  for (size_t i = 0; i < o.Behaviours().size(); ++i)
-    if (auto* w = BehaviourCast<UiWidget>(o.Behaviours()[i].get()); w && w->IsActiveAndEnabled()) f(*w);
+// What the walk hands its visitor for one object: the object, its box
+// (null: it shares its parent's), the box its widgets use (its own or an
+// ancestor's), the groups' alpha and touch flag so far.
+struct Visit {
+  Object& object;
+  UiRect* box;
+  const UiRect* at;
+  float alpha;
+  bool blocks;
+  const Parts& parts;
+};
+
+}  // namespace
+
+// One canvas's active objects in hierarchy order (a parent before its
+// children, siblings in order), each with what the walk needs of it, its
+// parent's place in the list and the end of its subtree. Made again whenever
+// the world's structure changes, so the frames in between only lay out and
+// draw. Objects are left out by their own active flag only: a destruction is
+// requested without a structure change, so the walk checks that as it goes.
+struct UiSystem::Tree {
+  static constexpr uint32_t kTop = UINT32_MAX;  // parent of the canvas's children
+  struct Node {
+    Object* object;
+    Parts parts;
+    uint32_t parent;  // index in `nodes`, or kTop
+    uint32_t end;     // one past the last node of this one's subtree
+  };
+  // Where the walk placed a node: what its children are laid out in.
+  struct Placed {
+    const UiRect* at;
+    Vec2 size;
+    Mat3 toCanvas;
+    float alpha;
+    bool blocks;
+  };
+  std::vector<Node> nodes;
+  std::vector<Placed> placed;  // the walk's scratch, one per node
+
+  void Add(Object& o, uint32_t parent) {
+    for (Object* child : o.Children()) {
+      if (!child->ActiveSelf()) continue;
+      const auto index = static_cast<uint32_t>(nodes.size());
+      nodes.push_back({child, PartsOf(*child), parent, 0});
+      Add(*child, index);
+      nodes[index].end = static_cast<uint32_t>(nodes.size());
+    }
+  }
+
+  // Calls `visit` for every object in order, after laying its box out inside
+  // its parent's.
+  template <class F>
+  void Walk(Vec2 canvasSize, F& visit) {
+    const Placed top{nullptr, canvasSize, Mat3(1.0f), 1, true};
+    placed.resize(nodes.size());
+    for (size_t i = 0; i < nodes.size();) {
+      const Node& n = nodes[i];
+      if (n.object->DestroyRequested()) {
+        i = n.end;
+        continue;
+      }
+      const Placed& up = n.parent == kTop ? top : placed[n.parent];
+      Placed& here = placed[i];
+      here = up;
+      if (UiRect* box = n.parts.box) {
+        box->Layout(up.size, up.toCanvas);
+        here.size = box->LayoutSize();
+        here.toCanvas = box->ToCanvas();
+        here.at = box;
+      }
+      if (const UiGroup* g = n.parts.group) {
+        here.alpha *= Clamp01(g->alpha);
+        here.blocks = here.blocks && g->blocksTouches;
+      }
+      visit(Visit{*n.object, n.parts.box, here.at, here.alpha, here.blocks, n.parts});
+      ++i;
+    }
+  }
+};
+
+namespace {
+
+// Calls `f` on each running widget of the visited object, in behaviour order.
+template <class F>
+void ForEachWidget(const Visit& v, F&& f) {
+  if (v.parts.moreWidgets) {
+    for (size_t i = 0; i < v.object.Behaviours().size(); ++i)
+      if (auto* w = BehaviourCast<UiWidget>(v.object.Behaviours()[i].get()); w && w->IsActiveAndEnabled()) f(*w);
+    return;
+  }
+  for (size_t i = 0; i < v.parts.widgetCount; ++i)
+    if (UiWidget* w = v.parts.widgets[i]; w->IsActiveAndEnabled()) f(*w);
 }
 
 // Queues quads for one canvas, through the atlas where pictures fit.
@@ -75,7 +157,7 @@ class Painter : public UiPainter {
       Vec2 shift = glm::round(corners[0]) - corners[0];
       for (Vec2& c : corners) c += shift;
     }
-    std::optional<Rect> uv = picture ? atlas_.Place(picture) : atlas_.White();
+    std::optional<Rect> uv = Placed(picture);
     if (!uv && picture && picture->width <= atlas_.MaxSide() && picture->height <= atlas_.MaxSide()) {
       overflowed = true;  // the page is full: the caller clears it and paints again
       return;
@@ -89,6 +171,12 @@ class Painter : public UiPainter {
     quads.push_back({corners, atlas_.Page(), *uv, color});
   }
   float UnitsPerPixel() const override { return upp_; }
+  /// Starts a pass over the canvas (again after the atlas was cleared).
+  void Begin() {
+    quads.clear();
+    overflowed = false;
+    placed_ = nullptr;
+  }
 
   struct Queued {
     std::array<Vec2, 4> corners;
@@ -101,11 +189,41 @@ class Painter : public UiPainter {
   bool overflowed = false;
 
  private:
+  // Where the atlas put `picture`. Many quads in a row show one picture (a
+  // radar's dots): the answer for the last one is kept, and so is the
+  // picture, so its address cannot be taken by another one meanwhile.
+  std::optional<Rect> Placed(const std::shared_ptr<const Picture>& picture) {
+    if (!picture) return atlas_.White();
+    if (picture == placed_) return placedUv_;
+    std::optional<Rect> uv = atlas_.Place(picture);
+    if (uv) placed_ = picture, placedUv_ = *uv;
+    return uv;
+  }
+
   PictureAtlas& atlas_;
   float upp_, screenHeight_;
+  std::shared_ptr<const Picture> placed_;
+  Rect placedUv_{};
 };
 
 }  // namespace
+
+UiSystem::UiSystem() = default;
+UiSystem::~UiSystem() = default;
+
+UiSystem::Tree& UiSystem::TreeOf(UiCanvas& canvas) {
+  const uint64_t version = world_->StructureVersion();
+  if (version != treesVersion_) {
+    trees_.clear();  // canvases gone since are forgotten too
+    treesVersion_ = version;
+  }
+  std::unique_ptr<Tree>& tree = trees_[&canvas];
+  if (!tree) {
+    tree = std::make_unique<Tree>();
+    tree->Add(canvas.Owner(), Tree::kTop);
+  }
+  return *tree;
+}
 
 UiSystem& UiSystem::Of(World& world) {
   if (auto* m = world.GetModule<UiSystem>()) return *m;
@@ -134,13 +252,15 @@ std::vector<UiCanvas*> UiSystem::Ordered() const {
 
 void UiSystem::Layout() {
   takers_.clear();
-  for (UiCanvas* canvas : Ordered())
-    Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, [&](const Visit& v) {
+  for (UiCanvas* canvas : Ordered()) {
+    auto list = [&](const Visit& v) {
       if (!v.blocks || !v.at) return;
-      ForEachWidget(v.object, [&](UiWidget& w) {
+      ForEachWidget(v, [&](UiWidget& w) {
         if (w.TakesTouches()) takers_.push_back({&w, canvas});
       });
-    });
+    };
+    TreeOf(*canvas).Walk(canvas->Size(), list);
+  }
 }
 
 UiWidget* UiSystem::HitTest(Vec2 pixels, UiCanvas** canvasOut) {
@@ -212,20 +332,20 @@ void UiSystem::DrawInterface(World& world) {
   for (UiCanvas* canvas : Ordered()) {
     Painter painter(atlas_, canvas->UnitsPerPixel(), screenHeight);
     auto paint = [&] {
-      painter.quads.clear();
-      painter.overflowed = false;
-      Walk(canvas->Owner(), nullptr, canvas->Size(), Mat3(1.0f), 1, true, [&](const Visit& v) {
+      painter.Begin();
+      auto draw = [&](const Visit& v) {
         if (!v.at || !(v.alpha > 0)) return;
         painter.alpha = v.alpha;
-        ForEachWidget(v.object, [&](UiWidget& w) { w.Paint(painter); });
-      });
+        ForEachWidget(v, [&](UiWidget& w) { w.Paint(painter); });
+      };
+      TreeOf(*canvas).Walk(canvas->Size(), draw);
     };
     paint();
     if (painter.overflowed) {
       atlas_.Clear();  // holds pictures of earlier frames too: start the page afresh
       paint();
     }
-    for (auto& q : painter.quads) Pictures::DrawQuad(q.corners, q.picture, q.uv, q.color);
+    for (auto& q : painter.quads) Pictures::DrawQuad(q.corners, std::move(q.picture), q.uv, q.color);
     quads_ += painter.quads.size();
   }
 }

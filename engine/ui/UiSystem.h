@@ -14,6 +14,7 @@
 // Layout and touch routing need no GPU, so headless runs and tests press
 // buttons by screen position. Main thread only.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class UiSystem : public FrameModule {
  public:
   /// The world's interface system, added on first use.
   static UiSystem& Of(World& world);
+  UiSystem();
+  ~UiSystem() override;
 
   void InputStep(World& world) override;
   void DrawInterface(World& world) override;
@@ -56,7 +59,11 @@ class UiSystem : public FrameModule {
     Ref<UiWidget> widget;
     Ref<UiCanvas> canvas;
   };
+  /// One canvas's objects in walk order (see the source).
+  struct Tree;
   std::vector<UiCanvas*> Ordered() const;
+  /// The canvas's tree, made afresh when the world's structure changed since.
+  Tree& TreeOf(UiCanvas& canvas);
   /// Lays out every canvas and lists the widgets that take touches, back to front.
   void Layout();
   UiWidget* HitTest(Vec2 pixels, UiCanvas** canvas);
@@ -67,6 +74,8 @@ class UiSystem : public FrameModule {
   std::map<int, Target> owners_;  // touch id -> the widget it belongs to
   PictureAtlas atlas_;
   size_t quads_ = 0;
+  std::map<const UiCanvas*, std::unique_ptr<Tree>> trees_;
+  uint64_t treesVersion_ = 0;  // the world's structure version the trees were made at
 };
 
 }  // namespace eng
