@@ -187,7 +187,8 @@ MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
     Vec4 top = Mix(Rgb(0.80f, 0.68f, 0.40f), Rgb(0.55f, 0.52f, 0.30f), tone);
     Vec4 root = Shade(top, 0.55f);
     // Few, broad blades per tuft: the triangle count, not the blade count, costs frame time.
-    int blades = 3 + static_cast<int>(Hash01(i + 11000) * 3);
+    // Past 40 m a tuft is a smudge a few pixels tall, and two or three blades make the same one.
+    int blades = (z > 40 ? 2 : 3) + static_cast<int>(Hash01(i + 11000) * (z > 40 ? 2 : 3));
     for (int k = 0; k < blades; ++k) {
       uint64_t kk = i * 16 + static_cast<uint64_t>(k);
       float yaw = 6.2831853f * Hash01(kk + 13000), lean = 0.15f + 0.5f * Hash01(kk + 15000);
@@ -208,8 +209,8 @@ MeshPtr ClutterMesh(const Height& height) {
   MeshBuilder b("clutter");
   for (uint64_t i = 0; i < 650; ++i) {
     float z = 2 + 60 * std::pow(Hash01(i * 5 + 1), 1.4f);
-    // Past 30 m a stone is a pixel or two: half of them do.
-    if (z > 30 && Hash01(i * 5 + 9) < 0.5f) continue;
+    // Past 30 m a stone is a pixel or two: a third of them do.
+    if (z > 30 && Hash01(i * 5 + 9) < 0.67f) continue;
     float x = (z * 1.1f + 5) * (2 * Hash01(i * 5 + 2) - 1);
     float s = 0.05f + 0.18f * Hash01(i * 5 + 3) * Hash01(i * 5 + 4);
     eng::Quat q = eng::AngleAxis(360 * Hash01(i + 500), eng::kUp) * eng::AngleAxis(25 * Hash01(i + 600), eng::kRight);

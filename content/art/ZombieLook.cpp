@@ -78,12 +78,12 @@ void Grime(eng::Mesh& m, size_t first, float amount, uint64_t seed) {
 
 // Levels of detail: zombies farther than these (metres, at a 60-degree view)
 // draw their far parts, then their distant ones: a few dozen pixels tall,
-// then a dozen, they need only the silhouette and the colours.
+// then under forty, they need only the silhouette and the colours.
 constexpr float kFarPartsDistance = 22.0f;
-constexpr float kDistantPartsDistance = 38.0f;
-// Past this a zombie is under 25 pixels tall in the fog: each part is a
-// tapered prism between its end rings.
-constexpr float kFarawayPartsDistance = 55.0f;
+constexpr float kDistantPartsDistance = 32.0f;
+// Past this a zombie is under 30 pixels tall in the fog, its limbs two or
+// three wide: each part is a tapered prism between its end rings.
+constexpr float kFarawayPartsDistance = 44.0f;
 enum Detail { kNear, kFar, kDistant, kFaraway };
 
 // A far or distant part keeps only the rings listed for its level; a faraway
