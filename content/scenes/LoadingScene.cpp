@@ -1,9 +1,11 @@
 // Scene 0: the manager and its services, kept for the whole run, and the
-// title shown while the menu loads.
+// title shown while the menu builds behind it.
 #include "app/InicializaManager.h"
 #include "app/Manager.h"
 #include "content/Content.h"
 #include "content/scenes/Scenes.h"
+#include "engine/render/Renderer.h"
+#include "platform/render.h"
 #include "content/screens/MenuCanvas.h"
 #include "platform/analytics.h"
 #include "services/AdsController.h"
@@ -16,6 +18,25 @@ using namespace holdout;
 
 namespace {
 Manager::Platform g_platform = Manager::Platform::HOLDOUT_PLATFORM;
+
+// Builds the menu while the loading scene waits for the manager to load it
+// (on the second frame, once the title is on screen) and uploads its meshes
+// on the third; the load then finds the menu built and only starts it.
+class PrepareMenu : public eng::Component<PrepareMenu> {
+ public:
+  void OnFrame() override {
+    eng::World& world = GetWorld();
+    if (++frames_ == 2) world.PrepareScene(Manager::SCENE_MENU);
+    if (frames_ < 3) return;
+    if (auto* renderer = world.GetModule<eng::Renderer>())
+      for (Object* o : world.HeldObjects())
+        if (auto* shape = o->Get<eng::MeshRenderer>()) renderer->Preload(shape->mesh);
+    SetEnabled(false);
+  }
+
+ private:
+  int frames_ = 0;
+};
 }  // namespace
 
 void SetPlatform(Manager::Platform platform) { g_platform = platform; }
@@ -41,6 +62,7 @@ void BuildLoadingScene(eng::World& world) {
   Object* root = BuildManagerObject(world);
   root->Add<InicializaManager>();
   BuildLoadingCanvas(world);
+  world.CreateObject("PrepareMenu")->Add<PrepareMenu>();
 }
 
 }  // namespace content

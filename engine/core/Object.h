@@ -161,6 +161,7 @@ class alignas(64) Object {
   // The rest.
   World* world_;
   bool survivesLoad_ = false;
+  bool held_ = false;  // part of a scene built ahead of its load (World::PrepareScene)
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
   std::string name_;

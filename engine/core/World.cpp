@@ -38,6 +38,7 @@ Object* World::CreateObject(std::string name, Object* parent) {
   StructureChanged();
   objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
   Object* o = objects_.back().get();
+  o->held_ = preparing_;
   if (parent) {
     o->parent_ = parent;
     parent->children_.push_back(o);
@@ -58,6 +59,7 @@ Object* World::CloneTree(const Object& source, Object* parent, CloneMap& map,
   objects_.push_back(std::make_unique<Object>(*this, source.name_));
   Object* o = objects_.back().get();
   created.push_back(o);
+  o->held_ = preparing_;
   o->tag_ = source.tag_;
   o->layer_ = source.layer_;
   o->active_ = source.active_;
@@ -150,7 +152,7 @@ std::vector<Object*> World::FindAllByTag(std::string_view tag) const {
 std::vector<Object*> World::LiveObjects() const {
   std::vector<Object*> out;
   for (auto& o : objects_)
-    if (!o->dead_ && !o->IsTemplate()) out.push_back(o.get());
+    if (!o->dead_ && !o->IsTemplate() && (!(o->held_ || preparing_) || InScene(*o))) out.push_back(o.get());
   return out;
 }
 
@@ -345,11 +347,18 @@ void World::LoadScene(int buildIndex) {
   pendingScene_ = buildIndex;
 }
 
+bool World::InScene(const Object& o) const {
+  if (o.held_) return preparing_;
+  const Object* root = &o;
+  while (root->parent_) root = root->parent_;
+  return root->survivesLoad_;
+}
+
 void World::UnloadScene() {
-  // Everything not kept across loads is disabled, then destroyed.
+  // Everything not kept across loads (nor held for the next load) is disabled, then destroyed.
   std::vector<Object*> doomed;
   for (auto& o : objects_)
-    if (!o->parent_ && !o->dead_ && !o->survivesLoad_) doomed.push_back(o.get());
+    if (!o->parent_ && !o->dead_ && !o->survivesLoad_ && !o->held_) doomed.push_back(o.get());
   for (Object* o : doomed) DisableTree(*o);
   for (Object* o : doomed) Destroy(o);
   DestroyMarked();
@@ -362,11 +371,57 @@ void World::BuildNow(const std::function<void()>& build) {
   if (building_) return;
   std::vector<Object*> built;
   built.swap(builtObjects_);
+  FinishBuild(built);
+}
+
+void World::FinishBuild(std::vector<Object*>& built) {
   for (Object* o : built) {
     if (o->dead_) continue;
     for (size_t i = 0; i < o->behaviours_.size(); ++i) Refresh(*o->behaviours_[i]);
   }
   StartQueued();
+}
+
+void World::PrepareScene(int buildIndex) {
+  auto it = scenes_.find(buildIndex);
+  if (it == scenes_.end()) {
+    Log::Error("scene " + std::to_string(buildIndex) + " is not in the build; nothing prepared");
+    return;
+  }
+  if (heldScene_ >= 0 || building_) return;
+  SceneBuilder builder = it->second;
+  preparing_ = true;
+  StructureChanged();
+  ++building_;
+  builder(*this);
+  --building_;
+  preparing_ = false;
+  StructureChanged();
+  heldObjects_.swap(builtObjects_);
+  builtObjects_.clear();
+  heldScene_ = buildIndex;
+}
+
+std::vector<Object*> World::HeldObjects() const {
+  std::vector<Object*> out;
+  for (auto& o : objects_)
+    if (o->held_ && !o->dead_) out.push_back(o.get());
+  return out;
+}
+
+void World::DropHeldScene() {
+  std::vector<Object*> held;
+  held.swap(heldObjects_);
+  heldScene_ = -1;
+  std::vector<Object*> roots;
+  for (auto& o : objects_)
+    if (o->held_ && !o->parent_ && !o->dead_) roots.push_back(o.get());
+  for (Object* o : roots) DestroyNow(*o);
+  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o->dead_; });
+  // Behaviours the build added to objects kept across loads stay, as a
+  // build's would: they are created now.
+  std::erase_if(held, [](Object* o) { return o->dead_ || o->held_; });
+  FinishBuild(held);
 }
 
 void World::LoadSceneNow(int buildIndex) {
@@ -376,8 +431,19 @@ void World::LoadSceneNow(int buildIndex) {
     return;
   }
   Log::Info("loading scene " + std::to_string(buildIndex));
+  if (heldScene_ >= 0 && heldScene_ != buildIndex) DropHeldScene();
   UnloadScene();
   currentScene_ = buildIndex;
+  if (heldScene_ == buildIndex) {
+    // Built ahead: the held objects join, and their behaviours start as a build's would.
+    std::vector<Object*> held;
+    held.swap(heldObjects_);
+    heldScene_ = -1;
+    for (auto& o : objects_) o->held_ = false;
+    StructureChanged();
+    FinishBuild(held);
+    return;
+  }
   SceneBuilder builder = it->second;
   BuildNow([&] { builder(*this); });
 }

@@ -162,8 +162,23 @@ class World {
   bool HasScene(int buildIndex) const { return scenes_.count(buildIndex) != 0; }
   /// Replaces the scene at the start of the next frame. Unknown indices are logged and ignored.
   void LoadScene(int buildIndex);
-  /// Builds a scene now (the first scene of a run, or a test's scene).
+  /// Builds a scene now (the first scene of a run, or a test's scene). A
+  /// scene held by PrepareScene joins instead of being built again.
   void LoadSceneNow(int buildIndex);
+  /// Builds scene `buildIndex` ahead of its load and holds it back: its
+  /// objects are not found, drawn, simulated or touched, and their behaviours
+  /// are not created, until LoadScene(buildIndex) takes effect; then the held
+  /// objects replace the current scene as if built in that frame (created,
+  /// enabled, begun). A scene waiting to be loaded builds this way while the
+  /// one before it has nothing to do. While it builds, look-ups see what a
+  /// load would leave: the objects kept across loads and the new ones.
+  /// Loading another scene drops the held one. Ignored (logged) for an
+  /// unknown index, and ignored while a scene is held or being built. Main thread.
+  void PrepareScene(int buildIndex);
+  /// The scene PrepareScene holds, or -1.
+  int PreparedScene() const { return heldScene_; }
+  /// That scene's objects, in creation order (none when nothing is held).
+  std::vector<Object*> HeldObjects() const;
   /// Builds objects through `build` as one scene: every new behaviour is
   /// created and enabled when it returns, then all of them begin.
   void BuildNow(const std::function<void()>& build);
@@ -192,7 +207,16 @@ class World {
   friend class Object;
   friend class Behaviour;
 
-  bool Searchable(const Object& o) const { return !o.dead_ && !o.IsTemplate() && o.ActiveInHierarchy(); }
+  bool Searchable(const Object& o) const {
+    return !o.dead_ && !o.IsTemplate() && o.ActiveInHierarchy() && (!(o.held_ || preparing_) || InScene(o));
+  }
+  /// Whether `o` belongs to the scene look-ups see: a held object only while
+  /// its scene builds, and then nothing but those and the objects kept across loads.
+  bool InScene(const Object& o) const;
+  /// Creates, enables and begins the behaviours of a finished build.
+  void FinishBuild(std::vector<Object*>& built);
+  /// Destroys the held scene (another one is loading).
+  void DropHeldScene();
   void Refresh(Behaviour& b);
   void RefreshTree(Object& o);
   void StartQueued();
@@ -242,6 +266,9 @@ class World {
   std::map<int, SceneBuilder> scenes_;
   int currentScene_ = -1;
   int pendingScene_ = -1;
+  int heldScene_ = -1;               // built by PrepareScene, waiting for its load
+  bool preparing_ = false;           // PrepareScene is building
+  std::vector<Object*> heldObjects_;  // its objects whose behaviours wait for the load
   double physicsAccumulator_ = 0;
   bool quitRequested_ = false;
   bool applicationPaused_ = false;

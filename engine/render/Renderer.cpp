@@ -437,6 +437,10 @@ bool Renderer::IsEs() const { return gpu_ && gpu_->es; }
 
 bool Renderer::IsSoftware() const { return gpu_ && gpu_->software; }
 
+void Renderer::Preload(const std::shared_ptr<const Mesh>& mesh) {
+  if (gpu_ && mesh) gpu_->Upload(mesh);
+}
+
 void Renderer::PresentPending() {
   if (!presentPending_) return;
   presentPending_ = false;

@@ -16,6 +16,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
+#include "engine/render/Mesh.h"
 #include "engine/ui/Pictures.h"
 
 namespace eng {
@@ -89,6 +90,10 @@ class Renderer : public FrameModule {
   /// Light, sky and fog; the game may change them at any time.
   RenderSettings& Settings() { return settings_; }
   const RenderSettings& Settings() const { return settings_; }
+  /// Makes the GPU copy of `mesh` (and of its far version) now, as its first
+  /// draw would: a scene built ahead uploads its meshes while the one before
+  /// it waits. Nothing without a GPU or a mesh. Main thread.
+  void Preload(const std::shared_ptr<const Mesh>& mesh);
   /// Shows a drawn frame whose present is still due (software rasterisers
   /// only; see Install). Nothing when none is due.
   void PresentPending();

@@ -1,6 +1,8 @@
 // The frame order and the behaviour lifecycle that every component relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "support/WorldFixture.h"
 
@@ -138,6 +140,65 @@ TEST_F(Lifecycle, SceneLoadTakesEffectNextFrameAndKeepsSurvivors) {
   EXPECT_NE(world.FindByName("second"), nullptr);
   EXPECT_NE(world.FindByName("keeper"), nullptr);
   EXPECT_EQ(world.CurrentScene(), 1);
+}
+
+// A scene built ahead (PrepareScene) stays out of the running one, and joins
+// at its load exactly as a scene built then would; another load drops it.
+TEST_F(Lifecycle, APreparedSceneIsHeldBackUntilItsLoadThenStartsAsIfBuiltThen) {
+  world.RegisterScene(0, [](World& w) { w.CreateObject("loading")->Add<Recorder>()->tag = "loading"; });
+  bool sawLoading = true, sawKeeper = false;
+  world.RegisterScene(1, [&](World& w) {
+    Object* menu = w.CreateObject("menu");
+    menu->Add<Recorder>()->tag = "menu";
+    Object* copy = w.Spawn(*w.CreateTemplate("tmpl"), Vec3(0), Quat(1, 0, 0, 0), menu);
+    copy->Add<Recorder>()->tag = "copy";
+    // What a load would leave: kept objects and the new ones, not the old scene.
+    sawLoading = w.FindByName("loading") != nullptr;
+    sawKeeper = w.FindByName("keeper") != nullptr;
+    EXPECT_EQ(w.FindByName("menu"), menu);
+  });
+  world.RegisterScene(2, [](World& w) { w.CreateObject("game"); });
+  world.LoadSceneNow(0);
+  Object* keeper = world.CreateObject("keeper");
+  world.KeepAcrossLoads(keeper);
+  events.clear();
+
+  world.PrepareScene(1);
+  EXPECT_FALSE(sawLoading);
+  EXPECT_TRUE(sawKeeper);
+  EXPECT_EQ(world.PreparedScene(), 1);
+  EXPECT_TRUE(events.empty()) << "no behaviour of the held scene is created";
+  EXPECT_EQ(world.FindByName("menu"), nullptr);
+  EXPECT_NE(world.FindByName("loading"), nullptr);
+  EXPECT_EQ(world.FindAll<Recorder>().size(), 1u);
+  EXPECT_EQ(world.HeldObjects().size(), 3u);  // menu, the template, its copy
+  Step();
+  for (const std::string& e : events) EXPECT_EQ(e.rfind("loading:", 0), 0u) << e << ": only the running scene runs";
+
+  events.clear();
+  world.LoadScene(1);
+  Step();
+  std::vector<std::string> joined{"loading:disable", "loading:destroy", "menu:create", "menu:enable",
+                                  "copy:create",     "copy:enable",     "menu:begin",  "copy:begin"};
+  ASSERT_GE(events.size(), joined.size());
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + static_cast<long>(joined.size())), joined);
+  EXPECT_EQ(world.CurrentScene(), 1);
+  EXPECT_NE(world.FindByName("menu"), nullptr);
+  EXPECT_NE(world.FindByName("keeper"), nullptr);
+  EXPECT_EQ(world.FindByName("loading"), nullptr);
+  EXPECT_EQ(world.PreparedScene(), -1);
+  EXPECT_TRUE(world.HeldObjects().empty());
+
+  // Held, then another scene loads: the held one goes without ever starting.
+  world.PrepareScene(0);
+  events.clear();
+  world.LoadScene(2);
+  Step();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "loading:create"), 0);
+  EXPECT_NE(world.FindByName("game"), nullptr);
+  EXPECT_EQ(world.FindByName("loading"), nullptr);
+  EXPECT_TRUE(world.HeldObjects().empty());
+  EXPECT_EQ(world.PreparedScene(), -1);
 }
 
 // ---- copies of templates ----------------------------------------------------
