@@ -10,36 +10,6 @@ Quat AngleAxis(float degrees, Vec3 axis) {
   return glm::angleAxis(glm::radians(degrees), axis / len);
 }
 
-namespace {
-// Sine and cosine of half the angle, as AngleAxis takes them (no turn when not finite).
-void HalfTurn(float degrees, float& s, float& c) {
-  if (!std::isfinite(degrees)) {
-    s = 0, c = 1;
-    return;
-  }
-  if (degrees == 0) {  // the same as below (sin keeps the zero's sign), without the call
-    s = degrees;
-    c = 1;
-    return;
-  }
-  const float a = glm::radians(degrees) * 0.5f;
-  s = std::sin(a);
-  c = std::cos(a);
-}
-}  // namespace
-
-Quat FromEuler(Vec3 d) {
-  // z first, then x, then y: the order a yaw-pitch-roll camera expects. The
-  // same products as AngleAxis(y, up) * AngleAxis(x, right) * AngleAxis(z,
-  // forward) without the terms that are zero (animation calls this per bone).
-  float sy, cy, sx, cx, sz, cz;
-  HalfTurn(d.y, sy, cy);
-  HalfTurn(d.x, sx, cx);
-  HalfTurn(d.z, sz, cz);
-  const float w = cy * cx, x = cy * sx, y = sy * cx, z = -(sy * sx);
-  return Quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
-}
-
 float Wrap360(float a) {
   if (!std::isfinite(a)) return 0;
   float r = std::fmod(a, 360.0f);

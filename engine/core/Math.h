@@ -38,8 +38,37 @@ inline Vec2 Lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * Clamp01(t); }
 inline Quat Identity() { return Quat(1, 0, 0, 0); }
 /// Rotation of `degrees` about `axis` (need not be unit; a zero axis gives identity).
 Quat AngleAxis(float degrees, Vec3 axis);
+namespace math_detail {
+// Sine and cosine of half the angle, as AngleAxis takes them (no turn when not finite).
+inline void HalfTurn(float degrees, float& s, float& c) {
+  if (!std::isfinite(degrees)) {
+    s = 0, c = 1;
+    return;
+  }
+  if (degrees == 0) {  // the same as below (sin keeps the zero's sign), without the call
+    s = degrees;
+    c = 1;
+    return;
+  }
+  const float a = glm::radians(degrees) * 0.5f;
+  s = std::sin(a);
+  c = std::cos(a);
+}
+}  // namespace math_detail
+
 /// Rotation from Euler angles in degrees, applied about z, then x, then y.
-Quat FromEuler(Vec3 degrees);
+/// Inline: animation turns every bone of a crowd with it each frame.
+inline Quat FromEuler(Vec3 d) {
+  // z first, then x, then y: the order a yaw-pitch-roll camera expects. The
+  // same products as AngleAxis(y, up) * AngleAxis(x, right) * AngleAxis(z,
+  // forward) without the terms that are zero.
+  float sy, cy, sx, cx, sz, cz;
+  math_detail::HalfTurn(d.y, sy, cy);
+  math_detail::HalfTurn(d.x, sx, cx);
+  math_detail::HalfTurn(d.z, sz, cz);
+  const float w = cy * cx, x = cy * sx, y = sy * cx, z = -(sy * sx);
+  return Quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
+}
 /// Euler angles in degrees of a rotation, each component in [0, 360).
 Vec3 ToEuler(Quat q);
 /// Rotation whose forward axis points along `forward` with `up` as near to up as possible.

@@ -70,13 +70,6 @@ void Object::SetLocalPosition(Vec3 p) {
   ++poseRevision_;
 }
 
-void Object::SetLocalRotation(Quat q) {
-  if (!IsFinite(q)) return;
-  float len = glm::length(q);
-  if (len > 1e-9f) localRotation_ = q / len;
-  ++poseRevision_;
-}
-
 Quat Object::Rotation() const {
   Quat q = localRotation_;
   for (const Object* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;

@@ -59,7 +59,13 @@ class alignas(64) Object {
   Quat LocalRotation() const { return localRotation_; }
   Vec3 LocalScale() const { return localScale_; }
   void SetLocalPosition(Vec3 p);
-  void SetLocalRotation(Quat q);
+  /// Normalised; a non-finite rotation is ignored. Inline: a crowd's bones are turned every frame.
+  void SetLocalRotation(Quat q) {
+    if (!IsFinite(q)) return;
+    float len = glm::length(q);
+    if (len > 1e-9f) localRotation_ = q / len;
+    ++poseRevision_;
+  }
   void SetLocalScale(Vec3 s) {
     localScale_ = s;
     ++poseRevision_;

@@ -192,6 +192,7 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderEntry*> watchers;   // colliders whose `inside` set is not empty
   std::vector<BodyEntry*> dynamicBodies;  // in the world and not kinematic, parents first
   bool dynamicBodiesChanged = false;
+  bool forcesPending = false;  // a body was given a force since the last step
   bool jointsPending = false;
   size_t colliderCount = 0, bodyCount = 0, connectedJoints = 0;
   uint64_t syncedRevision = ~uint64_t{0};

@@ -753,6 +753,10 @@ void PhysicsWorld::Impl::ConnectJoints() {
 }
 
 void PhysicsWorld::Impl::ApplyForces() {
+  // Every entry is built by now, so with no force added since the last step
+  // there is none to apply or clear: the walk over a crowd's entries is skipped.
+  if (!forcesPending) return;
+  forcesPending = false;
   for (ObjectEntry* oe : built) {
     BodyEntry* be = oe->body.get();
     if (!be || (be->force == Vec3(0) && be->forcesAt.empty())) continue;

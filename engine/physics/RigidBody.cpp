@@ -70,12 +70,18 @@ void RigidBody::SetAngularVelocity(Vec3 w) {
 
 void RigidBody::AddForce(Vec3 force) {
   if (!Accept(*this, IsFinite(force), "AddForce")) return;
-  if (BodyEntry* be = entry_.get()) be->force += force;
+  if (BodyEntry* be = entry_.get()) {
+    be->force += force;
+    Physics(*this).forcesPending = true;
+  }
 }
 
 void RigidBody::AddForceAtPosition(Vec3 force, Vec3 point) {
   if (!Accept(*this, IsFinite(force) && IsFinite(point), "AddForceAtPosition")) return;
-  if (BodyEntry* be = entry_.get()) be->forcesAt.push_back({force, point});
+  if (BodyEntry* be = entry_.get()) {
+    be->forcesAt.push_back({force, point});
+    Physics(*this).forcesPending = true;
+  }
 }
 
 void RigidBody::AddImpulse(Vec3 impulse) {
