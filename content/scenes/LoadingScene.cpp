@@ -4,10 +4,11 @@
 #include "app/Manager.h"
 #include "content/Content.h"
 #include "content/scenes/Scenes.h"
-#include "engine/render/Renderer.h"
-#include "platform/render.h"
 #include "content/screens/MenuCanvas.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UiLabel.h"
 #include "platform/analytics.h"
+#include "platform/render.h"
 #include "services/AdsController.h"
 #include "services/AnalyticsManager.h"
 #include "services/ManagerServices.h"
@@ -20,17 +21,20 @@ namespace {
 Manager::Platform g_platform = Manager::Platform::HOLDOUT_PLATFORM;
 
 // Builds the menu while the loading scene waits for the manager to load it
-// (on the second frame, once the title is on screen) and uploads its meshes
-// on the third; the load then finds the menu built and only starts it.
+// (on the second frame, once the title is on screen), then uploads its
+// meshes and has its texts rendered; the load finds the menu built and only
+// starts it.
 class PrepareMenu : public eng::Component<PrepareMenu> {
  public:
   void OnFrame() override {
     eng::World& world = GetWorld();
     if (++frames_ == 2) world.PrepareScene(Manager::SCENE_MENU);
     if (frames_ < 3) return;
-    if (auto* renderer = world.GetModule<eng::Renderer>())
-      for (Object* o : world.HeldObjects())
-        if (auto* shape = o->Get<eng::MeshRenderer>()) renderer->Preload(shape->mesh);
+    auto* renderer = world.GetModule<eng::Renderer>();
+    for (Object* o : world.HeldObjects()) {
+      if (auto* shape = o->Get<eng::MeshRenderer>(); shape && renderer) renderer->Preload(shape->mesh);
+      if (auto* label = o->Get<eng::UiLabel>()) label->Prefetch();
+    }
     SetEnabled(false);
   }
 

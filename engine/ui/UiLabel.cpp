@@ -47,7 +47,7 @@ std::shared_ptr<const Picture> UiLabel::Rendered(float unitsPerPixel) const {
   return picture && picture->width > 0 ? picture : nullptr;
 }
 
-void UiLabel::OnEnabled() {
+void UiLabel::Prefetch() const {
   const Object* o = &Owner();
   while (o && !o->Get<UiCanvas>()) o = o->Parent();
   const UiCanvas* canvas = o ? o->Get<UiCanvas>() : nullptr;

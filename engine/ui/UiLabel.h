@@ -29,7 +29,10 @@ class UiLabel : public Component<UiLabel, UiWidget> {
   void Paint(UiPainter& painter) override;
   /// Has its text rendered for its canvas on a helper thread meanwhile, so
   /// the first frame that shows it need not.
-  void OnEnabled() override;
+  void OnEnabled() override { Prefetch(); }
+  /// The same, at any time (a scene built ahead has its texts made before
+  /// it starts). Nothing off a canvas. Main thread.
+  void Prefetch() const;
 
  private:
   std::shared_ptr<const Picture> Rendered(float unitsPerPixel) const;
