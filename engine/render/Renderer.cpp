@@ -620,8 +620,15 @@ void Renderer::Render(World& world) {
         ++opaque.back().count;
       }
     }
-    // Near groups first, so the depth test rejects what they hide.
-    std::sort(opaque.begin(), opaque.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+    // Near groups first, so the depth test rejects what they hide. Large
+    // clustered meshes (the ground, scattered scenery) go after the rest,
+    // the widest last, whatever their centres' distance: the things standing
+    // on them hide parts of them far more often than the other way round.
+    std::sort(opaque.begin(), opaque.end(), [](const Group& a, const Group& b) {
+      const bool largeA = !a.mesh->clusters.empty(), largeB = !b.mesh->clusters.empty();
+      if (largeA != largeB) return largeB;
+      return largeA ? a.item->radius < b.item->radius : a.nearest < b.nearest;
+    });
 
     glUseProgram(g.meshProgram);
     glUniformMatrix4fv(g.mesh.viewProjection, 1, GL_FALSE, &vp[0][0]);
