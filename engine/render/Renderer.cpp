@@ -702,12 +702,6 @@ void Renderer::Render(World& world) {
       }
       if (grp.mesh->twoSided) glEnable(GL_CULL_FACE);
     };
-    for (const Group& grp : opaque) {
-      draw(grp);
-      // A software rasteriser starts on what it has been sent only at a flush:
-      // flushing as we go lets its threads fill pixels while we send the rest.
-      if (g.software) glFlush();
-    }
 
     if (cam->clear == CameraClear::SkyAndDepth) {
       glUseProgram(g.skyProgram);
@@ -723,7 +717,9 @@ void Renderer::Render(World& world) {
       glUniform3fv(g.sky.toLight, 1, &toLight[0]);
       glUniform3fv(g.sky.sunColor, 1, &sunColor[0]);
       glUniform1f(g.sky.sunGlow, glow);
-      glDepthFunc(GL_LEQUAL);
+      // Under everything, so no depth test: what is drawn next covers it, and a
+      // software rasteriser fills the open sky without reading the depth buffer.
+      glDisable(GL_DEPTH_TEST);
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);
       // From the lowest band that reaches down to the sky's depth below the horizon.
@@ -738,8 +734,15 @@ void Renderer::Render(World& world) {
       triangles_ += (g.skyIndexCount - first) / 3;
       glEnable(GL_CULL_FACE);
       glDepthMask(GL_TRUE);
-      glDepthFunc(GL_LESS);
+      glEnable(GL_DEPTH_TEST);
       glUseProgram(g.meshProgram);
+      if (g.software) glFlush();
+    }
+
+    for (const Group& grp : opaque) {
+      draw(grp);
+      // A software rasteriser starts on what it has been sent only at a flush:
+      // flushing as we go lets its threads fill pixels while we send the rest.
       if (g.software) glFlush();
     }
 
