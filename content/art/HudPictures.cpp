@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "content/art/Canvas.h"
@@ -37,6 +38,15 @@ float RoundedBoxDistance(float x, float y, float w, float h, float r) {
 
 float DiscDistance(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
 
+// One picture per side, built on first use.
+std::shared_ptr<const eng::Picture> PerSide(std::map<int, std::shared_ptr<const eng::Picture>>& cache, int side,
+                                            const std::function<std::shared_ptr<const eng::Picture>(int)>& make) {
+  side = std::clamp(side, 4, 512);
+  auto it = cache.find(side);
+  if (it == cache.end()) it = cache.emplace(side, make(side)).first;
+  return it->second;
+}
+
 }  // namespace
 
 std::shared_ptr<const eng::Picture> PanelPicture() {
@@ -54,32 +64,39 @@ std::shared_ptr<const eng::Picture> PanelOutlinePicture() {
   return cached;
 }
 
-std::shared_ptr<const eng::Picture> DiscPicture() {
-  static auto cached = Shade("hud disc", 128, 128, [](float x, float y) { return Cover(DiscDistance(x, y, 64, 64, 62)); });
-  return cached;
+std::shared_ptr<const eng::Picture> DiscPicture(int side) {
+  static std::map<int, std::shared_ptr<const eng::Picture>> cache;
+  return PerSide(cache, side, [](int n) {
+    const float k = static_cast<float>(n) / 128;
+    return Shade("hud disc", n, n, [k](float x, float y) { return Cover(DiscDistance(x, y, 64 * k, 64 * k, 62 * k)); });
+  });
 }
 
-std::shared_ptr<const eng::Picture> RingPicture() {
-  static auto cached = Shade("hud ring", 128, 128, [](float x, float y) {
-    return Cover(std::fabs(DiscDistance(x, y, 64, 64, 58)) - 3);
+std::shared_ptr<const eng::Picture> RingPicture(int side) {
+  static std::map<int, std::shared_ptr<const eng::Picture>> cache;
+  return PerSide(cache, side, [](int n) {
+    const float k = static_cast<float>(n) / 128;
+    return Shade("hud ring", n, n, [k](float x, float y) { return Cover(std::fabs(DiscDistance(x, y, 64 * k, 64 * k, 58 * k)) - 3 * k); });
   });
-  return cached;
 }
 
-std::shared_ptr<const eng::Picture> RadarPicture() {
-  static auto cached = Shade("hud radar", 256, 256, [](float x, float y) {
-    const float c = 128, r = 124;
-    float d = DiscDistance(x, y, c, c, r);
-    if (d > 1) return 0.0f;
-    float rim = Cover(std::fabs(d + 2) - 2);
-    float rings = std::max(Cover(std::fabs(DiscDistance(x, y, c, c, r * 0.66f)) - 0.8f),
-                           Cover(std::fabs(DiscDistance(x, y, c, c, r * 0.33f)) - 0.8f));
-    float cross = std::max(Cover(std::fabs(x - c) - 0.6f), Cover(std::fabs(y - c) - 0.6f));
-    // The view: a 60-degree wedge up from the centre (picture rows run down).
-    float wedge = y < c && std::fabs(std::atan2(x - c, c - y)) < 0.52f ? 0.22f * Cover(d) : 0.0f;
-    return std::max({wedge, rim, 0.6f * rings, 0.45f * cross});
+std::shared_ptr<const eng::Picture> RadarPicture(int side) {
+  static std::map<int, std::shared_ptr<const eng::Picture>> cache;
+  return PerSide(cache, side, [](int n) {
+    const float k = static_cast<float>(n) / 256;
+    return Shade("hud radar", n, n, [k](float x, float y) {
+      const float c = 128 * k, r = 124 * k;
+      float d = DiscDistance(x, y, c, c, r);
+      if (d > 1) return 0.0f;
+      float rim = Cover(std::fabs(d + 2 * k) - 2 * k);
+      float rings = std::max(Cover(std::fabs(DiscDistance(x, y, c, c, r * 0.66f)) - 0.8f * k),
+                             Cover(std::fabs(DiscDistance(x, y, c, c, r * 0.33f)) - 0.8f * k));
+      float cross = std::max(Cover(std::fabs(x - c) - 0.6f * k), Cover(std::fabs(y - c) - 0.6f * k));
+      // The view: a 60-degree wedge up from the centre (picture rows run down).
+      float wedge = y < c && std::fabs(std::atan2(x - c, c - y)) < 0.52f ? 0.22f * Cover(d) : 0.0f;
+      return std::max({wedge, rim, 0.6f * rings, 0.45f * cross});
+    });
   });
-  return cached;
 }
 
 std::shared_ptr<const eng::Picture> PauseIconPicture() {

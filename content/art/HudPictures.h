@@ -16,13 +16,15 @@ inline constexpr int kPanelSize = 48, kPanelBorder = 18;
 std::shared_ptr<const eng::Picture> PanelPicture();
 /// The same box's outline, 3 pixels wide, for hints that must not hide the view.
 std::shared_ptr<const eng::Picture> PanelOutlinePicture();
-/// A 128 x 128 disc with a soft edge (buttons, radar dots).
-std::shared_ptr<const eng::Picture> DiscPicture();
-/// A 128 x 128 ring, 6 pixels wide, just inside the disc's edge.
-std::shared_ptr<const eng::Picture> RingPicture();
-/// The radar's marks, 256 x 256, to lay over a disc: a rim, two range rings,
-/// a cross and the field of view as a faint wedge pointing up.
-std::shared_ptr<const eng::Picture> RadarPicture();
+/// A disc with a soft edge (buttons, radar dots), `side` x `side` pixels (4
+/// to 512). A picture as big as the box showing it is drawn texel for pixel,
+/// which costs a software rasteriser less than a scaled one.
+std::shared_ptr<const eng::Picture> DiscPicture(int side = 128);
+/// A ring just inside the disc's edge, 6 pixels wide at a side of 128.
+std::shared_ptr<const eng::Picture> RingPicture(int side = 128);
+/// The radar's marks, to lay over a disc: a rim, two range rings, a cross and
+/// the field of view as a faint wedge pointing up; lines as at a side of 256.
+std::shared_ptr<const eng::Picture> RadarPicture(int side = 256);
 /// 96 x 96 icons: two bars (pause), a reticle (fire), a magnifier (scope),
 /// a triangle pointing right (resume).
 std::shared_ptr<const eng::Picture> PauseIconPicture();

@@ -1,6 +1,7 @@
 #include "content/screens/CanvasBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/art/HudPictures.h"
 
@@ -67,11 +68,12 @@ UiLabel* CanvasBuilder::Stat(Object* parent, const std::string& name, Vec2 ancho
 UiButton* CanvasBuilder::Button(Object* parent, const std::string& name, Vec2 anchor, Vec2 at, Vec2 size, Vec4 face,
                                 bool round, std::shared_ptr<const eng::Picture> icon, const std::string& text) {
   UiRect* box = Box(parent, name, anchor, at, size);
-  if (round) Image(box, DiscPicture(), face);
+  const int side = static_cast<int>(std::lround(std::min(size.x, size.y)));  // round pictures drawn texel for pixel
+  if (round) Image(box, DiscPicture(side), face);
   else Panel(box, face);
   UiButton* button = box->Owner().Add<UiButton>();
   button->pressedColor = Vec4(0.75f, 0.7f, 0.7f, 1);
-  if (round) Image(Fill(&box->Owner(), "Ring"), RingPicture(), Vec4(kCream.r, kCream.g, kCream.b, 0.55f));
+  if (round) Image(Fill(&box->Owner(), "Ring"), RingPicture(side), Vec4(kCream.r, kCream.g, kCream.b, 0.55f));
   if (icon) {
     float side = std::min(size.x, size.y) * (text.empty() ? 0.62f : 0.5f);
     UiRect* mark = Box(&box->Owner(), "Icon", Vec2(text.empty() ? 0.5f : 0.0f, 0.5f), Vec2(0), Vec2(side));

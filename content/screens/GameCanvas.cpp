@@ -89,9 +89,10 @@ void BuildHud(Builder& b, Object* hud, GUIGameLogic* screen) {
 }
 
 void BuildRadar(Builder& b, Object* hud, Object* player) {
-  UiRect* radar = b.Box(hud, "Radar", Vec2(0, 0), Vec2(20, 20), Vec2(192, 192));
-  b.Image(radar, DiscPicture(), kGlass);
-  b.Image(b.Fill(&radar->Owner(), "Marks"), RadarPicture(), Vec4(kEmber.r, kEmber.g, kEmber.b, 0.8f));
+  constexpr int kRadarSide = 192;
+  UiRect* radar = b.Box(hud, "Radar", Vec2(0, 0), Vec2(20, 20), Vec2(kRadarSide, kRadarSide));
+  b.Image(radar, DiscPicture(kRadarSide), kGlass);
+  b.Image(b.Fill(&radar->Owner(), "Marks"), RadarPicture(kRadarSide), Vec4(kEmber.r, kEmber.g, kEmber.b, 0.8f));
   UiRect* holder = b.Fill(&radar->Owner(), "MapHolder");
   UiRect* me = b.Box(&radar->Owner(), "Player", Vec2(0.5f), Vec2(0), Vec2(12, 12));
   b.Image(me, DiscPicture(), kCream);

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -39,6 +40,7 @@ struct PictureVertex {
 };
 
 constexpr GLuint kInstanceAttrib = 3;  // model columns 3..6, colour 7
+constexpr float kNearestMinArea = 64 * 64;  // pixels; see TexelForPixel
 
 GLuint Compile(GLenum type, const char* body, bool es, const char* what) {
   std::string source = std::string(es ? "#version 300 es\n" : "#version 330 core\n") + body;
@@ -89,6 +91,21 @@ Vec3 Sane(Vec3 v, Vec3 fallback) {
   return glm::clamp(v, Vec3(0), Vec3(1));
 }
 
+// True when a picture quad lies texel for pixel: an upright rectangle on
+// whole pixels showing as many texels as it covers pixels, from a whole texel
+// on. Every pixel centre then falls on a texel centre, where nearest sampling
+// reads what filtered sampling would, at a fraction of a software rasteriser's
+// cost.
+bool TexelForPixel(const std::array<Vec2, 4>& corners, const Rect& uv, int width, int height) {
+  auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+  const Vec2 topLeft = corners[0], bottomRight = corners[2];
+  if (corners[1] != Vec2(bottomRight.x, topLeft.y) || corners[3] != Vec2(topLeft.x, bottomRight.y)) return false;
+  if (!whole(topLeft.x) || !whole(topLeft.y) || !whole(bottomRight.x) || !whole(bottomRight.y)) return false;
+  const float texelsX = uv.width * static_cast<float>(width), texelsY = uv.height * static_cast<float>(height);
+  return whole(uv.x * static_cast<float>(width)) && whole(uv.y * static_cast<float>(height)) &&
+         std::fabs(texelsX - (bottomRight.x - topLeft.x)) < 1e-3f && std::fabs(texelsY - (bottomRight.y - topLeft.y)) < 1e-3f;
+}
+
 bool FiniteMatrix(const Mat4& m) {
   float sum = 0;  // any NaN or inf poisons the sum
   for (int c = 0; c < 4; ++c) sum += m[c][0] + m[c][1] + m[c][2] + m[c][3];
@@ -107,6 +124,7 @@ struct Renderer::Gpu {
   GLuint instanceBuffer = 0;
   GLuint pictureVao = 0, pictureBuffer = 0;
   GLuint whiteTexture = 0;
+  GLuint nearestSampler = 0;  // for pictures drawn texel for pixel
   GLint maxTexture = 2048;
   struct {
     GLint viewProjection, cameraPosition, toLight, lightColor, ambientSky, ambientGround, rimColor, rimStrength,
@@ -344,6 +362,7 @@ void Renderer::Gpu::Release() {
   for (GLuint b : {instanceBuffer, pictureBuffer, skyVertices, skyIndices})
     if (b) glDeleteBuffers(1, &b);
   if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+  if (nearestSampler) glDeleteSamplers(1, &nearestSampler);
 }
 
 Renderer::Renderer() = default;
@@ -414,6 +433,11 @@ bool Renderer::Attach(PresentFunction present, FrameFunction frameDrawn) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenSamplers(1, &g->nearestSampler);
+  glSamplerParameteri(g->nearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(g->nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(g->nearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(g->nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
@@ -600,8 +624,15 @@ void Renderer::Render(World& world) {
         ++opaque.back().count;
       }
     }
-    // Near groups first, so the depth test rejects what they hide.
-    std::sort(opaque.begin(), opaque.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+    // Near groups first, so the depth test rejects what they hide. Large
+    // clustered meshes (the ground, scattered scenery) go after the rest,
+    // the widest last, whatever their centres' distance: the things standing
+    // on them hide parts of them far more often than the other way round.
+    std::sort(opaque.begin(), opaque.end(), [](const Group& a, const Group& b) {
+      const bool largeA = !a.mesh->clusters.empty(), largeB = !b.mesh->clusters.empty();
+      if (largeA != largeB) return largeB;
+      return largeA ? a.item->radius < b.item->radius : a.nearest < b.nearest;
+    });
 
     glUseProgram(g.meshProgram);
     glUniformMatrix4fv(g.mesh.viewProjection, 1, GL_FALSE, &vp[0][0]);
@@ -675,12 +706,6 @@ void Renderer::Render(World& world) {
       }
       if (grp.mesh->twoSided) glEnable(GL_CULL_FACE);
     };
-    for (const Group& grp : opaque) {
-      draw(grp);
-      // A software rasteriser starts on what it has been sent only at a flush:
-      // flushing as we go lets its threads fill pixels while we send the rest.
-      if (g.software) glFlush();
-    }
 
     if (cam->clear == CameraClear::SkyAndDepth) {
       glUseProgram(g.skyProgram);
@@ -696,7 +721,9 @@ void Renderer::Render(World& world) {
       glUniform3fv(g.sky.toLight, 1, &toLight[0]);
       glUniform3fv(g.sky.sunColor, 1, &sunColor[0]);
       glUniform1f(g.sky.sunGlow, glow);
-      glDepthFunc(GL_LEQUAL);
+      // Under everything, so no depth test: what is drawn next covers it, and a
+      // software rasteriser fills the open sky without reading the depth buffer.
+      glDisable(GL_DEPTH_TEST);
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);
       // From the lowest band that reaches down to the sky's depth below the horizon.
@@ -711,8 +738,15 @@ void Renderer::Render(World& world) {
       triangles_ += (g.skyIndexCount - first) / 3;
       glEnable(GL_CULL_FACE);
       glDepthMask(GL_TRUE);
-      glDepthFunc(GL_LESS);
+      glEnable(GL_DEPTH_TEST);
       glUseProgram(g.meshProgram);
+      if (g.software) glFlush();
+    }
+
+    for (const Group& grp : opaque) {
+      draw(grp);
+      // A software rasteriser starts on what it has been sent only at a flush:
+      // flushing as we go lets its threads fill pixels while we send the rest.
       if (g.software) glFlush();
     }
 
@@ -740,9 +774,10 @@ void Renderer::DrawPictures(World& world) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-  // One vertex run per draw; consecutive draws of the same texture share a call.
+  // One vertex run per draw; consecutive draws of the same texture and filter share a call.
   struct Run {
     GLuint texture;
+    bool nearest;
     size_t first, count;
   };
   std::vector<Run> runs;
@@ -765,10 +800,13 @@ void Renderer::DrawPictures(World& world) {
                           {{p[3].x, p[3].y}, {u0, v1}, {c.r, c.g, c.b, c.a}}};
     size_t first = g.pictureVertices.size();
     for (int i : {0, 1, 2, 0, 2, 3}) g.pictureVertices.push_back(q[i]);
-    if (!runs.empty() && runs.back().texture == tex)
+    // Only large quads switch filters: each switch costs a draw call, and small ones save little.
+    const bool nearest = !d.picture || (std::fabs(r.width * r.height) >= kNearestMinArea &&
+                                        TexelForPixel(p, t, d.picture->width, d.picture->height));
+    if (!runs.empty() && runs.back().texture == tex && runs.back().nearest == nearest)
       runs.back().count += 6;
     else
-      runs.push_back({tex, first, 6});
+      runs.push_back({tex, nearest, first, 6});
   }
   if (!runs.empty()) {
     glUseProgram(g.pictureProgram);
@@ -781,9 +819,11 @@ void Renderer::DrawPictures(World& world) {
                  g.pictureVertices.data(), GL_STREAM_DRAW);
     for (const Run& run : runs) {
       glBindTexture(GL_TEXTURE_2D, run.texture);
+      glBindSampler(0, run.nearest ? g.nearestSampler : 0);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
       ++drawCalls_;
     }
+    glBindSampler(0, 0);
     glBindVertexArray(0);
   }
   glDisable(GL_BLEND);

@@ -65,9 +65,10 @@ void main() {
 
 // The sky: a dome of unit directions around the eye, coloured per vertex
 // (dense rings near the horizon keep the gradient's sharp knee there) and
-// drawn at the far plane after opaque geometry with a less-or-equal depth
-// test, so covered pixels are never shaded. Per-pixel sky maths cost a
-// software rasteriser several milliseconds a frame; this costs one varying.
+// drawn at the far plane before the opaque geometry, without a depth test:
+// skipping the depth buffer over the open sky saves a software rasteriser
+// more than the few pixels drawn twice cost. Per-pixel sky maths cost it
+// several milliseconds a frame; this costs one varying.
 // Keep the colour in step with Renderer::SkyColor, which tests compare against.
 inline constexpr const char* kSkyVertex = R"(
 precision highp float;

@@ -192,6 +192,37 @@ TEST_P(RendererPixels, PicturesDrawFromTheTopLeftInTheirColour) {
   ExpectColor(At(p, 105, 65), Vec3(0, 0, 1), 2, "inside the panel");
 }
 
+TEST_P(RendererPixels, LargePicturesKeepTheirTexelsAndScaledOnesStayFiltered) {
+  camera->Owner().SetActive(false);
+  // Columns alternating black and white, one texel each, 64 x 64.
+  auto stripes = std::make_shared<Picture>();
+  stripes->width = stripes->height = 64;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      for (int k = 0; k < 4; ++k) stripes->rgba.push_back(k == 3 || x % 2 ? 255 : 0);
+  struct Case {
+    Rect rect;
+    bool sharp;  // every column black or white, as in the picture
+  } cases[] = {{{10, 10, 64, 64}, true}, {{10, 10, 96, 96}, false}, {{10.5f, 10, 64, 64}, false}};
+  PictureDrawer* d = world.CreateObject("hud")->Add<PictureDrawer>();
+  d->picture = stripes;
+  for (const Case& c : cases) {
+    d->rect = c.rect;
+    Frame();
+    Picture p = Frame();
+    int mid = 0;
+    for (int x = 12; x < 70; ++x)
+      if (int r = At(p, x, 40).r; r > 30 && r < 225) ++mid;
+    if (c.sharp) {
+      EXPECT_EQ(mid, 0) << "drawn texel for pixel";
+      EXPECT_EQ(At(p, 10, 40).r, 0);
+      EXPECT_EQ(At(p, 11, 40).r, 255);
+    } else {
+      EXPECT_GT(mid, 10) << "scaled or off the pixel grid, texels blend " << c.rect.x << " " << c.rect.width;
+    }
+  }
+}
+
 TEST_P(RendererPixels, ACanvasOfLabelsAndImagesIsOneDrawCall) {
   camera->Owner().SetActive(false);  // the interface alone (the sky would be one more call)
   Object* root = nullptr;
