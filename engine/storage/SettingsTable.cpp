@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 
+#include "engine/storage/SqliteText.h"
+
 namespace eng::settings_table {
 namespace {
 
@@ -23,13 +25,6 @@ struct Finalizer {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-  // Text first, then its length: the order SQLite documents as safe.
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  int bytes = sqlite3_column_bytes(statement, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
-}
 
 /// One reading pass; every step returns false with `result` filled on failure.
 class Reader {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/storage/SqliteText.h"
 
 namespace sdk {
 namespace {
@@ -38,10 +39,7 @@ class Statement {
   }
   int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
   int64_t Int(int c) const { return sqlite3_column_int64(s_, c); }
-  std::string Text(int c) const {
-    auto* t = sqlite3_column_text(s_, c);
-    return t ? reinterpret_cast<const char*>(t) : "";
-  }
+  std::string Text(int c) const { return eng::ColumnText(s_, c); }
 
  private:
   sqlite3_stmt* s_ = nullptr;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/storage/SqliteText.h"
 
 namespace sdk {
 namespace {
@@ -53,11 +54,7 @@ class Statement {
     return statement_ && !failed_;
   }
   int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
-  std::string Text(int column) const {
-    const unsigned char* text = sqlite3_column_text(statement_, column);
-    int bytes = sqlite3_column_bytes(statement_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
-  }
+  std::string Text(int column) const { return eng::ColumnText(statement_, column); }
 
  private:
   void Fail() {

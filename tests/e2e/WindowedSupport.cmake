@@ -3,6 +3,9 @@
 #   XVFB_RUN                 xvfb-run, found here (a clear failure when missing)
 #   check_picture(PNG LABEL) fails unless CHECKER finds PNG a drawn picture
 #   last_line(VAR TEXT)      VAR = TEXT's last line (the game's JSON summary)
+#   run_game(VAR WHAT ARG..) runs BINARY with the ARGs in a 1280x720 window on
+#                            a virtual display; fails, naming WHAT, unless it
+#                            exits 0; VAR = its summary line (logged)
 find_program(XVFB_RUN xvfb-run)
 if(NOT XVFB_RUN)
   message(FATAL_ERROR "xvfb-run is not installed: this test runs a window on a virtual display "
@@ -25,4 +28,15 @@ function(last_line out_var text)
   string(STRIP "${text}" text)
   string(REGEX REPLACE ".*\n" "" line "${text}")
   set(${out_var} "${line}" PARENT_SCOPE)
+endfunction()
+
+function(run_game out_var what)
+  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${BINARY} ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 500)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what}: the game exited with status ${status}\n${err}")
+  endif()
+  last_line(summary "${out}")
+  message(STATUS "${what}: ${summary}")
+  set(${out_var} "${summary}" PARENT_SCOPE)
 endfunction()

@@ -44,14 +44,7 @@ foreach(shot consent menu rate exit)
     set(extra --input-script ${DIR}/back.txt)
   endif()
   set(png ${DIR}/menu-${shot}.png)
-  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${BINARY} --scene 1 --data-dir ${data} ${extra}
-                          --screenshot ${png} --at 2.5 --seconds 3
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
-  if(NOT status EQUAL 0 OR NOT EXISTS ${png})
-    message(FATAL_ERROR "no ${shot} screenshot (status ${status})\n${err}")
-  endif()
-  last_line(summary "${out}")
-  message(STATUS "${shot}: ${summary}")
+  run_game(summary ${shot} --scene 1 --data-dir ${data} ${extra} --screenshot ${png} --at 2.5 --seconds 3)
   check_picture(${png} ${shot})
   # Each picture shows the panel it is named for.
   set(expect_consent Consent)

@@ -46,14 +46,7 @@ elseif(CHECK STREQUAL "Panels")
   set(gameover_args --seed 3 --ad-fill 0 --at 32 --seconds 32.1)
   foreach(panel pause gameover)
     set(png ${DATA}/${panel}.png)
-    execute_process(
-      COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${BINARY} --scene 2 --data-dir ${DATA}/${panel}
-              --screenshot ${png} ${${panel}_args}
-      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
-    last_line(summary "${out}")
-    if(NOT status EQUAL 0 OR NOT EXISTS ${png})
-      message(FATAL_ERROR "no ${panel} screenshot (status ${status})\n${err}")
-    endif()
+    run_game(summary ${panel} --scene 2 --data-dir ${DATA}/${panel} --screenshot ${png} ${${panel}_args})
     set(want Pause)
     if(panel STREQUAL "gameover")
       set(want GameOver)
@@ -73,18 +66,11 @@ elseif(CHECK STREQUAL "Panels")
   endforeach()
 elseif(CHECK STREQUAL "FireAndPause")
   file(REMOVE_RECURSE ${DATA})
-  execute_process(
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${BINARY} --scene 2 --seed 4 --seconds 7 --data-dir ${DATA}
-            --input-script ${SCRIPTS}/fire-button-then-pause.txt
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the game exited with status ${status}\n${err}")
-  endif()
-  last_line(summary "${out}")
-  message(STATUS "summary: ${summary}")
+  run_game(summary "fire and pause" --scene 2 --seed 4 --seconds 7 --data-dir ${DATA}
+           --input-script ${SCRIPTS}/fire-button-then-pause.txt)
   string(JSON shots ERROR_VARIABLE json_error GET "${summary}" shots)
   if(json_error)
-    message(FATAL_ERROR "no summary line: ${summary}\n${err}")
+    message(FATAL_ERROR "no summary line: ${summary}")
   endif()
   string(JSON count LENGTH "${summary}" panels)
   string(JSON panel GET "${summary}" panels 0)
