@@ -5,7 +5,10 @@
 #include "content/Content.h"
 #include "content/scenes/Scenes.h"
 #include "content/screens/MenuCanvas.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/UiLabel.h"
 #include "platform/analytics.h"
 #include "platform/render.h"
@@ -22,8 +25,8 @@ Manager::Platform g_platform = Manager::Platform::HOLDOUT_PLATFORM;
 
 // Builds the menu while the loading scene waits for the manager to load it
 // (on the second frame, once the title is on screen), then uploads its
-// meshes and has its texts rendered; the load finds the menu built and only
-// starts it.
+// meshes and pictures, has its texts rendered and makes the physics world its
+// colliders join; the load finds the menu built and only starts it.
 class PrepareMenu : public eng::Component<PrepareMenu> {
  public:
   void OnFrame() override {
@@ -31,10 +34,14 @@ class PrepareMenu : public eng::Component<PrepareMenu> {
     if (++frames_ == 2) world.PrepareScene(Manager::SCENE_MENU);
     if (frames_ < 3) return;
     auto* renderer = world.GetModule<eng::Renderer>();
+    bool colliders = false;
     for (Object* o : world.HeldObjects()) {
       if (auto* shape = o->Get<eng::MeshRenderer>(); shape && renderer) renderer->Preload(shape->mesh);
+      if (auto* image = o->Get<eng::UiImage>(); image && renderer) renderer->Preload(image->Shown());
       if (auto* label = o->Get<eng::UiLabel>()) label->Prefetch();
+      colliders = colliders || o->Get<eng::Collider>();
     }
+    if (colliders) eng::PhysicsWorld::Of(world);
     SetEnabled(false);
   }
 

@@ -465,6 +465,10 @@ void Renderer::Preload(const std::shared_ptr<const Mesh>& mesh) {
   if (gpu_ && mesh) gpu_->Upload(mesh);
 }
 
+void Renderer::Preload(const std::shared_ptr<const Picture>& picture) {
+  if (gpu_ && picture) gpu_->TextureFor(picture);
+}
+
 void Renderer::PresentPending() {
   if (!presentPending_) return;
   presentPending_ = false;

@@ -94,6 +94,8 @@ class Renderer : public FrameModule {
   /// draw would: a scene built ahead uploads its meshes while the one before
   /// it waits. Nothing without a GPU or a mesh. Main thread.
   void Preload(const std::shared_ptr<const Mesh>& mesh);
+  /// Makes the GPU copy of `picture` now, as its first draw would.
+  void Preload(const std::shared_ptr<const Picture>& picture);
   /// Shows a drawn frame whose present is still due (software rasterisers
   /// only; see Install). Nothing when none is due.
   void PresentPending();

@@ -8,17 +8,20 @@
 
 namespace eng {
 
+const std::shared_ptr<const Picture>& UiImage::Shown() {
+  if (picture || path.empty()) return picture;
+  if (loadedPath_ != path) {
+    loadedPath_ = path;
+    loaded_ = Resources::LoadPicture(path);
+  }
+  return loaded_;
+}
+
 void UiImage::Paint(UiPainter& painter) {
   const UiRect* box = Box();
   if (!box) return;
-  if (!picture && !path.empty()) {
-    if (loadedPath_ != path) {
-      loadedPath_ = path;
-      loaded_ = Resources::LoadPicture(path);
-    }
-    if (!loaded_) return;  // a missing picture draws nothing
-  }
-  const std::shared_ptr<const Picture>& shown = picture || path.empty() ? picture : loaded_;
+  const std::shared_ptr<const Picture>& shown = Shown();
+  if (!shown && !path.empty()) return;  // a missing picture draws nothing
   Vec2 size = box->LayoutSize();
   Rect at{0, 0, size.x, size.y};
   if (preserveAspect && shown && shown->width > 0 && shown->height > 0) {

@@ -26,6 +26,9 @@ class UiImage : public Component<UiImage, UiWidget> {
   /// behind it (the view's look drag) never sees it. For panels and backdrops.
   bool catchesTouches = false;
 
+  /// The picture drawn: `picture`, else the one at `path` (loaded on first
+  /// use; null when it cannot be), else null for a plain colour. Main thread.
+  const std::shared_ptr<const Picture>& Shown();
   /// Queues the image. Interface system only.
   void Paint(UiPainter& painter) override;
   bool TakesTouches() const override { return catchesTouches; }
