@@ -26,7 +26,7 @@ Manager::Platform g_platform = Manager::Platform::HOLDOUT_PLATFORM;
 // Builds the menu while the loading scene waits for the manager to load it
 // (on the second frame, once the title is on screen), then uploads its
 // meshes and pictures, has its texts rendered and makes the physics world its
-// colliders join; the load finds the menu built and only starts it.
+// colliders join, and has the renderer make its per-state code; the load finds the menu built and only starts it.
 class PrepareMenu : public eng::Component<PrepareMenu> {
  public:
   void OnFrame() override {
@@ -42,6 +42,7 @@ class PrepareMenu : public eng::Component<PrepareMenu> {
       colliders = colliders || o->Get<eng::Collider>();
     }
     if (colliders) eng::PhysicsWorld::Of(world);
+    if (renderer) renderer->WarmUp();
     SetEnabled(false);
   }
 

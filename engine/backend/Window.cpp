@@ -75,6 +75,7 @@ struct Loop {
   std::set<Key> held;
   bool screenshotWanted = false;        // F12: capture at the next present
   bool timedScreenshotDone = false;
+  bool redrawWanted = false;  // the window's picture must be drawn again, changed or not
 
   void Emit(const InputEvent& e) {
     if (hooks.onInput) hooks.onInput(e);
@@ -142,7 +143,11 @@ struct Loop {
         switch (ev.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED:
-          case SDL_WINDOWEVENT_DISPLAY_CHANGED: window.UpdateScreen(world); break;
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            window.UpdateScreen(world);
+            redrawWanted = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED: redrawWanted = true; break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED: SetFocus(false); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -162,7 +167,7 @@ struct Loop {
             break;
           }
           if (key == Key::F12) {
-            screenshotWanted = true;
+            screenshotWanted = redrawWanted = true;
             break;
           }
           if (key == Key::Escape) input.PressBack();
@@ -418,6 +423,11 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     float real = std::chrono::duration<float>(start - last).count();
     last = start;
+    // A screen standing still is not drawn again; a screenshot due this frame needs it drawn.
+    if (!loop.timedScreenshotDone && !options.screenshotPath.empty() &&
+        world.GetClock().SessionTime() + real >= options.screenshotAt - 1e-9)
+      loop.redrawWanted = true;
+    if (loop.redrawWanted) renderer->Redraw(), loop.redrawWanted = false;
     sceneBeforeFrame = world.CurrentScene();
     world.Frame(real);
     ++frames;
@@ -443,7 +453,19 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     // Pace to the requested rate; vsync may already have used up the frame's
     // time. A frame that only waits for a scene to load starts at once.
     int rate = loop.focused ? world.GetClock().targetFrameRate : 10;
-    if (rate > 0 && !world.SceneLoadPending()) std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 / std::min(rate, 1000)));
+    if (rate > 0 && !world.SceneLoadPending()) {
+      auto wake = start + std::chrono::microseconds(1000000 / std::min(rate, 1000));
+      // A screen standing still shows nothing late, so it wakes for its next
+      // timed call rather than at the frame pace: what it waits for starts on time.
+      const float scale = world.TimeScale();
+      if (!renderer->DrewLastFrame() && scale > 0) {
+        const double wait = (world.GetScheduler().NextDue() - world.GetClock().time) / scale;
+        const auto now = SteadyClock::now();
+        if (wait < std::chrono::duration<double>(wake - now).count())
+          wake = now + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(std::max(wait, 0.0)));
+      }
+      std::this_thread::sleep_until(wake);
+    }
   }
   if (loop.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   sceneBeforeFrame = world.CurrentScene();

@@ -1,5 +1,8 @@
 #include "engine/core/Scheduler.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -124,6 +127,12 @@ void Scheduler::Resume(uint64_t id) {
     h.destroy();
     routines_.erase(id);
   }
+}
+
+double Scheduler::NextDue() const {
+  double next = heap_.empty() ? std::numeric_limits<double>::infinity() : heap_.top().time;
+  for (const Due& d : staged_) next = std::min(next, d.time);
+  return next;
 }
 
 void Scheduler::RunDue(double now) {

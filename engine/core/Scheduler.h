@@ -43,6 +43,9 @@ class Scheduler {
   void SetNow(double now) { now_ = now; }
 
   size_t PendingCalls() const { return liveCalls_; }
+  /// Game time of the earliest timed call or routine wait (perhaps one since
+  /// cancelled); infinity when none.
+  double NextDue() const;
   size_t LiveRoutines() const { return routines_.size(); }
 
  private:

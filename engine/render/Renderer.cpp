@@ -112,11 +112,29 @@ bool FiniteMatrix(const Mat4& m) {
   return std::isfinite(sum);
 }
 
+// True when `queue` would draw exactly what `still` drew on a screen of the same size.
+bool SameStill(const std::vector<std::pair<PictureDraw, uint32_t>>& still, int width, int height,
+               const std::vector<PictureDraw>& queue, const Screen& screen) {
+  if (still.size() != queue.size() || width != screen.width || height != screen.height) return false;
+  auto sameRect = [](const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const PictureDraw &a = still[i].first, &b = queue[i];
+    if (a.picture != b.picture || (b.picture && b.picture->revision != still[i].second)) return false;
+    if (!sameRect(a.rect, b.rect) || !sameRect(a.uv, b.uv) || a.color != b.color || a.hasCorners != b.hasCorners)
+      return false;
+    if (a.hasCorners && a.corners != b.corners) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct Renderer::Gpu {
   bool es = false;
   bool software = false;  // a CPU rasteriser (Mesa's llvmpipe and the like)
+  bool warmedUp = false;  // WarmUp has run on this context
   GLuint meshProgram = 0, skyProgram = 0, pictureProgram = 0;
   GLuint skyVao = 0, skyVertices = 0, skyIndices = 0;
   GLsizei skyIndexCount = 0;
@@ -469,6 +487,85 @@ void Renderer::Preload(const std::shared_ptr<const Picture>& picture) {
   if (gpu_ && picture) gpu_->TextureFor(picture);
 }
 
+void Renderer::WarmUp() {
+  if (!gpu_ || gpu_->warmedUp) return;
+  Gpu& g = *gpu_;
+  g.warmedUp = true;
+  // A triangle of a few pixels in the bottom-left corner, in clip space.
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = "warm-up";
+  mesh->positions = {Vec3(-1, -1, 0.5f), Vec3(-0.99f, -1, 0.5f), Vec3(-1, -0.99f, 0.5f)};
+  mesh->normals.assign(3, Vec3(0, 1, 0));
+  mesh->colors.assign(3, Vec4(1));
+  mesh->indices = {0, 2, 1};
+  Gpu::GpuMesh* gm = g.Upload(mesh);
+  const Mat4 identity(1);
+  if (gm) {
+    Instance one{};
+    std::memcpy(one.model, &identity[0][0], sizeof one.model);
+    for (float& c : one.color) c = 0.5f;
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof one, &one, GL_STREAM_DRAW);
+    glUseProgram(g.meshProgram);
+    glUniformMatrix4fv(g.mesh.viewProjection, 1, GL_FALSE, &identity[0][0]);
+    glBindVertexArray(gm->vao);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(kInstanceAttrib + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(c * sizeof(float) * 4));
+    glVertexAttribPointer(kInstanceAttrib + 4, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(offsetof(Instance, color)));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    for (bool seeThrough : {false, true}) {
+      if (seeThrough) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      } else {
+        glDisable(GL_BLEND);
+      }
+      glDepthMask(seeThrough ? GL_FALSE : GL_TRUE);
+      glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    glDisable(GL_BLEND);
+    // The sky: no depth test or write.
+    glUseProgram(g.skyProgram);
+    glUniformMatrix4fv(g.sky.rotationProjection, 1, GL_FALSE, &identity[0][0]);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(g.skyVao);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+  }
+  // Pictures, blended: a linearly filtered picture and a texel-for-pixel one.
+  auto picture = std::make_shared<Picture>();
+  picture->width = picture->height = 1;
+  picture->rgba.assign(4, 255);
+  if (GLuint texture = g.TextureFor(picture)) {
+    const PictureVertex corner[3] = {{{0, 0}, {0, 0}, {1, 1, 1, 0.5f}}, {{2, 0}, {1, 0}, {1, 1, 1, 0.5f}},
+                                     {{0, 2}, {0, 1}, {1, 1, 1, 0.5f}}};
+    glUseProgram(g.pictureProgram);
+    glUniform2f(g.pictureScreen, 1280, 720);
+    glUniform1i(g.pictureTexture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(g.pictureVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.pictureBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corner, corner, GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, g.whiteTexture);
+    glBindSampler(0, g.nearestSampler);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(0, 0);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+}
+
 void Renderer::PresentPending() {
   if (!presentPending_) return;
   presentPending_ = false;
@@ -515,8 +612,7 @@ void Renderer::Render(World& world) {
     if (c->IsActiveAndEnabled()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   if (cameras.empty()) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    noCamera_ = true;  // EndFrame clears, unless the frame stands still
     return;
   }
 
@@ -836,6 +932,26 @@ void Renderer::DrawPictures(World& world) {
 
 void Renderer::EndFrame(World& world) {
   if (!gpu_) return;
+  if (noCamera_) {
+    noCamera_ = false;
+    const Screen& screen = world.GetScreen();
+    const auto& queue = Pictures::Queue();
+    if (!redraw_ && SameStill(still_, stillWidth_, stillHeight_, queue, screen)) {
+      drewLastFrame_ = false;
+      drawCallsLastFrame_ = pictureDrawCallsLastFrame_ = instancesLastFrame_ = 0;
+      trianglesLastFrame_ = 0;
+      return;
+    }
+    still_.clear();
+    for (const PictureDraw& d : queue) still_.emplace_back(d, d.picture ? d.picture->revision : 0);
+    stillWidth_ = screen.width, stillHeight_ = screen.height;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    still_.clear();
+  }
+  redraw_ = false;
+  drewLastFrame_ = true;
   const int sceneDrawCalls = drawCalls_;
   DrawPictures(world);
   pictureDrawCallsLastFrame_ = drawCalls_ - sceneDrawCalls;

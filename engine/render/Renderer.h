@@ -96,6 +96,19 @@ class Renderer : public FrameModule {
   void Preload(const std::shared_ptr<const Mesh>& mesh);
   /// Makes the GPU copy of `picture` now, as its first draw would.
   void Preload(const std::shared_ptr<const Picture>& picture);
+  /// Sends one tiny draw in each state a frame draws in (opaque and
+  /// see-through meshes, the sky, pictures filtered and texel for pixel), so
+  /// the driver builds the code it makes per state on first use now, not
+  /// during a scene's first frame (a software rasteriser compiles it). What
+  /// they cover is cleared by the next Render. Once per context; main thread.
+  void WarmUp();
+  /// A frame without a camera whose pictures are exactly the last drawn
+  /// frame's (a title or loading screen that stands still) is not drawn or
+  /// presented again: the display keeps showing it. Redraw makes the next
+  /// frame draw anyway (the window was exposed or resized, a screenshot is
+  /// due). DrewLastFrame tells whether the last frame was drawn.
+  void Redraw() { redraw_ = true; }
+  bool DrewLastFrame() const { return drewLastFrame_; }
   /// Shows a drawn frame whose present is still due (software rasterisers
   /// only; see Install). Nothing when none is due.
   void PresentPending();
@@ -133,6 +146,12 @@ class Renderer : public FrameModule {
   PresentFunction present_;
   FrameFunction frameDrawn_;
   bool presentPending_ = false;
+  bool noCamera_ = false;  // this frame's Render found no camera to draw
+  bool redraw_ = true;
+  bool drewLastFrame_ = false;
+  // The pictures of the last drawn frame without a camera, with each picture's revision then.
+  std::vector<std::pair<PictureDraw, uint32_t>> still_;
+  int stillWidth_ = 0, stillHeight_ = 0;
   RenderSettings settings_;
   int drawCalls_ = 0;
   int instances_ = 0;

@@ -1,6 +1,8 @@
 // Timed calls, routines and the clock, all on game time.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/World.h"
 #include "support/WorldFixture.h"
 
@@ -46,6 +48,16 @@ TEST_F(Timing, RepeatingCallFirstDelayThenPeriodWithoutDrift) {
     while (world.GetClock().time < k.at - 1e-9) Step(1, 0.25f);
     EXPECT_EQ(c->ticks, k.ticks) << "at " << k.at;
   }
+}
+
+TEST_F(Timing, NextDueIsTheEarliestCallOrRoutineWait) {
+  EXPECT_EQ(world.GetScheduler().NextDue(), std::numeric_limits<double>::infinity()) << "nothing waits";
+  Counter* c = MakeCounter();
+  c->CallAfter(&Counter::Tick, 0.5f);
+  c->StartRoutine(c->WaitThenNote(0.3f));
+  EXPECT_NEAR(world.GetScheduler().NextDue(), 0.3, 1e-6);
+  StepSeconds(0.4, 0.1f);
+  EXPECT_NEAR(world.GetScheduler().NextDue() - 0.5, 0, 1e-6) << "the routine went on; the call waits";
 }
 
 TEST_F(Timing, CancelStopsOnlyThatOperation) {

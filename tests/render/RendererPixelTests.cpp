@@ -71,7 +71,9 @@ class RendererPixels : public testing_support::WorldFixture, public testing::Wit
     const unsigned char* px = &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4];
     return {px[0], px[1], px[2]};
   }
+  // Every frame drawn, as these tests read each one (a still screen would not be drawn again).
   Picture Frame() {
+    renderer->Redraw();
     world.Frame(1.0f / 60);
     int w = 0, h = 0;
     window->DrawableSize(w, h);
@@ -253,6 +255,35 @@ TEST_P(RendererPixels, ACanvasOfLabelsAndImagesIsOneDrawCall) {
   ExpectColor(At(p, 2, kHeight - 3), Vec3(0, 0, 1), 2, "the first chip, bottom-left");
   ExpectColor(At(p, kWidth / 2, kHeight / 2 - 25), Vec3(1, 0, 0), 2, "the turned bar, high up");
   EXPECT_LT(At(p, kWidth / 2 - 25, kHeight / 2).r, 100) << "the bar's unturned reach stays clear";
+}
+
+TEST_P(RendererPixels, AStillScreenIsDrawnAgainOnlyWhenItChangesOrARedrawIsAsked) {
+  camera->Owner().SetActive(false);
+  UiImage* image = nullptr;
+  world.BuildNow([&] {
+    Object* root = world.CreateObject("canvas");
+    root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
+    Object* o = world.CreateObject("swatch", root);
+    o->Add<UiRect>()->Place(Vec2(0.5f), Vec2(0), Vec2(40, 40));
+    image = o->Add<UiImage>();
+    image->color = Vec4(1, 0, 0, 1);
+  });
+  auto frame = [&] {
+    world.Frame(1.0f / 60);
+    return renderer->DrewLastFrame();
+  };
+  EXPECT_TRUE(frame()) << "the first frame";
+  EXPECT_FALSE(frame()) << "the same pictures again";
+  EXPECT_EQ(renderer->DrawCallsLastFrame(), 0);
+  image->color = Vec4(0, 1, 0, 1);
+  EXPECT_TRUE(frame()) << "a changed colour";
+  ExpectColor(At(Frame(), kWidth / 2, kHeight / 2), Vec3(0, 1, 0), 2, "the changed swatch");
+  EXPECT_FALSE(frame());
+  renderer->Redraw();
+  EXPECT_TRUE(frame()) << "a redraw asked for";
+  camera->Owner().SetActive(true);
+  EXPECT_TRUE(frame()) << "a camera's view";
+  EXPECT_TRUE(frame()) << "a camera's view, again";
 }
 
 TEST_P(RendererPixels, PicturesAddedToTheAtlasLaterShowTheirOwnPixels) {
