@@ -3,57 +3,45 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace eng {
 namespace {
+
+// Looked up at run time: the game links neither Xlib nor libGL (SDL loads them).
+using OpenDisplayFn = void* (*)(const char*);
+using CloseDisplayFn = int (*)(void*);
+using DefaultScreenFn = int (*)(void*);
+using QueryExtensionsFn = const char* (*)(void*, int);
 
 struct Preload {
   ~Preload() {
     if (worker.joinable()) worker.join();  // a start that ended before any window
   }
   std::thread worker;
-  std::vector<void*> libraries;  // held until the window's context holds them
+  void* x11 = nullptr;
+  void* gl = nullptr;
+  void* display = nullptr;
 };
 Preload g_preload;
 
-// Where Mesa looks for its drivers: LIBGL_DRIVERS_PATH's first folder, else
-// "dri" beside its GLX library.
-std::string DriverFolder(void* glxMesa) {
-  if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path && *path) {
-    std::string first(path);
-    return first.substr(0, first.find(':'));
-  }
-  Dl_info info{};
-  void* symbol = dlsym(glxMesa, "__glx_Main");
-  if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return {};
-  return (std::filesystem::path(info.dli_fname).parent_path() / "dri").string();
-}
-
 void Load(Preload& p) {
-  // Only the libraries: making the screen's driver state takes as long again
-  // and would be done twice, since it belongs to a display connection and the
-  // window opens its own. Mesa's drivers are one file under many names
-  // (hard links), so the software rasteriser's name loads whichever a screen uses.
-  for (const char* name : {"libX11.so.6", "libGL.so.1"})
-    if (void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL)) p.libraries.push_back(h);
-  void* glxMesa = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!glxMesa) return;
-  p.libraries.push_back(glxMesa);
-  const std::string folder = DriverFolder(glxMesa);
-  if (folder.empty()) return;
-  const std::string driver = folder + "/swrast_dri.so";
-  if (void* h = dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL)) p.libraries.push_back(h);
+  p.x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  p.gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!p.x11 || !p.gl) return;
+  auto open = reinterpret_cast<OpenDisplayFn>(dlsym(p.x11, "XOpenDisplay"));
+  auto screen = reinterpret_cast<DefaultScreenFn>(dlsym(p.x11, "XDefaultScreen"));
+  auto query = reinterpret_cast<QueryExtensionsFn>(dlsym(p.gl, "glXQueryExtensionsString"));
+  if (!open || !screen || !query) return;
+  p.display = open(nullptr);
+  if (p.display) query(p.display, screen(p.display));  // loads the screen's driver
 }
 
 }  // namespace
 
 void StartGlDriverPreload() {
   const char* display = std::getenv("DISPLAY");
-  if (!display || !*display || g_preload.worker.joinable() || !g_preload.libraries.empty()) return;
+  if (!display || !*display || g_preload.worker.joinable() || g_preload.display) return;
   g_preload.worker = std::thread([] { Load(g_preload); });
 }
 
@@ -63,8 +51,12 @@ void JoinGlDriverPreload() {
 
 void EndGlDriverPreload() {
   JoinGlDriverPreload();
-  for (void* h : g_preload.libraries) dlclose(h);
-  g_preload.libraries.clear();
+  if (g_preload.display && g_preload.x11)
+    if (auto close = reinterpret_cast<CloseDisplayFn>(dlsym(g_preload.x11, "XCloseDisplay"))) close(g_preload.display);
+  g_preload.display = nullptr;
+  if (g_preload.gl) dlclose(g_preload.gl);
+  if (g_preload.x11) dlclose(g_preload.x11);
+  g_preload.gl = g_preload.x11 = nullptr;
 }
 
 }  // namespace eng
