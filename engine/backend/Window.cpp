@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -311,7 +312,8 @@ GlWindow::GlWindow(const WindowOptions& o) {
   std::vector<bool> tryEs;
   if (o.api != GlApi::Es30) tryEs.push_back(false);
   if (o.api != GlApi::Desktop33) tryEs.push_back(true);
-  for (bool es : tryEs) {
+  // A window and a context of the kind asked for; false (and nothing open) when either fails.
+  auto openWindow = [&](bool es, bool egl) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -323,18 +325,35 @@ GlWindow::GlWindow(const WindowOptions& o) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     // The window's pixel format depends on the attributes, so each attempt gets its own window.
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    // Through EGL a failure only means GLX is tried next.
+    auto say = [egl](const std::string& line) { egl ? Log::Info(line) : Log::Warning(line); };
     if (!window_) {
-      Log::Warning(std::string("window: cannot open a window: ") + SDL_GetError());
-      continue;
+      say(std::string("window: cannot open a window") + (egl ? " through EGL: " : ": ") + SDL_GetError());
+      return false;
     }
     context_ = SDL_GL_CreateContext(window_);
-    if (context_) {
-      es_ = es;
-      break;
-    }
-    Log::Warning(std::string("window: no ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError());
+    if (context_) return true;
+    say(std::string("window: no ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context" +
+        (egl ? " through EGL: " : ": ") + SDL_GetError());
     SDL_DestroyWindow(window_);
     window_ = nullptr;
+    return false;
+  };
+  // On X11, contexts come through EGL first: it opens the window and its
+  // context in a fraction of GLX's time (GLX makes a throwaway context to
+  // probe and matches the server's long list of visuals). Where EGL is
+  // missing or gives no context, GLX is tried. SDL_VIDEO_X11_FORCE_EGL in the
+  // environment decides instead.
+  std::vector<bool> tryEgl{true, false};
+  if (std::getenv("SDL_VIDEO_X11_FORCE_EGL")) tryEgl = {SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE) == SDL_TRUE};
+  for (size_t attempt = 0; attempt < tryEgl.size() && !context_; ++attempt) {
+    if (attempt > 0) SDL_GL_UnloadLibrary();  // loaded again through the other interface
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, tryEgl[attempt] ? "1" : "0");
+    for (bool es : tryEs)
+      if (openWindow(es, tryEgl[attempt])) {
+        es_ = es;
+        break;
+      }
   }
   if (!context_) {
     EndGlDriverPreload();
