@@ -275,6 +275,9 @@ void SetVideoHints() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  // On X11, GL contexts through EGL (see GlWindow). Read when video starts;
+  // SDL_VIDEO_X11_FORCE_EGL in the environment wins.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
 }
 
 bool StartVideo() {
@@ -342,13 +345,18 @@ GlWindow::GlWindow(const WindowOptions& o) {
   // On X11, contexts come through EGL first: it opens the window and its
   // context in a fraction of GLX's time (GLX makes a throwaway context to
   // probe and matches the server's long list of visuals). Where EGL is
-  // missing or gives no context, GLX is tried. SDL_VIDEO_X11_FORCE_EGL in the
-  // environment decides instead.
-  std::vector<bool> tryEgl{true, false};
-  if (std::getenv("SDL_VIDEO_X11_FORCE_EGL")) tryEgl = {SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE) == SDL_TRUE};
+  // missing or gives no context, video starts again with GLX. Elsewhere, or
+  // when SDL_VIDEO_X11_FORCE_EGL in the environment decides, one round.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool x11 = driver && std::string(driver) == "x11";
+  const bool egl = x11 && SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE);
+  std::vector<bool> tryEgl{egl};
+  if (egl && !std::getenv("SDL_VIDEO_X11_FORCE_EGL")) tryEgl.push_back(false);
   for (size_t attempt = 0; attempt < tryEgl.size() && !context_; ++attempt) {
-    if (attempt > 0) SDL_GL_UnloadLibrary();  // loaded again through the other interface
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, tryEgl[attempt] ? "1" : "0");
+    if (attempt > 0) {
+      SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+      if (SDL_VideoInit(nullptr) != 0) break;  // video again, now with GLX
+    }
     for (bool es : tryEs)
       if (openWindow(es, tryEgl[attempt])) {
         es_ = es;
