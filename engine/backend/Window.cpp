@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -275,9 +274,6 @@ void SetVideoHints() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   setenv("XCOMPOSEFILE", "/dev/null", 0);
-  // On X11, GL contexts through EGL (see GlWindow). Read when video starts;
-  // SDL_VIDEO_X11_FORCE_EGL in the environment wins.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
 }
 
 bool StartVideo() {
@@ -315,8 +311,7 @@ GlWindow::GlWindow(const WindowOptions& o) {
   std::vector<bool> tryEs;
   if (o.api != GlApi::Es30) tryEs.push_back(false);
   if (o.api != GlApi::Desktop33) tryEs.push_back(true);
-  // A window and a context of the kind asked for; false (and nothing open) when either fails.
-  auto openWindow = [&](bool es, bool egl) {
+  for (bool es : tryEs) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -328,40 +323,18 @@ GlWindow::GlWindow(const WindowOptions& o) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     // The window's pixel format depends on the attributes, so each attempt gets its own window.
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    // Through EGL a failure only means GLX is tried next.
-    auto say = [egl](const std::string& line) { egl ? Log::Info(line) : Log::Warning(line); };
     if (!window_) {
-      say(std::string("window: cannot open a window") + (egl ? " through EGL: " : ": ") + SDL_GetError());
-      return false;
+      Log::Warning(std::string("window: cannot open a window: ") + SDL_GetError());
+      continue;
     }
     context_ = SDL_GL_CreateContext(window_);
-    if (context_) return true;
-    say(std::string("window: no ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context" +
-        (egl ? " through EGL: " : ": ") + SDL_GetError());
+    if (context_) {
+      es_ = es;
+      break;
+    }
+    Log::Warning(std::string("window: no ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError());
     SDL_DestroyWindow(window_);
     window_ = nullptr;
-    return false;
-  };
-  // On X11, contexts come through EGL first: it opens the window and its
-  // context in a fraction of GLX's time (GLX makes a throwaway context to
-  // probe and matches the server's long list of visuals). Where EGL is
-  // missing or gives no context, video starts again with GLX. Elsewhere, or
-  // when SDL_VIDEO_X11_FORCE_EGL in the environment decides, one round.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool x11 = driver && std::string(driver) == "x11";
-  const bool egl = x11 && SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE);
-  std::vector<bool> tryEgl{egl};
-  if (egl && !std::getenv("SDL_VIDEO_X11_FORCE_EGL")) tryEgl.push_back(false);
-  for (size_t attempt = 0; attempt < tryEgl.size() && !context_; ++attempt) {
-    if (attempt > 0) {
-      SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
-      if (SDL_VideoInit(nullptr) != 0) break;  // video again, now with GLX
-    }
-    for (bool es : tryEs)
-      if (openWindow(es, tryEgl[attempt])) {
-        es_ = es;
-        break;
-      }
   }
   if (!context_) {
     EndGlDriverPreload();

@@ -199,21 +199,6 @@ TEST_F(WindowLoop, AStillScreenStillGetsItsTimedScreenshot) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(WindowLoop, WithoutEglTheContextComesThroughGlx) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::string(driver) != "x11") GTEST_SKIP() << "GLX is X11's; this video driver is " << (driver ? driver : "none");
-  if (std::getenv("SDL_VIDEO_X11_FORCE_EGL")) GTEST_SKIP() << "the environment chooses the interface";
-  setenv("SDL_VIDEO_EGL_DRIVER", "/nonexistent/libEGL.so.1", 1);
-  options.stopAfterSeconds = 0.05;
-  LogCapture log;
-  int rc = RunWindowed(world, options, hooks);
-  unsetenv("SDL_VIDEO_EGL_DRIVER");
-  ASSERT_EQ(rc, 0);
-  EXPECT_TRUE(log.Contains("through EGL", LogLevel::Info));
-  EXPECT_TRUE(log.Contains("renderer: ", LogLevel::Info)) << "a context was made all the same";
-  EXPECT_FALSE(log.Contains("no usable OpenGL context", LogLevel::Error));
-}
-
 TEST_F(WindowLoop, CloseButtonEndsTheRunCleanly) {
   int frame = 0;
   hooks.beforeFrame = [&](World&) {
