@@ -456,13 +456,14 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     if (rate > 0 && !world.SceneLoadPending()) {
       auto wake = start + std::chrono::microseconds(1000000 / std::min(rate, 1000));
       // A screen standing still shows nothing late, so it wakes for its next
-      // timed call rather than at the frame pace: what it waits for starts on time.
+      // timed call rather than at the frame pace: what it waits for starts on
+      // time. The next frame's clock moves by the time since this one started;
+      // a millisecond at least, so calls due every frame cannot spin the loop.
       const float scale = world.TimeScale();
       if (!renderer->DrewLastFrame() && scale > 0) {
         const double wait = (world.GetScheduler().NextDue() - world.GetClock().time) / scale;
-        const auto now = SteadyClock::now();
-        if (wait < std::chrono::duration<double>(wake - now).count())
-          wake = now + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(std::max(wait, 0.0)));
+        const std::chrono::duration<double> after(std::clamp(wait, 0.001, 1.0));
+        wake = std::min(wake, start + std::chrono::duration_cast<SteadyClock::duration>(after));
       }
       std::this_thread::sleep_until(wake);
     }

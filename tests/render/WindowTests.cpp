@@ -199,6 +199,24 @@ TEST_F(WindowLoop, AStillScreenStillGetsItsTimedScreenshot) {
   std::filesystem::remove_all(dir);
 }
 
+struct TimedNote : Component<TimedNote> {
+  double ranAt = -1;
+  void OnBegin() override { CallAfter(&TimedNote::Note, 0.25f); }
+  void Note() { ranAt = GetWorld().GetClock().time; }
+};
+
+TEST_F(WindowLoop, AStillScreenWakesForItsTimedCallNotAtTheFramePace) {
+  world.FindFirst<Camera>()->Owner().SetActive(false);  // nothing changes from frame to frame
+  world.GetClock().targetFrameRate = 10;                // frames 0.1 s apart
+  TimedNote* note = nullptr;
+  world.BuildNow([&] { note = world.CreateObject("note")->Add<TimedNote>(); });
+  options.stopAfterSeconds = 0.45;
+  ASSERT_EQ(RunWindowed(world, options, hooks), 0);
+  // At the pace the call would wait for the frame at about 0.32 s.
+  EXPECT_GE(note->ranAt, 0.25 - 1e-6);
+  EXPECT_LT(note->ranAt, 0.29);
+}
+
 TEST_F(WindowLoop, CloseButtonEndsTheRunCleanly) {
   int frame = 0;
   hooks.beforeFrame = [&](World&) {
