@@ -257,6 +257,23 @@ TEST_P(RendererPixels, ACanvasOfLabelsAndImagesIsOneDrawCall) {
   EXPECT_LT(At(p, kWidth / 2 - 25, kHeight / 2).r, 100) << "the bar's unturned reach stays clear";
 }
 
+TEST_P(RendererPixels, WarmUpLeavesTheNextFrameAsItWouldHaveBeen) {
+  AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1));
+  AddBox(Vec3(0.5f, 0, 4), Vec4(0, 0, 1, 0.5f));  // see-through
+  world.BuildNow([&] {
+    Object* root = world.CreateObject("canvas");
+    root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
+    Object* o = world.CreateObject("swatch", root);
+    o->Add<UiRect>()->Place(Vec2(0.25f), Vec2(0), Vec2(20, 20));
+    o->Add<UiImage>()->color = Vec4(0, 1, 0, 0.5f);
+  });
+  Picture before = Frame();
+  renderer->WarmUp();
+  Picture after = Frame();
+  ASSERT_EQ(before.rgba.size(), after.rgba.size());
+  EXPECT_TRUE(before.rgba == after.rgba) << "the frame after the warm-up differs";
+}
+
 TEST_P(RendererPixels, AStillScreenIsDrawnAgainOnlyWhenItChangesOrARedrawIsAsked) {
   camera->Owner().SetActive(false);
   UiImage* image = nullptr;
