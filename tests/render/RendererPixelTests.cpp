@@ -71,6 +71,18 @@ class RendererPixels : public testing_support::WorldFixture, public testing::Wit
     const unsigned char* px = &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4];
     return {px[0], px[1], px[2]};
   }
+  // A canvas the size of the window with one square image of `size` pixels at `anchor`.
+  UiImage* AddSwatch(Vec2 anchor, float size) {
+    UiImage* image = nullptr;
+    world.BuildNow([&] {
+      Object* root = world.CreateObject("canvas");
+      root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
+      Object* o = world.CreateObject("swatch", root);
+      o->Add<UiRect>()->Place(anchor, Vec2(0), Vec2(size, size));
+      image = o->Add<UiImage>();
+    });
+    return image;
+  }
   // Every frame drawn, as these tests read each one (a still screen would not be drawn again).
   Picture Frame() {
     renderer->Redraw();
@@ -260,13 +272,7 @@ TEST_P(RendererPixels, ACanvasOfLabelsAndImagesIsOneDrawCall) {
 TEST_P(RendererPixels, WarmUpLeavesTheNextFrameAsItWouldHaveBeen) {
   AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1));
   AddBox(Vec3(0.5f, 0, 4), Vec4(0, 0, 1, 0.5f));  // see-through
-  world.BuildNow([&] {
-    Object* root = world.CreateObject("canvas");
-    root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
-    Object* o = world.CreateObject("swatch", root);
-    o->Add<UiRect>()->Place(Vec2(0.25f), Vec2(0), Vec2(20, 20));
-    o->Add<UiImage>()->color = Vec4(0, 1, 0, 0.5f);
-  });
+  AddSwatch(Vec2(0.25f), 20)->color = Vec4(0, 1, 0, 0.5f);
   Picture before = Frame();
   renderer->WarmUp();
   Picture after = Frame();
@@ -276,15 +282,8 @@ TEST_P(RendererPixels, WarmUpLeavesTheNextFrameAsItWouldHaveBeen) {
 
 TEST_P(RendererPixels, AStillScreenIsDrawnAgainOnlyWhenItChangesOrARedrawIsAsked) {
   camera->Owner().SetActive(false);
-  UiImage* image = nullptr;
-  world.BuildNow([&] {
-    Object* root = world.CreateObject("canvas");
-    root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
-    Object* o = world.CreateObject("swatch", root);
-    o->Add<UiRect>()->Place(Vec2(0.5f), Vec2(0), Vec2(40, 40));
-    image = o->Add<UiImage>();
-    image->color = Vec4(1, 0, 0, 1);
-  });
+  UiImage* image = AddSwatch(Vec2(0.5f), 40);
+  image->color = Vec4(1, 0, 0, 1);
   auto frame = [&] {
     world.Frame(1.0f / 60);
     return renderer->DrewLastFrame();
@@ -305,14 +304,7 @@ TEST_P(RendererPixels, AStillScreenIsDrawnAgainOnlyWhenItChangesOrARedrawIsAsked
 
 TEST_P(RendererPixels, PicturesAddedToTheAtlasLaterShowTheirOwnPixels) {
   camera->Owner().SetActive(false);
-  UiImage* image = nullptr;
-  world.BuildNow([&] {
-    Object* root = world.CreateObject("canvas");
-    root->Add<UiCanvas>()->referenceSize = Vec2(kWidth, kHeight);
-    Object* o = world.CreateObject("swatch", root);
-    o->Add<UiRect>()->Place(Vec2(0.5f), Vec2(0), Vec2(40, 40));
-    image = o->Add<UiImage>();
-  });
+  UiImage* image = AddSwatch(Vec2(0.5f), 40);
   // A new picture each frame lands on new rows of the page; only those rows go up.
   const Vec3 colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
   for (int i = 0; i < 12; ++i) {
