@@ -24,9 +24,10 @@ namespace {
 Manager::Platform g_platform = Manager::Platform::HOLDOUT_PLATFORM;
 
 // Builds the menu while the loading scene waits for the manager to load it
-// (on the second frame, once the title is on screen), then uploads its
-// meshes and pictures, has its texts rendered and makes the physics world its
-// colliders join, and has the renderer make its per-state code; the load finds the menu built and only starts it.
+// (on the second frame, once the title is on screen). On the third it uploads
+// the menu's meshes and pictures, has its texts rendered, makes the physics
+// world its colliders join and has the renderer build its per-state code. The
+// load then finds the menu built and only starts it.
 class PrepareMenu : public eng::Component<PrepareMenu> {
  public:
   void OnFrame() override {

@@ -544,7 +544,7 @@ void Renderer::WarmUp() {
     const PictureVertex corner[3] = {{{0, 0}, {0, 0}, {1, 1, 1, 0.5f}}, {{2, 0}, {1, 0}, {1, 1, 1, 0.5f}},
                                      {{0, 2}, {0, 1}, {1, 1, 1, 0.5f}}};
     glUseProgram(g.pictureProgram);
-    glUniform2f(g.pictureScreen, 1280, 720);
+    glUniform2f(g.pictureScreen, 1280, 720);  // any size: the triangle lands in a corner
     glUniform1i(g.pictureTexture, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(g.pictureVao);
