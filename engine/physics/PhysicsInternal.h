@@ -73,6 +73,7 @@ struct alignas(64) ColliderEntry : Record {
   // three cache lines: a crowd's bone colliders are all read every step.
   Collider* collider = nullptr;
   std::unique_ptr<btCollisionObject> object;    // set when the collider stands alone (no body)
+  StaticBounds bounds;                          // the stand-alone object's, as the broad phase last took them
   btTransform local = btTransform::getIdentity();  // shape frame relative to its object (world units)
   ColliderShapeDesc desc;                       // what the shape was built from
   std::unique_ptr<btCollisionShape> shape;      // null when the collider cannot be built

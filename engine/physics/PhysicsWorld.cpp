@@ -400,6 +400,7 @@ void PhysicsWorld::Impl::Build(ObjectEntry& oe) {
       dynamics->addCollisionObject(&co, btBroadphaseProxy::StaticFilter,
                                    btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
+    ce.bounds.Adopt(co);
   }
   if (oe.body) BuildBody(oe, parts);
   oe.built = true;
@@ -539,6 +540,7 @@ void PhysicsWorld::Impl::Teardown(ObjectEntry& oe) {
   for (auto& ce : oe.colliders) {
     if (ce->object) dynamics->removeCollisionObject(ce->object.get());
     ce->object.reset();
+    ce->bounds = {};
     if (ce->listedTrigger) std::erase(triggers, ce.get());
     ce->listedTrigger = false;
     ce->shape.reset();
@@ -707,7 +709,7 @@ void PhysicsWorld::Impl::SyncObject(ObjectEntry& oe) {
   for (auto& ce : oe.colliders)
     if (ce->object) {
       ce->object->setWorldTransform(StandaloneTransform(*ce, p));
-      dynamics->updateSingleAabb(ce->object.get());
+      broadphase->Follow(ce->bounds, *ce->object, dispatcher.get());
     }
 }
 
@@ -810,7 +812,7 @@ void PhysicsWorld::Impl::WriteBack() {
     for (auto& ce : oe.colliders)
       if (ce->object) {
         ce->object->setWorldTransform(StandaloneTransform(*ce, oe.pose));
-        dynamics->updateSingleAabb(ce->object.get());
+        broadphase->Follow(ce->bounds, *ce->object, dispatcher.get());
       }
     // Bullet refreshes bounds before its next step; queries before then need the new ones.
     dynamics->updateSingleAabb(be->rb.get());

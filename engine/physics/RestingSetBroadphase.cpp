@@ -87,5 +87,81 @@ void RestingSetBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3&
   proxy.m_aabbMax = aabbMax;
 }
 
+void StaticBounds::Adopt(const btCollisionObject& co) {
+  kind_ = Kind::Other;
+  proxy_ = nullptr;
+  auto* proxy = static_cast<btDbvtProxy*>(const_cast<btBroadphaseProxy*>(co.getBroadphaseHandle()));
+  const btCollisionShape* shape = co.getCollisionShape();
+  if (!proxy || !shape || proxy->stage != btDbvtBroadphase::STAGECOUNT || !co.isStaticObject()) return;
+  // The same sums, in the same order, as the shapes' own getAabb.
+  switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const auto& box = static_cast<const btBoxShape&>(*shape);
+      const btScalar m = box.getMargin();
+      half_ = box.getHalfExtentsWithoutMargin() + btVector3(m, m, m);
+      kind_ = Kind::Turned;
+      break;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(*shape);
+      const btScalar r = capsule.getRadius();
+      half_ = btVector3(r, r, r);
+      half_[capsule.getUpAxis()] = r + capsule.getHalfHeight();
+      kind_ = Kind::Turned;
+      break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btScalar m = shape->getMargin();
+      half_ = btVector3(m, m, m);
+      kind_ = Kind::Round;
+      break;
+    }
+    default: return;
+  }
+  proxy_ = proxy;
+  leaf_ = proxy->leaf->volume;
+  min_ = proxy->m_aabbMin;
+  max_ = proxy->m_aabbMax;
+}
+
+void StaticBounds::Compute(const btCollisionObject& co, btVector3& aabbMin, btVector3& aabbMax) const {
+  const btTransform& t = co.getWorldTransform();
+  if (kind_ == Kind::Other) {
+    co.getCollisionShape()->getAabb(t, aabbMin, aabbMax);
+  } else {
+    btVector3 extent = half_;
+    if (kind_ == Kind::Turned) {
+      const btMatrix3x3 abs = t.getBasis().absolute();
+      extent = half_.dot3(abs[0], abs[1], abs[2]);
+    }
+    aabbMin = t.getOrigin() - extent;
+    aabbMax = t.getOrigin() + extent;
+  }
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  aabbMin -= threshold;
+  aabbMax += threshold;
+}
+
+void RestingSetBroadphase::Follow(StaticBounds& bounds, btCollisionObject& co, btDispatcher* dispatcher) {
+  btVector3 aabbMin, aabbMax;
+  bounds.Compute(co, aabbMin, aabbMax);
+  btDbvtProxy* proxy = bounds.proxy_;
+  if (!proxy) {
+    setAabb(co.getBroadphaseHandle(), aabbMin, aabbMax, dispatcher);
+    return;
+  }
+  if (bounds.leaf_.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {  // setAabb would only note the bounds
+    bounds.min_ = aabbMin;
+    bounds.max_ = aabbMax;
+    return;
+  }
+  proxy->m_aabbMin = bounds.min_;  // what setAabb stretches the leaf from
+  proxy->m_aabbMax = bounds.max_;
+  RestingSetBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+  bounds.leaf_ = proxy->leaf->volume;
+  bounds.min_ = aabbMin;
+  bounds.max_ = aabbMax;
+}
+
 }  // namespace physics_detail
 }  // namespace eng

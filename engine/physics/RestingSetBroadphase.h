@@ -14,8 +14,34 @@
 // not with its square.
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
+
 namespace eng {
 namespace physics_detail {
+
+/// A static collision object's bounds as the resting tree last took them,
+/// kept with the caller's own per-collider data: a crowd's bone colliders all
+/// move every step, and most steps each stays inside its leaf, which this
+/// tells without reading the shape, the proxy or the leaf.
+class StaticBounds {
+ public:
+  /// Takes `co`'s shape sizes and proxy; call once it is in the world, with
+  /// the shape's size settled. Objects outside the resting tree, or with a
+  /// shape other than a box, sphere or capsule, keep Bullet's own path.
+  void Adopt(const btCollisionObject& co);
+  /// The bounds Bullet's per-object update computes for `co` at its current
+  /// transform (its shape's box grown by the contact threshold), bit for bit.
+  void Compute(const btCollisionObject& co, btVector3& aabbMin, btVector3& aabbMax) const;
+
+ private:
+  friend class RestingSetBroadphase;
+  enum class Kind : uint8_t { Other, Turned, Round };
+  Kind kind_ = Kind::Other;
+  btDbvtProxy* proxy_ = nullptr;  // set while the proxy rests in the resting tree
+  btVector3 half_{0, 0, 0};       // box or capsule: the half extents the shape's box turns; sphere: its margin
+  btDbvtVolume leaf_;             // the leaf's volume, as last re-filed
+  btVector3 min_{0, 0, 0}, max_{0, 0, 0};  // the bounds last given
+};
 
 class RestingSetBroadphase : public btDbvtBroadphase {
  public:
@@ -28,6 +54,11 @@ class RestingSetBroadphase : public btDbvtBroadphase {
   /// New bounds; a static collision object's leaf moves within the resting tree.
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
+  /// What btCollisionWorld::updateSingleAabb does for a static collision
+  /// object that moved: the same bounds, handed to setAabb only when they
+  /// leave the object's leaf (the only case in which setAabb changes the
+  /// tree), so the tree changes exactly as it would have.
+  void Follow(StaticBounds& bounds, btCollisionObject& co, btDispatcher* dispatcher);
 
  private:
   static bool Rests(const btBroadphaseProxy& proxy);
