@@ -1,6 +1,7 @@
 #include "ControlsHint.h"
 
 #include "content/art/HudPictures.h"
+#include "content/screens/GameCanvas.h"
 
 namespace app {
 
@@ -14,8 +15,10 @@ ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, cons
   store.SetInt(KEY_SHOWN, 1);
   store.Commit();
 
-  Object* o = world.CreateObject("ControlsHint", &hud);
-  // Low in the middle, between the radar and the scope button, clear of the crosshair.
+  // Low in the middle, between the radar and the scope button, clear of the
+  // crosshair and of the advert banner (in the HUD's bottom row when it has one).
+  Object* row = hud.FindChild(content::kHudBottomRow);
+  Object* o = world.CreateObject("ControlsHint", row ? row : &hud);
   o->Add<UiRect>()->Place(Vec2(0.5f, 0), Vec2(0, 62), Vec2(600, 110));
   UiGroup* group = o->Add<UiGroup>();
   group->alpha = 0;

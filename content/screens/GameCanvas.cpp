@@ -10,6 +10,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "player/FPSController.h"
+#include "ui/game/BannerClearance.h"
 #include "ui/game/EnemyDotController.h"
 #include "ui/game/GUIGameButton.h"
 #include "ui/game/GUIGameLogic.h"
@@ -38,6 +39,15 @@ struct Builder : CanvasBuilder {
     return button;
   }
 };
+
+// The HUD's box for what sits along the bottom edge: the HUD, less the advert banner's strip.
+Object* BottomRow(Object* hud) {
+  if (Object* row = hud->FindChild(kHudBottomRow)) return row;
+  Object* row = hud->GetWorld().CreateObject(kHudBottomRow, hud);
+  row->Add<UiRect>()->Fill();
+  row->Add<BannerClearance>();
+  return row;
+}
 
 void BuildHud(Builder& b, Object* hud, GUIGameLogic* screen) {
   // Along the top: the wave, the kills and time in the middle, the score and pause on the right.
@@ -76,12 +86,13 @@ void BuildHud(Builder& b, Object* hud, GUIGameLogic* screen) {
   b.Label(&zone->Owner(), "Hint", "DRAG HERE TO AIM", 30, Vec4(kCream.r, kCream.g, kCream.b, 0.8f));
   screen->spAimZone = &zone->Owner();
 
-  // Fire, scope and the zoom slider under the right thumb.
-  b.Button(hud, "FireButton", Vec2(1, 0), Vec2(-40, 40), Vec2(156, 156), Fn::Shoot,
+  // Fire, scope and the zoom slider under the right thumb, above any advert banner.
+  Object* bottom = BottomRow(hud);
+  b.Button(bottom, "FireButton", Vec2(1, 0), Vec2(-40, 40), Vec2(156, 156), Fn::Shoot,
            Vec4(kBlood.r, kBlood.g, kBlood.b, 0.72f), true, FireIconPicture());
-  b.Button(hud, "ScopeButton", Vec2(1, 0), Vec2(-218, 52), Vec2(104, 104), Fn::Scope, kGlass, true,
+  b.Button(bottom, "ScopeButton", Vec2(1, 0), Vec2(-218, 52), Vec2(104, 104), Fn::Scope, kGlass, true,
            ScopeIconPicture());
-  UiSlider* zoom = b.Slider(hud, "ZoomSlider", Vec2(1, 0), Vec2(-96, 230), Vec2(46, 280), true);
+  UiSlider* zoom = b.Slider(bottom, "ZoomSlider", Vec2(1, 0), Vec2(-96, 230), Vec2(46, 280), true);
   b.Label(&b.Box(&zoom->Owner(), "Caption", Vec2(0.5f, 1), Vec2(0, 30), Vec2(120, 30))->Owner(), "Text", "ZOOM", 16,
           kCaption);
   zoom->Owner().SetActive(false);
@@ -90,7 +101,7 @@ void BuildHud(Builder& b, Object* hud, GUIGameLogic* screen) {
 
 void BuildRadar(Builder& b, Object* hud, Object* player) {
   constexpr int kRadarSide = 192;
-  UiRect* radar = b.Box(hud, "Radar", Vec2(0, 0), Vec2(20, 20), Vec2(kRadarSide, kRadarSide));
+  UiRect* radar = b.Box(BottomRow(hud), "Radar", Vec2(0, 0), Vec2(20, 20), Vec2(kRadarSide, kRadarSide));
   b.Image(radar, DiscPicture(kRadarSide), kGlass);
   b.Image(b.Fill(&radar->Owner(), "Marks"), RadarPicture(kRadarSide), Vec4(kEmber.r, kEmber.g, kEmber.b, 0.8f));
   UiRect* holder = b.Fill(&radar->Owner(), "MapHolder");

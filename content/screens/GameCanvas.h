@@ -11,6 +11,11 @@ class GUIGameLogic;
 
 namespace content {
 
+/// The HUD's child that holds what sits along the screen's bottom edge (the
+/// radar, the fire and scope buttons, the zoom slider): the HUD's box less
+/// the advert banner's strip while a banner shows (holdout::BannerClearance).
+inline constexpr const char* kHudBottomRow = "BottomRow";
+
 /// Builds the canvas and the screen controller on an object named
 /// "GameInterface" (with the back-key router, starting at Pause), wired to
 /// the scene's GameLogic, player (tagged "Player"), rifle and bullet camera,

@@ -87,6 +87,7 @@ void AdsController::LoadBanner() {
 void AdsController::HandleOnBannerAdLoadedEvent() {
   Write("Banner loaded!");
   bannerReady = true;
+  bannerHidden_ = false;
   BannerLoaded.Raise(GetHeightInPixels(bannerSize));
 }
 
@@ -98,6 +99,7 @@ void AdsController::HandleOnBannerAdLoadFailedEvent(std::string error) {
 void AdsController::ShowBanner() {
   if (!bannerReady) return;
   AdSlot::Current().DisplayBanner();
+  bannerHidden_ = false;
   bannerSize = BannerSize::Smart;
   BannerLoaded.Raise(GetHeightInPixels(bannerSize));
 }
@@ -105,6 +107,7 @@ void AdsController::ShowBanner() {
 void AdsController::HideBanner() {
   if (!bannerReady) return;
   AdSlot::Current().HideBanner();
+  bannerHidden_ = true;
   BannerClosed.Raise();
 }
 

@@ -57,6 +57,8 @@ class AdsController : public Component<AdsController> {
 
   bool Initialized() const { return initialized; }
   bool BannerReady() const { return bannerReady; }
+  /// True while a loaded banner is on screen (loaded and not hidden since).
+  bool BannerShowing() const { return bannerReady && !bannerHidden_; }
 
   /// Starts the service when consent ("key_coppa" >= 1) was given earlier.
   void OnBegin() override;
@@ -88,6 +90,7 @@ class AdsController : public Component<AdsController> {
   void HandleOnRewardedVideoAdShowFailedEvent(std::string error);
 
   bool bannerReady = false;
+  bool bannerHidden_ = false;  // HideBanner since the banner last loaded or showed
   BannerSize bannerSize = BannerSize::Smart;
   Action interstitialCallback;
   Action rewardedCallback;

@@ -8,6 +8,7 @@
 #include "engine/ui/UiSystem.h"
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
+#include "services/AdsController.h"
 #include "support/ScreenFixture.h"
 #include "ui/game/GUIGameLogic.h"
 #include "ui/game/StateButton.h"
@@ -123,6 +124,35 @@ TEST_F(GameScreen, TheScopeButtonShowsTheZoomSliderWhichSetsTheRifle) {
   EXPECT_FALSE(gun->Zooming);
   EXPECT_FALSE(screen->slZoom->Owner().ActiveSelf());
   EXPECT_TRUE(screen->spMiniAIM->ActiveSelf());
+}
+
+TEST_F(GameScreen, TheBottomRowStaysClearOfTheAdvertBanner) {
+  // A phone-sized screen (dpi 320): the banner is 100 pixels, so 100 canvas units at 720 high.
+  world.GetScreen().dpi = 320;
+  Start();
+  const char* bottom[] = {"FireButton", "ScopeButton", "Radar"};
+  std::vector<Vec2> before;
+  for (const char* name : bottom) before.push_back(CentreOf(name));
+  ads->Notifications().bannerLoaded.Raise();
+  Step();
+  const float banner = holdout::AdsController::GetHeightInPixels(holdout::BannerSize::Smart);
+  ASSERT_FLOAT_EQ(banner, 100);
+  for (size_t i = 0; i < std::size(bottom); ++i) {
+    SCOPED_TRACE(bottom[i]);
+    EXPECT_FLOAT_EQ(CentreOf(bottom[i]).y, before[i].y + banner);
+    EXPECT_FLOAT_EQ(CentreOf(bottom[i]).x, before[i].x);
+  }
+  // A tap on the strip where the fire button's lower edge was no longer fires (the advert is there).
+  holdout::Gun* gun = screen->gun.Get();
+  ASSERT_NE(gun, nullptr);
+  StepSeconds(3);  // past the rifle's first fire delay
+  const int ammo = gun->AmmoIn;
+  Tap(Vec2(before[0].x, 70));
+  StepSeconds(0.5);
+  EXPECT_EQ(gun->AmmoIn, ammo);
+  Ads().HideBanner();
+  Step();
+  for (size_t i = 0; i < std::size(bottom); ++i) EXPECT_FLOAT_EQ(CentreOf(bottom[i]).y, before[i].y) << bottom[i];
 }
 
 TEST_F(GameScreen, SensitivityMapsTheSliderAndIsStored) {

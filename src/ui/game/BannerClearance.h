@@ -1,0 +1,24 @@
+#pragma once
+// Keeps a box clear of the advert banner at the bottom of the screen: the
+// box fills its parent, except that while a banner shows its bottom edge
+// sits the banner's height higher. The HUD's bottom row (radar, fire and
+// scope buttons, zoom slider, hints) lives in one, so no control sits under
+// the advert, where a thumb meant for it would open the advert instead.
+#include "platform/ui.h"
+
+namespace holdout {
+
+class BannerClearance : public Component<BannerClearance> {
+ public:
+  /// Canvas units kept clear at the bottom after the latest frame (0 while no banner shows).
+  float Clearance() const { return clearance_; }
+
+  /// Follows the banner every frame (it may load, hide or change height
+  /// with the screen at any time, also before this scene started). Engine only.
+  void OnFrame() override;
+
+ private:
+  float clearance_ = 0;
+};
+
+}  // namespace holdout
