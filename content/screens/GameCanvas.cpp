@@ -158,8 +158,12 @@ void BuildPause(Builder& b, Object* canvas, GUIGameLogic* screen) {
 }
 
 void BuildGameOver(Builder& b, Object* canvas, GUIGameLogic* screen) {
-  Object* over = &b.Panel(canvas, "GameOver")->Owner();
-  b.Image(b.Fill(over, "Dim"), nullptr, Vec4(0.10f, 0.0f, 0.0f, 0.6f))->catchesTouches = true;
+  Object* panel = &b.Panel(canvas, "GameOver")->Owner();
+  b.Image(b.Fill(panel, "Dim"), nullptr, Vec4(0.10f, 0.0f, 0.0f, 0.6f))->catchesTouches = true;
+  // The title, counts and buttons centre in what the advert banner leaves free.
+  Object* over = b.world.CreateObject("AboveBanner", panel);
+  over->Add<UiRect>()->Fill();
+  over->Add<BannerClearance>();
   UiLabel* title = b.Label(&b.Box(over, "Title", Vec2(0.5f, 1), Vec2(0, -90), Vec2(1000, 140))->Owner(), "Text",
                            "GAME OVER", 110, kBlood);
   title->effect = UiLabel::Effect::Outline;
@@ -182,8 +186,8 @@ void BuildGameOver(Builder& b, Object* canvas, GUIGameLogic* screen) {
   b.Button(over, "Menu", Vec2(0.5f), Vec2(150, -190), Vec2(270, 70), Fn::Menu, kGlass, false, nullptr, "MENU");
   b.Button(over, "Leaderboard", Vec2(0.5f), Vec2(0, -280), Vec2(300, 56), Fn::PlayServices, kGlass, false, nullptr,
            "LEADERBOARD");
-  over->SetActive(false);
-  screen->pnGameOver = over;
+  panel->SetActive(false);
+  screen->pnGameOver = panel;
 }
 
 void BuildLoading(Builder& b, Object* canvas, GUIGameLogic* screen) {

@@ -153,6 +153,14 @@ TEST_F(GameScreen, TheBottomRowStaysClearOfTheAdvertBanner) {
   Ads().HideBanner();
   Step();
   for (size_t i = 0; i < std::size(bottom); ++i) EXPECT_FLOAT_EQ(CentreOf(bottom[i]).y, before[i].y) << bottom[i];
+  // The game-over panel's lowest button stays above it too.
+  Ads().ShowBanner();
+  game->OnDeadPlayer();  // no interstitial ready: the panel shows at once
+  Step();
+  Step();
+  ASSERT_TRUE(Shows("GameOver"));
+  const UiRect* lowest = world.FindByName("Leaderboard")->Get<UiRect>();
+  EXPECT_GE(lowest->CanvasCentre().y - 0.5f * lowest->LayoutSize().y, banner);
 }
 
 TEST_F(GameScreen, SensitivityMapsTheSliderAndIsStored) {

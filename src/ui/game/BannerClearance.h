@@ -2,8 +2,9 @@
 // Keeps a box clear of the advert banner at the bottom of the screen: the
 // box fills its parent, except that while a banner shows its bottom edge
 // sits the banner's height higher. The HUD's bottom row (radar, fire and
-// scope buttons, zoom slider, hints) lives in one, so no control sits under
-// the advert, where a thumb meant for it would open the advert instead.
+// scope buttons, zoom slider, hints) and the game-over panel's contents live
+// in one, so no control sits under the advert, where a thumb meant for it
+// would open the advert instead.
 #include "platform/ui.h"
 
 namespace holdout {
