@@ -74,7 +74,7 @@ struct alignas(64) ColliderEntry : Record {
   Collider* collider = nullptr;
   std::unique_ptr<btCollisionObject> object;    // set when the collider stands alone (no body)
   StaticBounds bounds;                          // the stand-alone object's, as the broad phase last took them
-  btTransform local = btTransform::getIdentity();  // shape frame relative to its object (world units)
+  btVector3 offset{0, 0, 0};  // the shape's centre in its object's frame, world units (shapes are never turned)
   ColliderShapeDesc desc;                       // what the shape was built from
   std::unique_ptr<btCollisionShape> shape;      // null when the collider cannot be built
   std::vector<float> heights;                   // height samples the height-field shape reads

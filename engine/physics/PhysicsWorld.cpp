@@ -97,11 +97,14 @@ double Volume(const ColliderEntry& ce) {
   return 0;
 }
 
-// Builds the Bullet shape and its frame relative to the object, in world units.
+// The shape's frame relative to its object: only ever moved, never turned.
+btTransform ShapeFrame(const ColliderEntry& ce) { return btTransform(btQuaternion::getIdentity(), ce.offset); }
+
+// Builds the Bullet shape and its offset from the object, in world units.
 bool BuildShape(ColliderEntry& ce, const Pose& pose) {
   const ColliderShapeDesc& d = ce.desc;
   const Vec3 s = glm::abs(pose.scale);
-  ce.local = btTransform(btQuaternion::getIdentity(), ToBt(Finite(d.center * s)));
+  ce.offset = ToBt(Finite(d.center * s));
   switch (d.kind) {
     case ColliderShapeDesc::Kind::Box: {
       ce.half = Vec3(Size(d.size.x * s.x), Size(d.size.y * s.y), Size(d.size.z * s.z)) * 0.5f;
@@ -142,7 +145,7 @@ bool BuildShape(ColliderEntry& ce, const Pose& pose) {
       ce.shape = std::move(field);
       // Bullet centres the grid on its bounds; sample (0, 0) must land on the terrain origin.
       const Vec3 mid = Finite(t->origin) + Vec3(0.5f * t->SizeX(), 0.5f * (lo + hi), 0.5f * t->SizeZ());
-      ce.local = btTransform(btQuaternion::getIdentity(), ToBt(mid));
+      ce.offset = ToBt(mid);
       return true;
     }
   }
@@ -151,11 +154,11 @@ bool BuildShape(ColliderEntry& ce, const Pose& pose) {
 
 btTransform StandaloneTransform(const ColliderEntry& ce, const Pose& pose) {
   if (ce.desc.kind == ColliderShapeDesc::Kind::HeightField)
-    return btTransform(btQuaternion::getIdentity(), ToBt(pose.position)) * ce.local;
+    return btTransform(btQuaternion::getIdentity(), ToBt(pose.position)) * ShapeFrame(ce);
   // The shape frame is only offset (BuildShape): the object's basis times an
   // identity basis is the object's basis, so only the offset is carried.
   const btTransform object = ToBt(pose.position, pose.rotation);
-  return btTransform(object.getBasis(), object(ce.local.getOrigin()));
+  return btTransform(object.getBasis(), object(ce.offset));
 }
 
 // ---- ray tests against the primitive shapes, in double precision so long
@@ -438,13 +441,13 @@ void PhysicsWorld::Impl::BuildBody(ObjectEntry& oe, std::vector<ColliderEntry*>&
   if (total > 0)
     for (size_t i = 0; i < n; ++i) share[i] = Volume(*parts[i]) / total;
   btVector3 com(0, 0, 0);
-  for (size_t i = 0; i < n; ++i) com += parts[i]->local.getOrigin() * btScalar(share[i]);
+  for (size_t i = 0; i < n; ++i) com += parts[i]->offset * btScalar(share[i]);
   btVector3 inertia(0, 0, 0);
   btCollisionShape* shape = nullptr;
   if (n) {
     be.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(n));
     for (size_t i = 0; i < n; ++i) {
-      btTransform t = parts[i]->local;
+      btTransform t = ShapeFrame(*parts[i]);
       t.setOrigin(t.getOrigin() - com);
       be.compound->addChildShape(t, parts[i]->shape.get());
       parts[i]->body = &be;

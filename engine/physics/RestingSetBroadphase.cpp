@@ -121,7 +121,6 @@ void StaticBounds::Adopt(const btCollisionObject& co) {
   proxy_ = proxy;
   leaf_ = proxy->leaf->volume;
   min_ = proxy->m_aabbMin;
-  max_ = proxy->m_aabbMax;
 }
 
 void StaticBounds::Compute(const btCollisionObject& co, btVector3& aabbMin, btVector3& aabbMax) const {
@@ -152,15 +151,12 @@ void RestingSetBroadphase::Follow(StaticBounds& bounds, btCollisionObject& co, b
   }
   if (bounds.leaf_.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax))) {  // setAabb would only note the bounds
     bounds.min_ = aabbMin;
-    bounds.max_ = aabbMax;
     return;
   }
   proxy->m_aabbMin = bounds.min_;  // what setAabb stretches the leaf from
-  proxy->m_aabbMax = bounds.max_;
   RestingSetBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
   bounds.leaf_ = proxy->leaf->volume;
   bounds.min_ = aabbMin;
-  bounds.max_ = aabbMax;
 }
 
 }  // namespace physics_detail

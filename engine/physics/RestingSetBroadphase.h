@@ -40,7 +40,7 @@ class StaticBounds {
   btDbvtProxy* proxy_ = nullptr;  // set while the proxy rests in the resting tree
   btVector3 half_{0, 0, 0};       // box or capsule: the half extents the shape's box turns; sphere: its margin
   btDbvtVolume leaf_;             // the leaf's volume, as last re-filed
-  btVector3 min_{0, 0, 0}, max_{0, 0, 0};  // the bounds last given
+  btVector3 min_{0, 0, 0};        // the lower corner of the bounds last given, which setAabb stretches from
 };
 
 class RestingSetBroadphase : public btDbvtBroadphase {
@@ -57,7 +57,9 @@ class RestingSetBroadphase : public btDbvtBroadphase {
   /// What btCollisionWorld::updateSingleAabb does for a static collision
   /// object that moved: the same bounds, handed to setAabb only when they
   /// leave the object's leaf (the only case in which setAabb changes the
-  /// tree), so the tree changes exactly as it would have.
+  /// tree), so the tree changes exactly as it would have. The proxy's own
+  /// copy of the bounds (read only by getAabb) is then as of the last move
+  /// out of a leaf.
   void Follow(StaticBounds& bounds, btCollisionObject& co, btDispatcher* dispatcher);
 
  private:
