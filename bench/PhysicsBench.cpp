@@ -70,7 +70,10 @@ void BM_PhysicsRayCastAllThroughCrowd(benchmark::State& state) {
 BENCHMARK(BM_PhysicsRayCastAllThroughCrowd)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The same ray when the crowd has just walked: the first query after moves
-// re-reads every collider's pose (later queries in the frame do not).
+// re-reads the poses of the colliders it could meet (later queries in the
+// frame do not). Argument 1: each zombie's parts declared as a group, as the
+// game's gait does, so only the zombies near the ray are re-read; 0: every
+// collider is.
 void BM_PhysicsRayCastAllAfterCrowdWalked(benchmark::State& state) {
   World world;
   std::vector<Object*> crowd;
@@ -79,6 +82,8 @@ void BM_PhysicsRayCastAllAfterCrowdWalked(benchmark::State& state) {
     crowd = MakeCrowd(world);
   });
   PhysicsWorld& physics = PhysicsWorld::Of(world);
+  if (state.range(0))
+    for (Object* z : crowd) physics.GroupColliders(*z, 3.0f);
   physics.PhysicsStep(world, 0.02f);
   std::vector<Vec3> starts;
   for (Object* z : crowd) starts.push_back(z->Position());
@@ -92,7 +97,7 @@ void BM_PhysicsRayCastAllAfterCrowdWalked(benchmark::State& state) {
     benchmark::DoNotOptimize(all.data());
   }
 }
-BENCHMARK(BM_PhysicsRayCastAllAfterCrowdWalked)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhysicsRayCastAllAfterCrowdWalked)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_PhysicsStepWalkingCrowdAndFallingBodies(benchmark::State& state) {
   World world;

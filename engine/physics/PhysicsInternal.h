@@ -58,6 +58,7 @@ inline btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); 
 
 struct ObjectEntry;
 struct BodyEntry;
+struct GroupEntry;
 
 /// What a Bullet collision object's user pointer names.
 struct Record {
@@ -129,9 +130,25 @@ struct ObjectEntry {
   std::unique_ptr<BodyEntry> body;
   std::vector<std::unique_ptr<ColliderEntry>> colliders;
   Pose pose;  // the pose the simulation last took from (or wrote to) the object
+  GroupEntry* group = nullptr;  // set while the entry is synced on demand with its group (GroupColliders)
   bool built = false;
   bool dirty = false;
   size_t builtIndex = 0;
+};
+
+/// A hierarchy declared with PhysicsWorld::GroupColliders: its members (the
+/// built entries below the root whose colliders all stand alone) are synced
+/// together, and only when something could meet them.
+struct GroupEntry {
+  HandleId root;
+  float radius = 0;                   // in the root's units: world units times its largest scale axis
+  std::vector<ObjectEntry*> members;  // in the order they joined
+  uint64_t syncedRevision = ~uint64_t{0};  // the pose revision the members were last synced at
+  uint64_t boxRevision = ~uint64_t{0};     // the pose revision `lo` and `hi` were worked out at
+  btVector3 lo{0, 0, 0}, hi{0, 0, 0};      // the box the members' bounds keep inside, world axes
+  // False once a member was found outside the box, or the root went while
+  // members stayed: the members are then synced at every step like any other.
+  bool trusted = true;
 };
 
 }  // namespace physics_detail
@@ -141,6 +158,7 @@ struct PhysicsWorld::Impl {
   using ColliderEntry = physics_detail::ColliderEntry;
   using BodyEntry = physics_detail::BodyEntry;
   using JointEntry = physics_detail::JointEntry;
+  using GroupEntry = physics_detail::GroupEntry;
 
   Impl();
   ~Impl();
@@ -162,6 +180,25 @@ struct PhysicsWorld::Impl {
   void SyncEdits();  // and poses, for a step
   void SyncPoses(bool force);
   void SyncObject(ObjectEntry& oe);
+  bool Edited(ObjectEntry& oe);
+
+  // Collider groups: members are synced only where something could meet them.
+  static bool Lazy(const ObjectEntry& oe) { return oe.group && oe.group->trusted; }
+  /// False for a member of a group not synced at the current pose revision:
+  /// its simulation state is out of date, and it lies outside whatever the
+  /// caller asked about (groups that could touch that were synced first).
+  static bool Current(const ColliderEntry& ce);
+  void JoinGroup(ObjectEntry& oe, GroupEntry* group = nullptr);
+  void LeaveGroup(ObjectEntry& oe);
+  void Untrust(GroupEntry& g, const std::string& why);
+  void CheckGroups();
+  bool GroupBox(GroupEntry& g);
+  void SyncGroup(GroupEntry& g);
+  void SyncAllGroups();
+  void SyncGroupsNear(const btVector3& lo, const btVector3& hi);
+  void SyncGroupsOnRay(Vec3 origin, Vec3 dir, float length);
+  bool AnyBodyAwake();
+  void RefreshDynamicBodies();
   void PlaceBody(BodyEntry& be, const physics_detail::Pose& pose, bool teleport);
   void ConnectJoints();
   void ApplyForces();
@@ -199,6 +236,8 @@ struct PhysicsWorld::Impl {
   uint64_t syncedRevision = ~uint64_t{0};
   std::unordered_set<std::string> warned;
   physics_detail::PoseCache poses;
+  std::vector<std::unique_ptr<GroupEntry>> groups;  // in the order they were declared
+  std::unordered_map<uint64_t, GroupEntry*> groupByRoot;  // by the root's handle key
 };
 
 }  // namespace eng

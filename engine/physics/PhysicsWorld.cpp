@@ -244,6 +244,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     auto* r = static_cast<const Record*>(co->getUserPointer());
     if (!r || !r->home) return false;
     if (r->kind == Record::kBody && static_cast<const BodyEntry*>(r)->children.empty()) return false;
+    if (r->kind == Record::kCollider && !PhysicsWorld::Impl::Current(*static_cast<const ColliderEntry*>(r))) return false;
     return (mask >> r->home->object->Layer()) & 1u;
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
@@ -409,6 +410,7 @@ void PhysicsWorld::Impl::Build(ObjectEntry& oe) {
   oe.built = true;
   oe.builtIndex = built.size();
   built.push_back(&oe);
+  JoinGroup(oe);
 }
 
 BodySettings PhysicsWorld::Impl::ReadSettings(BodyEntry& be) {
@@ -530,6 +532,7 @@ void PhysicsWorld::Impl::Disconnect(JointEntry& je) {
 
 void PhysicsWorld::Impl::Teardown(ObjectEntry& oe) {
   if (!oe.built) return;
+  LeaveGroup(oe);
   if (BodyEntry* be = oe.body.get()) {
     while (!be->joints.empty()) Disconnect(*be->joints.back());
     if (be->inWorld) dynamics->removeRigidBody(be->rb.get());
@@ -664,10 +667,8 @@ void PhysicsWorld::Impl::SyncEdits() {
   // current pose) after it, every other one takes its current pose now.
   const bool moved = Object::PoseRevision() != syncedRevision;
   for (ObjectEntry* oe : built) {
-    bool changed = false;
-    for (auto& ce : oe->colliders) changed = changed || !(ce->collider->Describe() == ce->desc);
-    if (oe->body) changed = changed || !(ReadSettings(*oe->body) == oe->body->applied);
-    if (changed)
+    if (Lazy(*oe)) continue;  // edits and poses are taken when its group is synced
+    if (Edited(*oe))
       MarkDirty(*oe);
     else if (moved)
       SyncObject(*oe);
@@ -676,9 +677,16 @@ void PhysicsWorld::Impl::SyncEdits() {
   syncedRevision = Object::PoseRevision();
 }
 
+bool PhysicsWorld::Impl::Edited(ObjectEntry& oe) {
+  for (auto& ce : oe.colliders)
+    if (!(ce->collider->Describe() == ce->desc)) return true;
+  return oe.body && !(ReadSettings(*oe.body) == oe.body->applied);
+}
+
 void PhysicsWorld::Impl::SyncPoses(bool force) {
   if (!force && Object::PoseRevision() == syncedRevision) return;
-  for (ObjectEntry* oe : built) SyncObject(*oe);
+  for (ObjectEntry* oe : built)
+    if (!Lazy(*oe)) SyncObject(*oe);
   BuildDirty();  // objects whose scale changed
   syncedRevision = Object::PoseRevision();
 }
@@ -714,6 +722,202 @@ void PhysicsWorld::Impl::SyncObject(ObjectEntry& oe) {
       ce->object->setWorldTransform(StandaloneTransform(*ce, p));
       broadphase->Follow(ce->bounds, *ce->object, dispatcher.get());
     }
+}
+
+// ---- collider groups -----------------------------------------------------------
+//
+// A crowd's bone colliders move every frame, but most frames nothing can meet
+// them: no ray or overlap comes near, no trigger volume reaches them and every
+// body sleeps. A group's members are then left as they were (their Bullet
+// objects and broad-phase leaves included) until a query, a trigger or an
+// awake body could touch the box round the root; until then queries and
+// trigger tests skip them (Current), which is exact, since they are inside a
+// box that the query does not reach.
+
+bool PhysicsWorld::Impl::Current(const ColliderEntry& ce) {
+  const GroupEntry* g = ce.home ? ce.home->group : nullptr;
+  return !g || !g->trusted || g->syncedRevision == Object::PoseRevision();
+}
+
+namespace {
+// Only stand-alone solid colliders are grouped: a body or a trigger is synced every step.
+bool Groupable(const ObjectEntry& oe) {
+  if (oe.body || oe.colliders.empty()) return false;
+  for (const auto& ce : oe.colliders)
+    if (!ce->object || ce->listedTrigger || ce->desc.kind == ColliderShapeDesc::Kind::HeightField) return false;
+  return true;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::JoinGroup(ObjectEntry& oe, GroupEntry* group) {
+  if (oe.group || !oe.built || !Groupable(oe)) return;
+  for (const Object* o = oe.object; o && !group; o = o->Parent())
+    if (auto it = groupByRoot.find(o->Handle().Key()); it != groupByRoot.end()) group = it->second;
+  if (!group || !group->trusted) return;
+  // Its Bullet state is as of its last build or sync, which a group synced at
+  // the current revision is too (entries are built from the current pose).
+  oe.group = group;
+  group->members.push_back(&oe);
+}
+
+void PhysicsWorld::Impl::LeaveGroup(ObjectEntry& oe) {
+  if (!oe.group) return;
+  std::erase(oe.group->members, &oe);
+  oe.group = nullptr;
+}
+
+void PhysicsWorld::Impl::Untrust(GroupEntry& g, const std::string& why) {
+  if (!g.trusted) return;
+  g.trusted = false;
+  WarnOnce("group:" + std::to_string(g.root.Key()), "PhysicsWorld: collider group " + why +
+                                                       "; its colliders are synced at every step from now on");
+  // From here on they are synced like any other; bring them up to date now.
+  for (ObjectEntry* m : g.members) {
+    if (Edited(*m))
+      MarkDirty(*m);
+    else
+      SyncObject(*m);
+  }
+  BuildDirty();
+}
+
+void PhysicsWorld::Impl::CheckGroups() {
+  for (size_t i = 0; i < groups.size();) {
+    GroupEntry& g = *groups[i];
+    if (HandleTable::Resolve(g.root)) {
+      ++i;
+      continue;
+    }
+    if (!g.members.empty()) {
+      Untrust(g, "lost its root while colliders below it stayed");
+      ++i;
+      continue;
+    }
+    groupByRoot.erase(g.root.Key());
+    groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+bool PhysicsWorld::Impl::GroupBox(GroupEntry& g) {
+  const uint64_t now = Object::PoseRevision();
+  if (g.boxRevision == now) return true;
+  auto* root = static_cast<const Object*>(HandleTable::Resolve(g.root));
+  if (!root) return false;
+  const Pose p = PoseOf(*root);
+  const Vec3 s = glm::abs(p.scale);
+  const float r = g.radius * std::max({s.x, s.y, s.z});
+  if (!PoseFinite(p) || !std::isfinite(r)) return false;
+  g.lo = ToBt(p.position - Vec3(r));
+  g.hi = ToBt(p.position + Vec3(r));
+  g.boxRevision = now;
+  return true;
+}
+
+void PhysicsWorld::Impl::SyncGroup(GroupEntry& g) {
+  const uint64_t now = Object::PoseRevision();
+  if (!g.trusted || g.syncedRevision == now) return;
+  if (!GroupBox(g)) {
+    Untrust(g, "has a root without a usable pose");
+    return;
+  }
+  g.syncedRevision = now;
+  for (ObjectEntry* m : g.members) {
+    if (Edited(*m)) {
+      MarkDirty(*m);  // rebuilt from its current pose before anything reads it
+      continue;
+    }
+    SyncObject(*m);
+    for (auto& ce : m->colliders) {
+      btVector3 lo, hi;
+      ce->bounds.Compute(*ce->object, lo, hi);
+      if (!(lo.x() >= g.lo.x() && lo.y() >= g.lo.y() && lo.z() >= g.lo.z() && hi.x() <= g.hi.x() &&
+            hi.y() <= g.hi.y() && hi.z() <= g.hi.z())) {
+        Untrust(g, "on '" + m->object->Name() + "' reaches beyond its radius of " + std::to_string(g.radius));
+        return;  // Untrust synced the rest
+      }
+    }
+  }
+}
+
+void PhysicsWorld::Impl::SyncAllGroups() {
+  for (auto& g : groups) SyncGroup(*g);
+  BuildDirty();
+}
+
+void PhysicsWorld::Impl::SyncGroupsNear(const btVector3& lo, const btVector3& hi) {
+  for (auto& up : groups) {
+    GroupEntry& g = *up;
+    if (!g.trusted || g.members.empty() || g.syncedRevision == Object::PoseRevision()) continue;
+    if (GroupBox(g) && (g.hi.x() < lo.x() || g.lo.x() > hi.x() || g.hi.y() < lo.y() || g.lo.y() > hi.y() ||
+                        g.hi.z() < lo.z() || g.lo.z() > hi.z()))
+      continue;  // apart
+    SyncGroup(g);
+  }
+  BuildDirty();
+}
+
+void PhysicsWorld::Impl::SyncGroupsOnRay(Vec3 origin, Vec3 dir, float length) {
+  for (auto& up : groups) {
+    GroupEntry& g = *up;
+    if (!g.trusted || g.members.empty() || g.syncedRevision == Object::PoseRevision()) continue;
+    if (GroupBox(g)) {
+      // The slab test, in double precision, padded a little against rounding.
+      double t0 = 0, t1 = length;
+      for (int i = 0; i < 3 && t0 <= t1; ++i) {
+        const double o = origin[i], d = dir[i], a = g.lo[i] - 1e-3, b = g.hi[i] + 1e-3;
+        if (std::abs(d) < 1e-12) {
+          if (o < a || o > b) t0 = 1, t1 = 0;
+          continue;
+        }
+        double u = (a - o) / d, v = (b - o) / d;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+      }
+      if (t0 > t1) continue;  // the ray passes by
+    }
+    SyncGroup(g);
+  }
+  BuildDirty();
+}
+
+bool PhysicsWorld::Impl::AnyBodyAwake() {
+  RefreshDynamicBodies();
+  // A body without a solid collider (a bullet: a trigger riding a body) has
+  // an empty shape and meets nothing; its trigger is tested on its own.
+  for (const BodyEntry* be : dynamicBodies)
+    if (be->rb->isActive() && !be->children.empty()) return true;
+  return false;
+}
+
+void PhysicsWorld::GroupColliders(Object& root, float radius) {
+  Impl& m = *impl_;
+  if (!std::isfinite(radius) || !(radius > 0)) {
+    m.WarnOnce("groupradius", "PhysicsWorld: collider group on '" + root.Name() + "' refused: the radius must be finite and > 0");
+    return;
+  }
+  GroupEntry*& slot = m.groupByRoot[root.Handle().Key()];
+  if (!slot) {
+    m.groups.push_back(std::make_unique<GroupEntry>());
+    slot = m.groups.back().get();
+    slot->root = root.Handle();
+  }
+  GroupEntry& g = *slot;
+  g.radius = radius;
+  g.boxRevision = g.syncedRevision = ~uint64_t{0};
+  // Colliders below that are already built join now; later ones when built.
+  std::vector<Object*> stack{&root};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (auto it = m.objects.find(o); it != m.objects.end()) m.JoinGroup(*it->second, &g);
+    stack.insert(stack.end(), o->Children().begin(), o->Children().end());
+  }
+}
+
+bool PhysicsWorld::InGroup(const Collider& collider) const {
+  const ColliderEntry* ce = collider.entry_.get();
+  return ce && ce->home && Impl::Lazy(*ce->home);
 }
 
 void PhysicsWorld::Impl::ConnectJoints() {
@@ -776,13 +980,16 @@ void PhysicsWorld::Impl::ApplyForces() {
   }
 }
 
+void PhysicsWorld::Impl::RefreshDynamicBodies() {
+  if (!dynamicBodiesChanged) return;
+  dynamicBodies.clear();
+  for (ObjectEntry* oe : built)
+    if (BodyEntry* be = oe->body.get(); be && be->inWorld && !be->applied.kinematic) dynamicBodies.push_back(be);
+  dynamicBodiesChanged = false;
+}
+
 void PhysicsWorld::Impl::WriteBack() {
-  if (dynamicBodiesChanged) {
-    dynamicBodies.clear();
-    for (ObjectEntry* oe : built)
-      if (BodyEntry* be = oe->body.get(); be && be->inWorld && !be->applied.kinematic) dynamicBodies.push_back(be);
-    dynamicBodiesChanged = false;
-  }
+  RefreshDynamicBodies();
   // Parents first: writing a parent moves its children's objects.
   for (BodyEntry* be : dynamicBodies) {
     be->depth = 0;
@@ -828,8 +1035,14 @@ void PhysicsWorld::Impl::RunTriggers() {
   };
   std::vector<Entered> events;
   std::vector<ColliderEntry*> found;
-  for (ColliderEntry* t : triggers) {
+  for (size_t i = 0; i < triggers.size(); ++i) {  // by index: a rebuilt group member may become a trigger
+    ColliderEntry* t = triggers[i];
     SyncObject(*t->home);
+    if (!groups.empty()) {
+      btVector3 lo, hi;
+      t->object->getCollisionShape()->getAabb(t->object->getWorldTransform(), lo, hi);
+      SyncGroupsNear(lo, hi);
+    }
     found.clear();
     OverlapCollector collect(*this, t->object.get(), kAllLayers, found);
     dynamics->contactTest(t->object.get(), collect);
@@ -860,9 +1073,13 @@ void PhysicsWorld::PhysicsStep(World&, float h) {
   if (!(h > 0) || !std::isfinite(h)) return;
   Impl& m = *impl_;
   m.BuildDirty();
+  m.CheckGroups();
   m.SyncEdits();
   m.ConnectJoints();
   m.ApplyForces();
+  // An awake solid body may meet any collider; with every such body asleep
+  // no contact with a group member is worked out, so the groups can wait.
+  if (!m.groups.empty() && m.AnyBodyAwake()) m.SyncAllGroups();
   // One step of exactly h: the world's clock already cuts time into steps.
   m.dynamics->stepSimulation(h, 0, h);
   m.WriteBack();
@@ -944,6 +1161,7 @@ void PhysicsWorld::Impl::RayCollect(Vec3 origin, Vec3 dir, float length, uint32_
     if (co->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) continue;  // triggers, shapeless bodies
     auto* r = static_cast<const Record*>(co->getUserPointer());
     if (!r || !r->home || !((mask >> r->home->object->Layer()) & 1u)) continue;
+    if (r->kind == Record::kCollider && !Current(*static_cast<const ColliderEntry*>(r))) continue;
     auto report = [&](const ColliderEntry& ce, const btTransform& xf, RigidBody* body) {
       float t;
       Vec3 n;
@@ -986,6 +1204,7 @@ bool PrepareRay(PhysicsWorld::Impl& m, Vec3 origin, Vec3& dir, float& length) {
 std::optional<RayHit> PhysicsWorld::RayCast(Vec3 origin, Vec3 direction, float length, uint32_t layerMask) const {
   if (!PrepareRay(*impl_, origin, direction, length)) return std::nullopt;
   impl_->PrepareQuery();
+  impl_->SyncGroupsOnRay(origin, direction, length);
   std::vector<RayHit> hits;
   impl_->RayCollect(origin, direction, length, layerMask, hits);
   if (hits.empty()) return std::nullopt;
@@ -997,6 +1216,7 @@ std::vector<RayHit> PhysicsWorld::RayCastAll(Vec3 origin, Vec3 direction, float 
   std::vector<RayHit> hits;
   if (!PrepareRay(*impl_, origin, direction, length)) return hits;
   impl_->PrepareQuery();
+  impl_->SyncGroupsOnRay(origin, direction, length);
   impl_->RayCollect(origin, direction, length, layerMask, hits);
   return hits;
 }
@@ -1010,7 +1230,10 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, ui
   if (!(radius > 0)) return result;
   Impl& m = *impl_;
   m.PrepareQuery();
-  btSphereShape sphere(std::min(radius, kMaxRayLength));
+  radius = std::min(radius, kMaxRayLength);
+  const btVector3 reach(radius, radius, radius);
+  m.SyncGroupsNear(ToBt(center) - reach, ToBt(center) + reach);
+  btSphereShape sphere(radius);
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));

@@ -9,6 +9,8 @@
 //   - before each step and each query: kinematic bodies and body-less
 //     colliders take their objects' current world poses; a dynamic body whose
 //     object was moved by code is moved there too, keeping its velocity;
+//     colliders in a declared group (GroupColliders) only when the step or
+//     query could meet them;
 //   - after each step: dynamic bodies write their poses into their objects.
 // Rays, overlaps and trigger volumes obey 32-bit layer masks: bit n stands
 // for objects on layer n. Everything here is for the main thread.
@@ -105,6 +107,22 @@ class PhysicsWorld : public FrameModule {
   /// at `center`, on layers in `layerMask`, each once. Non-finite input or
   /// radius <= 0 gives none.
   std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers) const;
+
+  /// Declares that every body-less, non-trigger collider on `root` or below
+  /// it stays within `radius` units of root's position (times root's largest
+  /// world scale axis), however the hierarchy is animated. Those colliders
+  /// are then brought up to date only when something could meet them: a ray
+  /// or overlap query, or a trigger volume, whose bounds reach the box of
+  /// that reach round the root, or any awake dynamic body in the world. The
+  /// hits, overlaps, trigger events and contacts are the same as without it
+  /// (RayCastAll's order follows the broad phase, which may then differ); a
+  /// crowd animated every frame just costs little while nothing is near it.
+  /// A collider found outside the reach is warned about once, and its group
+  /// is then synced at every step. Declaring again sets the new radius; a
+  /// radius that is not finite and > 0 is refused with a warning.
+  void GroupColliders(Object& root, float radius);
+  /// True while `collider` is synced with its group on demand (tests and diagnostics).
+  bool InGroup(const Collider& collider) const;
 
   /// Colliders and bodies registered, and joints connected, now (tests and diagnostics).
   size_t ColliderCount() const;
