@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/art/Shapes.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace content {
 
@@ -14,6 +15,10 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr const char* kBoneNames[] = {"Root", "Spine", "Head", "ArmL", "ArmR", "LegL", "LegR"};
+// How far from the zombie's origin (its feet) its part colliders' bounds can
+// reach in its own units, however the gait turns the bones: the farthest is a
+// reaching arm's box, under 2.7 units out. Only bones turn, none moves.
+constexpr float kPartsReach = 3.0f;
 
 // Euler angles in degrees: x leans the bone's +y towards +z (a hanging
 // limb swings back for positive x), y turns it, z rolls it (+y towards -x).
@@ -31,6 +36,8 @@ void ZombieGait::OnBegin() {
     rest_[i] = bone ? bone->LocalRotation() : eng::Identity();
   }
   animator_ = self.GetInDescendants<eng::Animator>();
+  // A walking crowd's parts then cost physics nothing while nothing is near them.
+  eng::PhysicsWorld::Of(GetWorld()).GroupColliders(self, kPartsReach);
   const uint64_t key = self.Handle().index;
   phase_ = art::Hash01(key * 3 + 1);
   limp_ = art::Hash01(key * 5 + 2) < 0.35f ? art::Hash01(key * 7 + 3) : 0.0f;
