@@ -179,7 +179,9 @@ struct PhysicsWorld::Impl {
   void PrepareQuery();
   void SyncEdits();  // and poses, for a step
   void SyncPoses(bool force);
-  void SyncObject(ObjectEntry& oe);
+  /// Takes the object's current pose. Given a group, false when some collider's
+  /// bounds are outside the group's box (the pose is taken all the same).
+  bool SyncObject(ObjectEntry& oe, const GroupEntry* within = nullptr);
   bool Edited(ObjectEntry& oe);
 
   // Collider groups: members are synced only where something could meet them.

@@ -704,24 +704,43 @@ void PhysicsWorld::Impl::PlaceBody(BodyEntry& be, const Pose& pose, bool telepor
   dynamics->updateSingleAabb(&rb);
 }
 
-void PhysicsWorld::Impl::SyncObject(ObjectEntry& oe) {
+namespace {
+bool Inside(const btVector3& lo, const btVector3& hi, const GroupEntry& g) {
+  return lo.x() >= g.lo.x() && lo.y() >= g.lo.y() && lo.z() >= g.lo.z() && hi.x() <= g.hi.x() &&
+         hi.y() <= g.hi.y() && hi.z() <= g.hi.z();
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::SyncObject(ObjectEntry& oe, const GroupEntry* within) {
   const Pose p = PoseOf(*oe.object);
-  if (p == oe.pose) return;
+  bool inside = true;
+  if (p == oe.pose) {
+    if (within)  // in place, but its group's root may have moved
+      for (auto& ce : oe.colliders) {
+        btVector3 lo, hi;
+        ce->bounds.Compute(*ce->object, lo, hi);
+        inside = inside && Inside(lo, hi, *within);
+      }
+    return inside;
+  }
   if (!PoseFinite(p)) {
     WarnOnce("pose", "PhysicsWorld: object '" + oe.object->Name() + "' has a non-finite pose; physics keeps the last one");
-    return;
+    return true;
   }
   if (p.scale != oe.pose.scale) {
     MarkDirty(oe);  // shapes are rebuilt at the new size
-    return;
+    return true;
   }
   oe.pose = p;
   if (oe.body && oe.body->inWorld) PlaceBody(*oe.body, p, false);
   for (auto& ce : oe.colliders)
     if (ce->object) {
       ce->object->setWorldTransform(StandaloneTransform(*ce, p));
-      broadphase->Follow(ce->bounds, *ce->object, dispatcher.get());
+      btVector3 lo, hi;
+      broadphase->Follow(ce->bounds, *ce->object, dispatcher.get(), lo, hi);
+      if (within) inside = inside && Inside(lo, hi, *within);
     }
+  return inside;
 }
 
 // ---- collider groups -----------------------------------------------------------
@@ -826,15 +845,9 @@ void PhysicsWorld::Impl::SyncGroup(GroupEntry& g) {
       MarkDirty(*m);  // rebuilt from its current pose before anything reads it
       continue;
     }
-    SyncObject(*m);
-    for (auto& ce : m->colliders) {
-      btVector3 lo, hi;
-      ce->bounds.Compute(*ce->object, lo, hi);
-      if (!(lo.x() >= g.lo.x() && lo.y() >= g.lo.y() && lo.z() >= g.lo.z() && hi.x() <= g.hi.x() &&
-            hi.y() <= g.hi.y() && hi.z() <= g.hi.z())) {
-        Untrust(g, "on '" + m->object->Name() + "' reaches beyond its radius of " + std::to_string(g.radius));
-        return;  // Untrust synced the rest
-      }
+    if (!SyncObject(*m, &g)) {
+      Untrust(g, "on '" + m->object->Name() + "' reaches beyond its radius of " + std::to_string(g.radius));
+      return;  // Untrust synced the rest
     }
   }
 }

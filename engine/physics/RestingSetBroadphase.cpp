@@ -141,8 +141,8 @@ void StaticBounds::Compute(const btCollisionObject& co, btVector3& aabbMin, btVe
   aabbMax += threshold;
 }
 
-void RestingSetBroadphase::Follow(StaticBounds& bounds, btCollisionObject& co, btDispatcher* dispatcher) {
-  btVector3 aabbMin, aabbMax;
+void RestingSetBroadphase::Follow(StaticBounds& bounds, btCollisionObject& co, btDispatcher* dispatcher,
+                                  btVector3& aabbMin, btVector3& aabbMax) {
   bounds.Compute(co, aabbMin, aabbMax);
   btDbvtProxy* proxy = bounds.proxy_;
   if (!proxy) {

@@ -60,7 +60,13 @@ class RestingSetBroadphase : public btDbvtBroadphase {
   /// tree), so the tree changes exactly as it would have. The proxy's own
   /// copy of the bounds (read only by getAabb) is then as of the last move
   /// out of a leaf.
-  void Follow(StaticBounds& bounds, btCollisionObject& co, btDispatcher* dispatcher);
+  void Follow(StaticBounds& bounds, btCollisionObject& co, btDispatcher* dispatcher) {
+    btVector3 aabbMin, aabbMax;
+    Follow(bounds, co, dispatcher, aabbMin, aabbMax);
+  }
+  /// The same, handing back the bounds it worked out.
+  void Follow(StaticBounds& bounds, btCollisionObject& co, btDispatcher* dispatcher, btVector3& aabbMin,
+              btVector3& aabbMax);
 
  private:
   static bool Rests(const btBroadphaseProxy& proxy);
