@@ -6,7 +6,8 @@
 // world scale applies to the shape. A trigger collider stops nothing; when a
 // collider starts to overlap it, every running behaviour on the trigger's
 // object gets OnTriggerEntered(other). Shape values are read when the
-// collider enters physics and re-read at each physics step.
+// collider enters physics and re-read at each physics step (in a declared
+// collider group, when the group is next synced: PhysicsWorld::GroupColliders).
 #include <cstddef>
 #include <cstdint>
 

@@ -113,13 +113,16 @@ class PhysicsWorld : public FrameModule {
   /// world scale axis), however the hierarchy is animated. Those colliders
   /// are then brought up to date only when something could meet them: a ray
   /// or overlap query, or a trigger volume, whose bounds reach the box of
-  /// that reach round the root, or any awake dynamic body in the world. The
+  /// that reach round the root, or any awake dynamic body with a solid
+  /// collider anywhere in the world. The
   /// hits, overlaps, trigger events and contacts are the same as without it
   /// (RayCastAll's order follows the broad phase, which may then differ); a
   /// crowd animated every frame just costs little while nothing is near it.
   /// A collider found outside the reach is warned about once, and its group
-  /// is then synced at every step. Declaring again sets the new radius; a
-  /// radius that is not finite and > 0 is refused with a warning.
+  /// is then synced at every step. Edits to a member's shape values (its
+  /// isTrigger too) are read when its group is next synced, not at each step.
+  /// Declaring again sets the new radius; a radius that is not finite and > 0
+  /// is refused with a warning.
   void GroupColliders(Object& root, float radius);
   /// True while `collider` is synced with its group on demand (tests and diagnostics).
   bool InGroup(const Collider& collider) const;
