@@ -194,6 +194,7 @@ struct PhysicsWorld::Impl {
   void LeaveGroup(ObjectEntry& oe);
   void Untrust(GroupEntry& g, const std::string& why);
   void CheckGroups();
+  void CheckMembership();
   bool GroupBox(GroupEntry& g);
   void SyncGroup(GroupEntry& g);
   void SyncAllGroups();
@@ -240,6 +241,8 @@ struct PhysicsWorld::Impl {
   physics_detail::PoseCache poses;
   std::vector<std::unique_ptr<GroupEntry>> groups;  // in the order they were declared
   std::unordered_map<uint64_t, GroupEntry*> groupByRoot;  // by the root's handle key
+  World* groupWorld = nullptr;       // the world the groups' objects live in
+  uint64_t checkedStructure = 0;     // its structure version when membership was last checked
 };
 
 }  // namespace eng

@@ -659,6 +659,7 @@ void PhysicsWorld::Remove(Joint& j) {
 
 void PhysicsWorld::Impl::PrepareQuery() {
   BuildDirty();
+  CheckMembership();
   SyncPoses(false);
 }
 
@@ -800,7 +801,32 @@ void PhysicsWorld::Impl::Untrust(GroupEntry& g, const std::string& why) {
   BuildDirty();
 }
 
+void PhysicsWorld::Impl::CheckMembership() {
+  // Only a change of the world's structure (a re-parenting among others) can
+  // take a member out from under its root; it then leaves for the every-step sync.
+  if (groups.empty() || !groupWorld || groupWorld->StructureVersion() == checkedStructure) return;
+  checkedStructure = groupWorld->StructureVersion();
+  std::vector<ObjectEntry*> left;
+  for (auto& g : groups) {
+    auto* root = static_cast<const Object*>(HandleTable::Resolve(g->root));
+    for (ObjectEntry* m : g->members) {
+      const Object* o = m->object;
+      while (o && o != root) o = o->Parent();
+      if (!o) left.push_back(m);
+    }
+  }
+  for (ObjectEntry* m : left) {
+    LeaveGroup(*m);
+    if (Edited(*m))
+      MarkDirty(*m);
+    else
+      SyncObject(*m);
+  }
+  BuildDirty();
+}
+
 void PhysicsWorld::Impl::CheckGroups() {
+  CheckMembership();
   for (size_t i = 0; i < groups.size();) {
     GroupEntry& g = *groups[i];
     if (HandleTable::Resolve(g.root)) {
@@ -909,6 +935,7 @@ void PhysicsWorld::GroupColliders(Object& root, float radius) {
     m.WarnOnce("groupradius", "PhysicsWorld: collider group on '" + root.Name() + "' refused: the radius must be finite and > 0");
     return;
   }
+  m.groupWorld = &root.GetWorld();
   GroupEntry*& slot = m.groupByRoot[root.Handle().Key()];
   if (!slot) {
     m.groups.push_back(std::make_unique<GroupEntry>());

@@ -244,6 +244,15 @@ TEST_F(GroupFaults, MembersComeAndGoWithTheirObjects) {
   EXPECT_EQ(hit->object->Name(), "Extra");
   EXPECT_NEAR(hit->distance, 4.7f, 1e-4f);
   EXPECT_TRUE(Physics().InGroup(*extra->Get<Collider>()));
+  // Moved out from under the root, it leaves the group and follows its object.
+  extra->SetParent(nullptr);
+  extra->SetPosition(root->Position() + Vec3(0, 0, 20));
+  moveOn();
+  hit = Physics().RayCast(extra->Position() - Vec3(5, 0, 0), {1, 0, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->Name(), "Extra");
+  EXPECT_FALSE(Physics().InGroup(*extra->Get<Collider>()));
+  world.Destroy(extra);
   // The whole hierarchy destroyed: nothing is left to meet.
   const Vec3 at = box->Position();
   world.Destroy(root);
