@@ -193,6 +193,8 @@ struct PhysicsWorld::Impl {
   void JoinGroup(ObjectEntry& oe, GroupEntry* group = nullptr);
   void LeaveGroup(ObjectEntry& oe);
   void Untrust(GroupEntry& g, const std::string& why);
+  /// Brings entries left behind by their group up to date now (edited ones are rebuilt).
+  void CatchUp(const std::vector<ObjectEntry*>& entries);
   void CheckGroups();
   void CheckMembership();
   bool GroupBox(GroupEntry& g);

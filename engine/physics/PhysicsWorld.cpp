@@ -791,8 +791,11 @@ void PhysicsWorld::Impl::Untrust(GroupEntry& g, const std::string& why) {
   g.trusted = false;
   WarnOnce("group:" + std::to_string(g.root.Key()), "PhysicsWorld: collider group " + why +
                                                        "; its colliders are synced at every step from now on");
-  // From here on they are synced like any other; bring them up to date now.
-  for (ObjectEntry* m : g.members) {
+  CatchUp(g.members);  // from here on they are synced like any other
+}
+
+void PhysicsWorld::Impl::CatchUp(const std::vector<ObjectEntry*>& entries) {
+  for (ObjectEntry* m : entries) {
     if (Edited(*m))
       MarkDirty(*m);
     else
@@ -815,14 +818,8 @@ void PhysicsWorld::Impl::CheckMembership() {
       if (!o) left.push_back(m);
     }
   }
-  for (ObjectEntry* m : left) {
-    LeaveGroup(*m);
-    if (Edited(*m))
-      MarkDirty(*m);
-    else
-      SyncObject(*m);
-  }
-  BuildDirty();
+  for (ObjectEntry* m : left) LeaveGroup(*m);
+  CatchUp(left);
 }
 
 void PhysicsWorld::Impl::CheckGroups() {
