@@ -135,8 +135,9 @@ TEST(Groups, RaysOverlapsAndTriggersSeeGroupedCollidersAsUngroupedOnes) {
 }
 
 TEST(Groups, BodiesMeetGroupedCollidersAsUngroupedOnesAfterSleeping) {
-  // Two crates on a floor ahead of the crowd: one falls as the crowd walks
-  // into it, the other hangs until it is woken long after every body slept.
+  // Two crates over a floor: one drops onto a walker at once and is knocked
+  // aside; the other hangs until it is woken long after every body slept,
+  // and falls onto a walker that reached it meanwhile, unsynced.
   Crowd grouped(true), plain(false);
   Object* crates[2][2];
   Crowd* sides[2] = {&grouped, &plain};
