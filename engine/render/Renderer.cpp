@@ -198,6 +198,11 @@ struct Renderer::Gpu {
   std::vector<Visible> visible;
   std::vector<Instance> instances;
   std::vector<PictureVertex> pictureVertices;
+  struct PictureQuad {
+    PictureVertex corners[4];
+    uint32_t run;  // the draw call it joins
+  };
+  std::vector<PictureQuad> pictureQuads;
   std::unordered_set<std::string> warned;
 
   void WarnOnce(const std::string& text) {
@@ -874,14 +879,24 @@ void Renderer::DrawPictures(World& world) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-  // One vertex run per draw; consecutive draws of the same texture and filter share a call.
+  // Each run is one draw call: quads of one texture and filter. A quad joins
+  // the latest run of its texture and filter unless something queued after
+  // that run's quads may cover its pixels (checked against the bounds of the
+  // runs in between). Quads that share no pixel blend to the same colours in
+  // either order, so the frame is as if drawn in queue order, in fewer calls.
   struct Run {
     GLuint texture;
     bool nearest;
-    size_t first, count;
+    Rect bounds;       // around every quad in the run
+    size_t quads = 0;
+    size_t first = 0;  // its first vertex, once laid out
   };
+  auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.x < b.XMax() && b.x < a.XMax() && a.y < b.YMax() && b.y < a.YMax();
+  };
+  constexpr size_t kRunsLookedBack = 32;  // bounds the work for interfaces of many textures
   std::vector<Run> runs;
-  g.pictureVertices.clear();
+  g.pictureQuads.clear();
   for (const PictureDraw& d : queue) {
     Rect r = d.rect;
     Vec4 c = d.color;
@@ -894,19 +909,45 @@ void Renderer::DrawPictures(World& world) {
     if (!d.hasCorners) p = {Vec2(r.x, r.y), Vec2(r.XMax(), r.y), Vec2(r.XMax(), r.YMax()), Vec2(r.x, r.YMax())};
     const Rect& t = d.uv;
     float u0 = t.x, v0 = t.y, u1 = t.XMax(), v1 = t.YMax();
-    PictureVertex q[4] = {{{p[0].x, p[0].y}, {u0, v0}, {c.r, c.g, c.b, c.a}},
-                          {{p[1].x, p[1].y}, {u1, v0}, {c.r, c.g, c.b, c.a}},
-                          {{p[2].x, p[2].y}, {u1, v1}, {c.r, c.g, c.b, c.a}},
-                          {{p[3].x, p[3].y}, {u0, v1}, {c.r, c.g, c.b, c.a}}};
-    size_t first = g.pictureVertices.size();
-    for (int i : {0, 1, 2, 0, 2, 3}) g.pictureVertices.push_back(q[i]);
+    Gpu::PictureQuad quad{{{{p[0].x, p[0].y}, {u0, v0}, {c.r, c.g, c.b, c.a}},
+                           {{p[1].x, p[1].y}, {u1, v0}, {c.r, c.g, c.b, c.a}},
+                           {{p[2].x, p[2].y}, {u1, v1}, {c.r, c.g, c.b, c.a}},
+                           {{p[3].x, p[3].y}, {u0, v1}, {c.r, c.g, c.b, c.a}}},
+                          0};
+    Vec2 low = glm::min(glm::min(p[0], p[1]), glm::min(p[2], p[3]));
+    Vec2 high = glm::max(glm::max(p[0], p[1]), glm::max(p[2], p[3]));
+    const Rect bounds{low.x, low.y, high.x - low.x, high.y - low.y};
     // Only large quads switch filters: each switch costs a draw call, and small ones save little.
     const bool nearest = !d.picture || (std::fabs(r.width * r.height) >= kNearestMinArea &&
                                         TexelForPixel(p, t, d.picture->width, d.picture->height));
-    if (!runs.empty() && runs.back().texture == tex && runs.back().nearest == nearest)
-      runs.back().count += 6;
-    else
-      runs.push_back({tex, nearest, first, 6});
+    size_t join = runs.size();
+    for (size_t k = runs.size(); k-- > 0 && runs.size() - k <= kRunsLookedBack;) {
+      if (runs[k].texture == tex && runs[k].nearest == nearest) {
+        join = k;
+        break;
+      }
+      if (overlaps(runs[k].bounds, bounds)) break;
+    }
+    if (join == runs.size()) {
+      runs.push_back({tex, nearest, bounds});
+    } else {
+      Rect& b = runs[join].bounds;
+      Vec2 lo = glm::min(Vec2(b.x, b.y), low), hi = glm::max(Vec2(b.XMax(), b.YMax()), high);
+      b = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    }
+    ++runs[join].quads;
+    quad.run = static_cast<uint32_t>(join);
+    g.pictureQuads.push_back(quad);
+  }
+  // Lay the quads out run by run, each run's in queue order.
+  size_t vertices = 0;
+  for (Run& run : runs) run.first = vertices, vertices += run.quads * 6;
+  g.pictureVertices.resize(vertices);
+  {
+    std::vector<size_t> next(runs.size());
+    for (size_t k = 0; k < runs.size(); ++k) next[k] = runs[k].first;
+    for (const Gpu::PictureQuad& quad : g.pictureQuads)
+      for (int i : {0, 1, 2, 0, 2, 3}) g.pictureVertices[next[quad.run]++] = quad.corners[i];
   }
   if (!runs.empty()) {
     glUseProgram(g.pictureProgram);
@@ -920,7 +961,7 @@ void Renderer::DrawPictures(World& world) {
     for (const Run& run : runs) {
       glBindTexture(GL_TEXTURE_2D, run.texture);
       glBindSampler(0, run.nearest ? g.nearestSampler : 0);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.quads * 6));
       ++drawCalls_;
     }
     glBindSampler(0, 0);

@@ -269,6 +269,42 @@ TEST_P(RendererPixels, ACanvasOfLabelsAndImagesIsOneDrawCall) {
   EXPECT_LT(At(p, kWidth / 2 - 25, kHeight / 2).r, 100) << "the bar's unturned reach stays clear";
 }
 
+TEST_P(RendererPixels, APictureJoinsTheCallOfItsTextureWhenNothingBetweenOverlapsIt) {
+  camera->Owner().SetActive(false);  // the interface alone
+  auto white = [] {
+    auto p = std::make_shared<Picture>();
+    p->width = p->height = 2;
+    p->rgba.assign(16, 255);
+    return p;
+  };
+  auto first = white(), other = white();  // two textures
+  // Queued in this order: red and blue share a texture, green between them has its own.
+  PictureDrawer* red = world.CreateObject("red")->Add<PictureDrawer>();
+  red->picture = first, red->rect = {10, 10, 30, 30}, red->color = Vec4(1, 0, 0, 1);
+  PictureDrawer* green = world.CreateObject("green")->Add<PictureDrawer>();
+  green->picture = other, green->rect = {60, 10, 30, 30}, green->color = Vec4(0, 1, 0, 1);
+  PictureDrawer* blue = world.CreateObject("blue")->Add<PictureDrawer>();
+  blue->picture = first, blue->color = Vec4(0, 0, 1, 1);
+  struct Case {
+    Rect blue;
+    int calls;
+    const char* what;
+  } cases[] = {{{110, 10, 30, 30}, 2, "clear of both: one call with red"},
+               {{25, 25, 30, 30}, 2, "over red only: still one call, drawn after red"},
+               {{75, 25, 30, 30}, 3, "over green: a call of its own, after green's"}};
+  for (const Case& c : cases) {
+    blue->rect = c.blue;
+    Frame();
+    Picture p = Frame();
+    EXPECT_EQ(renderer->DrawCallsLastFrame(), c.calls) << c.what;
+    ExpectColor(At(p, static_cast<int>(c.blue.XMax()) - 2, static_cast<int>(c.blue.YMax()) - 2), Vec3(0, 0, 1), 2, c.what);
+    ExpectColor(At(p, 12, 12), Vec3(1, 0, 0), 2, c.what);
+    ExpectColor(At(p, 62, 12), Vec3(0, 1, 0), 2, c.what);
+    // Where blue lies over another, blue shows: queue order holds.
+    ExpectColor(At(p, static_cast<int>(c.blue.x) + 2, static_cast<int>(c.blue.y) + 2), Vec3(0, 0, 1), 2, c.what);
+  }
+}
+
 TEST_P(RendererPixels, WarmUpLeavesTheNextFrameAsItWouldHaveBeen) {
   AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1));
   AddBox(Vec3(0.5f, 0, 4), Vec4(0, 0, 1, 0.5f));  // see-through
