@@ -55,8 +55,23 @@ class Pictures {
   static void DrawQuad(const std::array<Vec2, 4>& corners, std::shared_ptr<const Picture> picture, Rect uv, Vec4 color);
   /// This frame's queue so far (the renderer and tests read it).
   static const std::vector<PictureDraw>& Queue();
+  /// Removes the draws queued from position `first` on and returns them.
+  static std::vector<PictureDraw> TakeFrom(size_t first);
   /// Starts a new frame's queue.
   static void BeginFrame();
 };
+
+/// Paints `draws`, in order and blended as the picture pass blends them, into
+/// a picture of `width` x `height` pixels whose top-left corner sits at
+/// `origin` (picture-pass pixels); nothing covers its other pixels, which stay
+/// transparent. Drawn back at `origin`, texel for pixel, it shows what the
+/// draws would have shown, within a level of rounding, in one call: for an
+/// interface part that stays the same frame after frame. Pictures are sampled
+/// as the renderer samples them (bilinear, edges clamped). A quad edge that
+/// runs exactly through pixel centres may take the row or column on its other
+/// side (rasterisers differ there). Null when a draw cannot be painted here:
+/// a turned quad, or a picture without its pixels.
+std::shared_ptr<Picture> BakePictures(const std::vector<PictureDraw>& draws, Vec2 origin, int width, int height,
+                                      std::string name);
 
 }  // namespace eng

@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "engine/ui/Pictures.h"
 #include "platform/ads.h"
 #include "sdk/host/ServiceHost.h"
 
@@ -85,6 +86,8 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   void Load(bool HouseAds::*loading, std::function<void(HouseAds&)> filled, std::function<void(HouseAds&)> unfilled);
   void LoadRewarded();
   void Finish(bool granted);
+  /// The banner strip's draws (picture-pass pixels).
+  void DrawBanner(eng::Rect strip, float width, float height) const;
 
   HouseAdsSettings settings_;
   std::mt19937_64 random_;
@@ -98,6 +101,9 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   float shownFor_ = 0;
   int featured_ = 0;
   std::string placement_;
+  // The banner strip as last painted, and what it was painted for.
+  std::shared_ptr<const eng::Picture> bannerPicture_;
+  std::string bannerKey_;
 };
 
 }  // namespace sdk

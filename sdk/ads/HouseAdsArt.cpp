@@ -11,6 +11,7 @@ namespace sdk {
 namespace {
 
 using eng::Rect;
+using eng::Vec2;
 using eng::Vec4;
 
 struct CardLayout {
@@ -53,27 +54,47 @@ void DrawCard(const CardLayout& l, const HouseGame& game, float fade) {
 
 }  // namespace
 
+void HouseAds::DrawBanner(Rect strip, float w, float bh) const {
+  const HouseGame& game = Featured();
+  art::Fill(strip, Vec4(art::kNight.r, art::kNight.g, art::kNight.b, 0.96f));
+  art::Fill({0, strip.y, w, std::max(1.0f, bh * 0.05f)}, art::kAmber);
+  const float pad = bh * 0.14f, icon = bh - 2 * pad;
+  eng::Pictures::SetColor(Vec4(1));
+  eng::Pictures::Draw({pad, strip.y + pad, icon * 1.6f, icon}, content::TitleBackdrop());
+  art::Frame({pad, strip.y + pad, icon * 1.6f, icon}, 1, Vec4(art::kAmber.r, art::kAmber.g, art::kAmber.b, 0.7f));
+  const float tx = pad * 2 + icon * 1.6f;
+  const float room = w - tx - std::min(w * 0.2f, bh * 2.6f) - pad * 4;
+  art::Text(game.title, art::FitSize(game.title, static_cast<int>(bh * 0.3f), true, room), true, tx,
+            strip.y + bh * 0.36f, art::kEmber);
+  art::Text(game.tagline, static_cast<int>(bh * 0.22f), false, tx, strip.y + bh * 0.7f, art::kCream);
+  const float bw = std::min(w * 0.2f, bh * 2.6f);
+  art::Button({w - bw - pad * 2.5f, strip.y + bh * 0.22f, bw, bh * 0.56f}, "PLAY", static_cast<int>(bh * 0.26f),
+              art::kAmber, Vec4(0.12f, 0.05f, 0.04f, 1));
+  art::Text("Ad", static_cast<int>(bh * 0.18f), false, w - pad, strip.y + bh * 0.12f + 2, art::kMuted, true);
+}
+
 void HouseAds::Draw(float w, float h) {
   if (showing_ == AdShowing::None) {
     if (!bannerVisible_) return;
     const float bh = holdout::AdsController::GetHeightInPixels(holdout::BannerSize::Smart);
     const Rect strip{0, h - bh, w, bh};
-    const HouseGame& game = Featured();
-    art::Fill(strip, Vec4(art::kNight.r, art::kNight.g, art::kNight.b, 0.96f));
-    art::Fill({0, strip.y, w, std::max(1.0f, bh * 0.05f)}, art::kAmber);
-    const float pad = bh * 0.14f, icon = bh - 2 * pad;
+    // The strip stays the same while the featured game and the screen do, so
+    // it is painted once into a picture and then drawn in one call.
+    const Vec2 at(0, std::floor(strip.y));
+    const int pw = static_cast<int>(std::ceil(w)), ph = static_cast<int>(std::ceil(h - at.y));
+    const std::string key = std::string(Featured().title) + "\n" + std::to_string(pw) + "x" + std::to_string(ph) + "@" + std::to_string(at.y);
+    if (key != bannerKey_) {
+      const size_t first = eng::Pictures::Queue().size();
+      DrawBanner(strip, w, bh);
+      bannerPicture_ = eng::BakePictures(eng::Pictures::TakeFrom(first), at, pw, ph, "advert strip");
+      bannerKey_ = key;
+    }
+    if (!bannerPicture_) {
+      DrawBanner(strip, w, bh);
+      return;
+    }
     eng::Pictures::SetColor(Vec4(1));
-    eng::Pictures::Draw({pad, strip.y + pad, icon * 1.6f, icon}, content::TitleBackdrop());
-    art::Frame({pad, strip.y + pad, icon * 1.6f, icon}, 1, Vec4(art::kAmber.r, art::kAmber.g, art::kAmber.b, 0.7f));
-    const float tx = pad * 2 + icon * 1.6f;
-    const float room = w - tx - std::min(w * 0.2f, bh * 2.6f) - pad * 4;
-    art::Text(game.title, art::FitSize(game.title, static_cast<int>(bh * 0.3f), true, room), true, tx,
-              strip.y + bh * 0.36f, art::kEmber);
-    art::Text(game.tagline, static_cast<int>(bh * 0.22f), false, tx, strip.y + bh * 0.7f, art::kCream);
-    const float bw = std::min(w * 0.2f, bh * 2.6f);
-    art::Button({w - bw - pad * 2.5f, strip.y + bh * 0.22f, bw, bh * 0.56f}, "PLAY", static_cast<int>(bh * 0.26f),
-                art::kAmber, Vec4(0.12f, 0.05f, 0.04f, 1));
-    art::Text("Ad", static_cast<int>(bh * 0.18f), false, w - pad, strip.y + bh * 0.12f + 2, art::kMuted, true);
+    eng::Pictures::Draw({at.x, at.y, static_cast<float>(pw), static_cast<float>(ph)}, bannerPicture_);
     return;
   }
 

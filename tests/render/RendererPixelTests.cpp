@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/backend/Window.h"
 #include "engine/core/Log.h"
@@ -34,6 +35,14 @@ struct PictureDrawer : Component<PictureDrawer> {
   void OnDrawPictures() override {
     Pictures::SetColor(color);
     Pictures::Draw(rect, picture);
+  }
+};
+
+// Queues whatever `draw` queues in the picture pass.
+struct PictureScript : Component<PictureScript> {
+  std::function<void()> draw;
+  void OnDrawPictures() override {
+    if (draw) draw();
   }
 };
 
@@ -303,6 +312,59 @@ TEST_P(RendererPixels, APictureJoinsTheCallOfItsTextureWhenNothingBetweenOverlap
     // Where blue lies over another, blue shows: queue order holds.
     ExpectColor(At(p, static_cast<int>(c.blue.x) + 2, static_cast<int>(c.blue.y) + 2), Vec3(0, 0, 1), 2, c.what);
   }
+}
+
+TEST_P(RendererPixels, BakedPicturesShowWhatTheirDrawsWouldHaveShown) {
+  // A strip of interface over the sky: a see-through backing, a picture scaled
+  // up and a smaller one set off the pixel grid (as centred text is), a tinted
+  // half-transparent bar over both, and a mirrored copy.
+  auto gradient = std::make_shared<Picture>();
+  gradient->width = 8, gradient->height = 4;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      for (int v : {x * 32, y * 64, 255 - x * 30, 255}) gradient->rgba.push_back(static_cast<unsigned char>(v));
+  auto glyph = std::make_shared<Picture>();  // soft-edged, like rendered text
+  glyph->width = 12, glyph->height = 10;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x)
+      for (int v : {255, 240, 200, std::max(0, 255 - 40 * std::abs(x - 6) - 30 * std::abs(y - 5))})
+        glyph->rgba.push_back(static_cast<unsigned char>(v));
+  auto queue = [&] {
+    Pictures::SetColor(Vec4(0.1f, 0.05f, 0.2f, 0.8f));
+    Pictures::Draw({4, 70, 150, 40}, nullptr);
+    Pictures::SetColor(Vec4(1));
+    Pictures::Draw({10, 74, 40, 30}, gradient);
+    Pictures::SetColor(Vec4(1, 0.8f, 0.6f, 1));
+    Pictures::Draw({60.25f, 80.3f, 12, 10}, glyph);
+    Pictures::Draw({110, 74, -40, 30}, gradient);
+    Pictures::SetColor(Vec4(0.9f, 0.2f, 0.1f, 0.5f));
+    Pictures::Draw({30, 90, 90, 6}, nullptr);
+  };
+  const Vec2 origin(2, 68);
+  const int w = 156, h = 44;
+  PictureScript* script = world.CreateObject("strip")->Add<PictureScript>();
+  script->draw = queue;
+  Frame();
+  Picture direct = Frame();
+  const size_t first = Pictures::Queue().size();
+  queue();
+  std::shared_ptr<Picture> baked = BakePictures(Pictures::TakeFrom(first), origin, w, h, "strip");
+  ASSERT_NE(baked, nullptr);
+  EXPECT_EQ(Pictures::Queue().size(), first) << "the draws were taken off the queue";
+  script->draw = [&] { Pictures::Draw({origin.x, origin.y, static_cast<float>(w), static_cast<float>(h)}, baked); };
+  Frame();
+  Picture shown = Frame();
+  int worst = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      Rgb a = At(direct, x, y), b = At(shown, x, y);
+      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    }
+  EXPECT_LE(worst, 3) << "the largest difference in any channel";
+  // A turned quad cannot be baked.
+  std::array<Vec2, 4> turned{Vec2(10, 0), Vec2(20, 10), Vec2(10, 20), Vec2(0, 10)};
+  Pictures::DrawQuad(turned, nullptr, Rect{0, 0, 1, 1}, Vec4(1));
+  EXPECT_EQ(BakePictures(Pictures::TakeFrom(Pictures::Queue().size() - 1), Vec2(0), 20, 20, "turned"), nullptr);
 }
 
 TEST_P(RendererPixels, WarmUpLeavesTheNextFrameAsItWouldHaveBeen) {

@@ -166,6 +166,49 @@ TEST_F(StandIns, WithNoFillEveryLoadFailsAfterAtLeastASecond) {
   EXPECT_EQ(failed, 1);
 }
 
+TEST_F(StandIns, TheBannerStripIsPaintedOnceAndDrawnInOneCallUntilItsGameOrTheScreenChanges) {
+  auto ads = MakeAds(1, 0);
+  ads->LoadBanner(BannerSize::Smart, BannerPosition::Bottom, "DefaultBanner");
+  StepSeconds(0.1);
+  ads->DisplayBanner();
+  ASSERT_TRUE(ads->BannerVisible());
+  // What one Draw queues, on a queue of its own.
+  auto drawn = [&](float w, float h) {
+    eng::Pictures::BeginFrame();
+    ads->Draw(w, h);
+    std::vector<eng::PictureDraw> queued = eng::Pictures::Queue();
+    eng::Pictures::BeginFrame();
+    return queued;
+  };
+  auto strip = drawn(1280, 720);
+  ASSERT_EQ(strip.size(), 1u);
+  ASSERT_NE(strip[0].picture, nullptr);
+  const eng::Picture& p = *strip[0].picture;
+  EXPECT_EQ(strip[0].rect.width, 1280);
+  EXPECT_EQ(strip[0].rect.y + strip[0].rect.height, 720) << "along the bottom";
+  EXPECT_EQ(p.width, 1280);
+  EXPECT_EQ(static_cast<float>(p.height), strip[0].rect.height) << "texel for pixel";
+  EXPECT_GT(p.rgba[(static_cast<size_t>(p.height / 2) * 1280 + 640) * 4 + 3], 230) << "the backing is nearly opaque";
+
+  auto again = drawn(1280, 720);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].picture, strip[0].picture) << "not painted again";
+  auto wider = drawn(1600, 720);
+  ASSERT_EQ(wider.size(), 1u);
+  EXPECT_EQ(wider[0].picture->width, 1600);
+
+  // An interstitial features the next game; the strip shows that one afterwards.
+  ads->LoadInterstitial();
+  StepSeconds(0.1);
+  ads->ShowInterstitial("GAME_OVER");
+  EXPECT_GT(drawn(1600, 720).size(), 1u) << "the interstitial's card";
+  StepSeconds(sdk::HouseAds::kInterstitialCloseAfter + 0.1);
+  ASSERT_TRUE(ads->Close());
+  auto next = drawn(1600, 720);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_NE(next[0].picture, wider[0].picture);
+}
+
 class LocalBoard : public StandIns {
  protected:
   TempFolder folder;
