@@ -69,17 +69,7 @@ void Canvas::Box(float x, float y, float w, float h, Vec4 rgba) {
 }
 
 std::shared_ptr<const eng::Picture> Canvas::ToPicture(std::string name) const {
-  auto p = std::make_shared<eng::Picture>();
-  p->name = std::move(name);
-  p->width = width_;
-  p->height = height_;
-  p->rgba.resize(pixels_.size() * 4);
-  // Rounded to the nearest level (adding a half before truncating: the
-  // values are never negative here, and it spares a library call per channel).
-  for (size_t i = 0; i < pixels_.size(); ++i)
-    for (int k = 0; k < 4; ++k)
-      p->rgba[i * 4 + k] = static_cast<unsigned char>(std::clamp(pixels_[i][k], 0.0f, 1.0f) * 255.0f + 0.5f);
-  return p;
+  return eng::PictureFromColors(std::move(name), width_, height_, pixels_);
 }
 
 }  // namespace content::art

@@ -94,15 +94,21 @@ std::shared_ptr<Picture> BakePictures(const std::vector<PictureDraw>& draws, Vec
         dst = Vec4(c, a);
       }
   }
-  auto baked = std::make_shared<Picture>();
-  baked->name = std::move(name);
-  baked->width = width;
-  baked->height = height;
-  baked->rgba.resize(canvas.size() * 4);
-  for (size_t i = 0; i < canvas.size(); ++i)
+  return PictureFromColors(std::move(name), width, height, canvas);
+}
+
+std::shared_ptr<Picture> PictureFromColors(std::string name, int width, int height, const std::vector<Vec4>& pixels) {
+  auto p = std::make_shared<Picture>();
+  p->name = std::move(name);
+  p->width = width;
+  p->height = height;
+  p->rgba.resize(pixels.size() * 4);
+  // Adding a half before truncating rounds to the nearest level: the clamped
+  // values are never negative, and it spares a library call per channel.
+  for (size_t i = 0; i < pixels.size(); ++i)
     for (int k = 0; k < 4; ++k)
-      baked->rgba[i * 4 + static_cast<size_t>(k)] = static_cast<unsigned char>(std::lround(std::clamp(canvas[i][k], 0.0f, 1.0f) * 255));
-  return baked;
+      p->rgba[i * 4 + static_cast<size_t>(k)] = static_cast<unsigned char>(std::clamp(pixels[i][k], 0.0f, 1.0f) * 255.0f + 0.5f);
+  return p;
 }
 
 }  // namespace eng

@@ -61,6 +61,11 @@ class Pictures {
   static void BeginFrame();
 };
 
+/// A picture of `width` x `height` pixels from straight RGBA colours in [0, 1],
+/// rows top to bottom (values outside are clamped; each rounds to the nearest
+/// level). `pixels` holds width x height colours.
+std::shared_ptr<Picture> PictureFromColors(std::string name, int width, int height, const std::vector<Vec4>& pixels);
+
 /// Paints `draws`, in order and blended as the picture pass blends them, into
 /// a picture of `width` x `height` pixels whose top-left corner sits at
 /// `origin` (picture-pass pixels); nothing covers its other pixels, which stay
