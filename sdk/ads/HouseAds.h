@@ -86,8 +86,8 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   void Load(bool HouseAds::*loading, std::function<void(HouseAds&)> filled, std::function<void(HouseAds&)> unfilled);
   void LoadRewarded();
   void Finish(bool granted);
-  /// The banner strip's draws (picture-pass pixels).
-  void DrawBanner(eng::Rect strip, float width, float height) const;
+  /// Queues the banner strip's draws over `strip` (picture-pass pixels).
+  void DrawBanner(eng::Rect strip) const;
 
   HouseAdsSettings settings_;
   std::mt19937_64 random_;

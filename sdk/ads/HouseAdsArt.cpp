@@ -54,7 +54,8 @@ void DrawCard(const CardLayout& l, const HouseGame& game, float fade) {
 
 }  // namespace
 
-void HouseAds::DrawBanner(Rect strip, float w, float bh) const {
+void HouseAds::DrawBanner(Rect strip) const {
+  const float w = strip.width, bh = strip.height;
   const HouseGame& game = Featured();
   art::Fill(strip, Vec4(art::kNight.r, art::kNight.g, art::kNight.b, 0.96f));
   art::Fill({0, strip.y, w, std::max(1.0f, bh * 0.05f)}, art::kAmber);
@@ -85,12 +86,12 @@ void HouseAds::Draw(float w, float h) {
     const std::string key = std::string(Featured().title) + "\n" + std::to_string(pw) + "x" + std::to_string(ph) + "@" + std::to_string(at.y);
     if (key != bannerKey_) {
       const size_t first = eng::Pictures::Queue().size();
-      DrawBanner(strip, w, bh);
+      DrawBanner(strip);
       bannerPicture_ = eng::BakePictures(eng::Pictures::TakeFrom(first), at, pw, ph, "advert strip");
       bannerKey_ = key;
     }
     if (!bannerPicture_) {
-      DrawBanner(strip, w, bh);
+      DrawBanner(strip);
       return;
     }
     eng::Pictures::SetColor(Vec4(1));
