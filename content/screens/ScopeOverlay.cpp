@@ -9,6 +9,16 @@
 #include "weapons/GunHandle.h"
 
 namespace content {
+namespace {
+
+// The scope's square, centred on the screen (picture-pass pixels).
+eng::Rect ScopeSquare(const eng::Screen& screen) {
+  const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+  const float d = std::min(w, h);
+  return {(w - d) * 0.5f, (h - d) * 0.5f, d, d};
+}
+
+}  // namespace
 
 bool ScopeOverlay::Showing() {
   eng::World& world = GetWorld();
@@ -27,12 +37,23 @@ bool ScopeOverlay::Showing() {
   return true;
 }
 
+void ScopeOverlay::ClipPlayerCameras(eng::Rect area) {
+  if (eng::Object* player = GetWorld().FindByTag(holdout::Manager::TAG_PLAYER))
+    for (eng::Camera* camera : player->GetAllInDescendants<eng::Camera>(true)) camera->visibleArea = area;
+}
+
+void ScopeOverlay::OnAfterFrame() { ClipPlayerCameras(Showing() ? ScopeSquare(GetWorld().GetScreen()) : eng::Rect{}); }
+
+// The screen hides the scope's object while the rifle is lowered; its hooks
+// stop with it, so the cameras get the whole screen back here.
+void ScopeOverlay::OnDisabled() { ClipPlayerCameras(eng::Rect{}); }
+
 void ScopeOverlay::OnDrawPictures() {
   if (!Showing()) return;
   const eng::Screen& screen = GetWorld().GetScreen();
   const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-  const float d = std::min(w, h);
-  const float x = (w - d) * 0.5f, y = (h - d) * 0.5f;
+  const eng::Rect square = ScopeSquare(screen);
+  const float d = square.width, x = square.x, y = square.y;
   eng::Pictures::SetColor(eng::Vec4(0, 0, 0, 1));
   if (x > 0) {
     eng::Pictures::Draw(eng::Rect{0, 0, x + 1, h}, nullptr);

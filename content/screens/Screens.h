@@ -23,11 +23,17 @@ namespace content {
 /// mil-dot reticle. The picture is made once per screen size.
 class ScopeOverlay : public eng::Component<ScopeOverlay> {
  public:
+  /// While the scope shows, the player's cameras draw only its square (their
+  /// visible area), as the bars beside it cover the rest; otherwise the whole
+  /// screen. The scope owns those cameras' visible areas. Engine only.
+  void OnAfterFrame() override;
+  void OnDisabled() override;
   /// Queues the scope picture and the black bars beside it. Engine only.
   void OnDrawPictures() override;
 
  private:
   bool Showing();
+  void ClipPlayerCameras(eng::Rect area);
   eng::Ref<holdout::GunHandle> handle_;
   eng::Ref<holdout::GameLogic> logic_;
 };

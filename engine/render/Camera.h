@@ -20,6 +20,13 @@ class Camera : public Component<Camera> {
   float depth = 0;            ///< lower draws first
   uint32_t cullingMask = 0xFFFFFFFFu;
   CameraClear clear = CameraClear::SkyAndDepth;
+  /// The part of the screen (pixels, origin top-left, as the picture pass
+  /// counts them) through which this camera's image can be seen; empty (zero
+  /// width or height) for the whole screen. Set it when something opaque
+  /// covers the rest every frame, as a scope's mask does: the camera then
+  /// clears, sends and fills only what lies inside, and leaves the pixels
+  /// outside as they were, for the cover to hide.
+  Rect visibleArea{};
 
   /// The world point at screen position (x, y) and view distance z.
   Vec3 ScreenToWorld(Vec3 screen) const;

@@ -660,6 +660,20 @@ void Renderer::Render(World& world) {
       g.WarnOnce("camera on '" + eye.Name() + "' has a non-finite pose or projection; skipped");
       continue;
     }
+    // Only the visible area, when the camera names one: its pixels alone are
+    // cleared and filled, and only what lies in its part of the view is sent.
+    float ndcX0 = -1, ndcX1 = 1, ndcY0 = -1, ndcY1 = 1;
+    const Rect& area = cam->visibleArea;
+    const bool clipped = area.width > 0 && area.height > 0 && std::isfinite(area.x + area.y + area.width + area.height);
+    if (clipped) {
+      const int x0 = std::clamp(static_cast<int>(std::floor(area.x)), 0, w), x1 = std::clamp(static_cast<int>(std::ceil(area.XMax())), 0, w);
+      const int y0 = std::clamp(static_cast<int>(std::floor(area.y)), 0, h), y1 = std::clamp(static_cast<int>(std::ceil(area.YMax())), 0, h);
+      if (x1 <= x0 || y1 <= y0) continue;  // nothing of it shows
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, h - y1, x1 - x0, y1 - y0);  // GL counts rows from the bottom
+      ndcX0 = 2.0f * static_cast<float>(x0) / static_cast<float>(w) - 1, ndcX1 = 2.0f * static_cast<float>(x1) / static_cast<float>(w) - 1;
+      ndcY0 = 1 - 2.0f * static_cast<float>(y1) / static_cast<float>(h), ndcY1 = 1 - 2.0f * static_cast<float>(y0) / static_cast<float>(h);
+    }
     if (cam->clear == CameraClear::SkyAndDepth) {
       glClearColor(fog.r, fog.g, fog.b, 1);
       glDepthMask(GL_TRUE);
@@ -669,13 +683,15 @@ void Renderer::Render(World& world) {
       glClear(GL_DEPTH_BUFFER_BIT);
     }
 
-    // Frustum planes (Gribb-Hartmann) from the rows of the view-projection.
+    // Frustum planes (Gribb-Hartmann) from the rows of the view-projection,
+    // the sides narrowed to the visible area: lo <= x / w <= hi for each axis.
     Vec4 planes[6];
     Vec4 row[4];
     for (int i = 0; i < 4; ++i) row[i] = Vec4(vp[0][i], vp[1][i], vp[2][i], vp[3][i]);
+    const float lo[3] = {ndcX0, ndcY0, -1}, hi[3] = {ndcX1, ndcY1, 1};
     for (int i = 0; i < 3; ++i) {
-      planes[i * 2] = row[3] + row[i];
-      planes[i * 2 + 1] = row[3] - row[i];
+      planes[i * 2] = row[i] - lo[i] * row[3];
+      planes[i * 2 + 1] = hi[i] * row[3] - row[i];
     }
     for (Vec4& p : planes) p /= std::max(glm::length(Vec3(p)), 1e-12f);
     // Level of detail goes by size on screen: a narrow (zoomed) view keeps detail farther out.
@@ -863,6 +879,7 @@ void Renderer::Render(World& world) {
       glDepthMask(GL_TRUE);
       glDisable(GL_BLEND);
     }
+    if (clipped) glDisable(GL_SCISSOR_TEST);
   }
   glBindVertexArray(0);
 }

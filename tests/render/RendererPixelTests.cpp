@@ -367,6 +367,38 @@ TEST_P(RendererPixels, BakedPicturesShowWhatTheirDrawsWouldHaveShown) {
   EXPECT_EQ(BakePictures(Pictures::TakeFrom(Pictures::Queue().size() - 1), Vec2(0), 20, 20, "turned"), nullptr);
 }
 
+TEST_P(RendererPixels, ACameraWithAVisibleAreaFillsAndSendsOnlyWhatLiesInIt) {
+  // Two boxes, left and right of the view's centre, 5 m ahead.
+  MeshRenderer* left = AddBox(Vec3(-2, 0, 5), Vec4(1, 0, 0, 1));
+  MeshRenderer* right = AddBox(Vec3(2, 0, 5), Vec4(1, 0, 0, 1));
+  left->visible = right->visible = false;
+  Frame();
+  Picture sky = Frame();
+  const long long skyTriangles = renderer->TrianglesLastFrame();
+  left->visible = right->visible = true;
+  Picture both = Frame();
+  const long long boxTriangles = (renderer->TrianglesLastFrame() - skyTriangles) / 2;
+  ASSERT_GT(boxTriangles, 0);
+  ExpectRed(At(both, kWidth / 4, kHeight / 2), "the left box");
+  ExpectRed(At(both, kWidth * 3 / 4, kHeight / 2), "the right box");
+  // Only the right half shows the view now; the boxes turn blue meanwhile.
+  camera->visibleArea = Rect{kWidth / 2.0f, 0, kWidth / 2.0f, static_cast<float>(kHeight)};
+  left->color = right->color = Vec4(0, 0, 1, 1);
+  Picture half = Frame();
+  EXPECT_EQ(renderer->TrianglesLastFrame() - skyTriangles, boxTriangles) << "only the right box is sent";
+  ExpectRed(At(half, kWidth / 4, kHeight / 2), "outside: left as it was");
+  const Rgb blue = At(half, kWidth * 3 / 4, kHeight / 2);
+  EXPECT_GT(blue.b, 120);
+  EXPECT_LT(blue.r, 60);
+  ExpectColor(At(half, kWidth - 2, 2), SkyAt(kWidth - 2, 2), 6, "the sky inside is cleared and drawn");
+  // Empty again: the whole screen.
+  camera->visibleArea = Rect{};
+  Picture whole = Frame();
+  EXPECT_EQ(renderer->TrianglesLastFrame() - skyTriangles, 2 * boxTriangles);
+  EXPECT_GT(At(whole, kWidth / 4, kHeight / 2).b, 120);
+  (void)sky;
+}
+
 TEST_P(RendererPixels, WarmUpLeavesTheNextFrameAsItWouldHaveBeen) {
   AddBox(Vec3(0, 0, 5), Vec4(1, 0, 0, 1));
   AddBox(Vec3(0.5f, 0, 4), Vec4(0, 0, 1, 0.5f));  // see-through

@@ -126,6 +126,36 @@ TEST_F(GameScreen, TheScopeButtonShowsTheZoomSliderWhichSetsTheRifle) {
   EXPECT_TRUE(screen->spMiniAIM->ActiveSelf());
 }
 
+TEST_F(GameScreen, WhileTheScopeIsUpThePlayersCamerasDrawOnlyWhatItsBarsLeaveOpen) {
+  Start();
+  Object* player = world.FindByTag(Manager::TAG_PLAYER);
+  ASSERT_NE(player, nullptr);
+  std::vector<Camera*> cameras = player->GetAllInDescendants<Camera>(true);
+  ASSERT_EQ(cameras.size(), 2u) << "the view and the rifle's";
+  for (Camera* c : cameras) EXPECT_EQ(c->visibleArea.width, 0) << "the whole screen";
+  Tap(CentreOf("ScopeButton"));
+  Step();
+  for (Camera* c : cameras) {
+    const Rect& a = c->visibleArea;
+    EXPECT_EQ(a.x, 280);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_EQ(a.width, 720);
+    EXPECT_EQ(a.height, 720);
+  }
+  // This frame's opaque bars cover the screen on either side of that area.
+  bool left = false, right = false;
+  for (const PictureDraw& d : Pictures::Queue()) {
+    if (d.picture || d.color != Vec4(0, 0, 0, 1) || d.rect.y > 0 || d.rect.YMax() < 720) continue;
+    left = left || (d.rect.x <= 0 && d.rect.XMax() >= 280);
+    right = right || (d.rect.x <= 1000 && d.rect.XMax() >= 1280);
+  }
+  EXPECT_TRUE(left);
+  EXPECT_TRUE(right);
+  Tap(CentreOf("ScopeButton"));
+  Step();
+  for (Camera* c : cameras) EXPECT_EQ(c->visibleArea.width, 0) << "the whole screen again";
+}
+
 TEST_F(GameScreen, TheBottomRowStaysClearOfTheAdvertBanner) {
   // A phone-sized screen (dpi 320): the banner is 100 pixels, so 100 canvas units at 720 high.
   world.GetScreen().dpi = 320;
