@@ -1,7 +1,8 @@
 #pragma once
 // File operations of the settings store around SQLite: setting a bad file
 // aside with its log files, naming a file so SQLite opens it immutable, and
-// telling whether a path still names the same file. Used by SqliteStore only.
+// telling whether a path still names the same file. Used by the settings store
+// and the local leaderboard's file.
 #include <filesystem>
 #include <string>
 #include <utility>

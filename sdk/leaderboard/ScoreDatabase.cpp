@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/storage/SqliteText.h"
+#include "engine/storage/StoreFiles.h"
 
 namespace sdk {
 namespace {
@@ -66,25 +67,32 @@ std::string UtcNow() {
 }
 
 ScoreDatabase::ScoreDatabase(const std::filesystem::path& folder) {
-  std::string error;
-  bool busy = false;
   if (!folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const auto file = folder / kFileName;
-    persistent_ = OpenFile(file, error, busy);
-    if (!persistent_ && !busy) {
-      // Not a database we can use: keep it for inspection, start afresh.
-      auto aside = file;
-      aside += ".corrupt-" + std::to_string(std::time(nullptr));
-      std::filesystem::rename(file, aside, ec);
-      eng::Log::Error("[Leaderboard] " + file.string() + " is unusable (" + error + "); moved aside to " +
-                      aside.string());
-      persistent_ = !ec && OpenFile(file, error, busy);
+    std::string error;
+    Opened opened = OpenFile(file, error);
+    if (opened == Opened::Damaged) {
+      // Not a database we can use: keep it (with its logs) for inspection, start afresh.
+      std::filesystem::path aside;
+      std::string moveError;
+      if (eng::store_files::MoveAside(file, aside, moveError)) {
+        eng::Log::Error("[Leaderboard] " + file.string() + " is unusable (" + error + "); moved aside to " +
+                        aside.string());
+        opened = OpenFile(file, error);
+      } else {
+        error += "; " + moveError;
+      }
     }
+    persistent_ = opened == Opened::Ok;
+    // A full disk, an I/O error or a lock says nothing about the scores in
+    // the file: it stays as it is for the next run.
     if (!persistent_)
       eng::Log::Warning("[Leaderboard] scores are kept in memory for this run: " + error +
-                        (busy ? " (another copy of the game holds the file)" : ""));
+                        (opened == Opened::Busy     ? " (another copy of the game holds the file)"
+                         : opened == Opened::Failed ? "; the file is left as it is"
+                                                    : ""));
   }
   if (!persistent_) {
     sqlite3_open(":memory:", &db_);
@@ -94,25 +102,50 @@ ScoreDatabase::ScoreDatabase(const std::filesystem::path& folder) {
 
 ScoreDatabase::~ScoreDatabase() { sqlite3_close(db_); }
 
-bool ScoreDatabase::OpenFile(const std::filesystem::path& file, std::string& error, bool& busy) {
+ScoreDatabase::Opened ScoreDatabase::OpenFile(const std::filesystem::path& file, std::string& error) {
   sqlite3_close(db_);
   db_ = nullptr;
+  error.clear();
+  bool damaged = false;
   int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db_, 2000);
     char* message = nullptr;
-    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, &message);
+    // The first read: a file that is not a database, or a damaged one, fails here.
+    std::string verdict;
+    rc = sqlite3_exec(
+        db_, "PRAGMA integrity_check(1);",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+          return 0;
+        },
+        &verdict, &message);
+    if (rc == SQLITE_OK && verdict != "ok") {
+      damaged = true;
+      error = "integrity check failed: " + verdict;
+      rc = SQLITE_CORRUPT;
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, &message);
+      // A sound database laid out otherwise (tables of another program) can never be ours.
+      if (rc == SQLITE_ERROR) damaged = true;
+    }
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "SELECT count(*) FROM score;", nullptr, nullptr, &message);
-    if (message) error = message;
+    if (message && error.empty()) error = message;
     sqlite3_free(message);
   }
-  if (rc == SQLITE_OK) return true;
-  busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+  if (rc == SQLITE_OK) return Opened::Ok;
   if (error.empty()) error = sqlite3_errstr(rc);
   sqlite3_close(db_);
   db_ = nullptr;
-  return false;
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Opened::Busy;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return Opened::Damaged;
+    default: return damaged ? Opened::Damaged : Opened::Failed;
+  }
 }
 
 bool ScoreDatabase::Exec(const char* sql) const {

@@ -2,10 +2,12 @@
 // The local leaderboard's file: `services.db` in the data folder, an SQLite
 // database of its own (beside the settings store) holding the local player's
 // profile and every reported score with the player's name and date.
-// Write-ahead logging, a busy timeout of 2 s. A file that is not a usable
-// database is renamed aside (`services.db.corrupt-<unix seconds>`) and made
-// again; a file that is merely busy (another copy of the game holds it) is
-// never moved: this run keeps its scores in memory and says so in the log.
+// Write-ahead logging, a busy timeout of 2 s. A file that is not a database,
+// fails its integrity check or holds another program's tables is renamed
+// aside with its log files (`services.db.corrupt-<unix seconds>`) and made
+// again. A file that merely cannot be used now (another copy of the game
+// holds it, the disk is full, an I/O error) is never moved: this run keeps its
+// scores in memory, says so in the log, and the next run finds them.
 // Every statement binds its values; nothing from outside becomes SQL text.
 #include <cstdint>
 #include <filesystem>
@@ -53,7 +55,8 @@ class ScoreDatabase {
   std::optional<ScoreRow> OwnBest(const std::string& board) const;
 
  private:
-  bool OpenFile(const std::filesystem::path& file, std::string& error, bool& busy);
+  enum class Opened { Ok, Busy, Damaged, Failed };
+  Opened OpenFile(const std::filesystem::path& file, std::string& error);
   bool Exec(const char* sql) const;
 
   sqlite3* db_ = nullptr;

@@ -13,6 +13,7 @@
 #include "sdk/remote/RemoteLink.h"
 #include "sdk/remoteconfig/LocalRemoteConfig.h"
 #include "support/ServiceFakes.h"
+#include "support/SqliteShim.h"
 
 using namespace holdout;
 using testing_support::WorldFixture;
@@ -344,6 +345,48 @@ TEST_F(LocalBoard, AnUnreadableFileIsMovedAsideAndAFreshOneMade) {
   EXPECT_TRUE(db.Persistent());
   EXPECT_TRUE(log.Contains("moved aside"));
   EXPECT_TRUE(db.AddScore("b", 3));
+}
+
+TEST_F(LocalBoard, AFileThatCannotBeWrittenNowIsKeptForTheNextRun) {
+  {
+    sdk::ScoreDatabase db(folder.path);
+    ASSERT_TRUE(db.AddScore("b", 7));
+  }
+  {
+    eng::test_support::SqliteShim shim;
+    shim.FillDisk();
+    eng::LogCapture log;
+    sdk::ScoreDatabase db(folder.path);
+    EXPECT_FALSE(db.Persistent());
+    EXPECT_FALSE(log.Contains("moved aside"));
+    EXPECT_TRUE(log.Contains("the file is left as it is"));
+    EXPECT_TRUE(db.AddScore("b", 9)) << "the run goes on in memory";
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+    EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
+  sdk::ScoreDatabase db(folder.path);
+  EXPECT_TRUE(db.Persistent());
+  auto top = db.Top("b", 10);
+  ASSERT_EQ(top.size(), 1u) << "the next run finds the scores";
+  EXPECT_EQ(top[0].kills, 7);
+}
+
+TEST_F(LocalBoard, AFileThatFailsItsIntegrityCheckIsMovedAside) {
+  {
+    sdk::ScoreDatabase db(folder.path);
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(db.Keep("b", std::string(200, 'n'), i, "2026-12-01T10:00:00Z", false));
+  }
+  {
+    // Scribble over pages of the board, past the file's header page.
+    std::fstream file(folder.path / "services.db", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(2 * 4096);
+    file << std::string(3 * 4096, '\x5a');
+  }
+  eng::LogCapture log;
+  sdk::ScoreDatabase db(folder.path);
+  EXPECT_TRUE(db.Persistent());
+  EXPECT_TRUE(log.Contains("moved aside")) << "a file that fails its integrity check goes";
+  EXPECT_TRUE(db.Top("b", 10).empty());
 }
 
 TEST_F(StandIns, AnalyticsLinesAreJsonWithTheirSessionAndNothingBeforeStart) {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "storage/SqliteShim.h"
+#include "support/SqliteShim.h"
 #include "storage/StoreFixture.h"
 
 namespace eng {

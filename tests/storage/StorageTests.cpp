@@ -18,7 +18,7 @@
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Json.h"
 #include "engine/storage/SqliteStore.h"
-#include "storage/SqliteShim.h"
+#include "support/SqliteShim.h"
 #include "storage/StoreFixture.h"
 
 namespace eng {

@@ -3,8 +3,10 @@
 // and lets a test watch and steer the moments where races happen: it counts
 // the sleeps connections take while waiting for a lock, and runs a test's
 // action at the N-th time a connection lets go of a database file's lock, or
-// at the first sleep. Registered as the default layer while it lives, so the
-// store under test uses it without knowing.
+// at the first sleep. It can also play a full disk: every write, growth and
+// new shared-memory page then fails as the default layer fails on ENOSPC.
+// Registered as the default layer while it lives, so the store under test
+// uses it without knowing.
 #include <sqlite3.h>
 
 #include <functional>
@@ -41,6 +43,9 @@ class SqliteShim {
   }
   /// Runs `action` at the next sleep a connection takes, once.
   void AtSleep(std::function<void()> action) { at_sleep_ = std::move(action); }
+  /// From now on, writes and file growth fail with SQLITE_FULL and new
+  /// shared-memory pages with SQLITE_IOERR_SHMSIZE, as on a full disk.
+  void FillDisk(bool full = true) { diskFull_ = full; }
   /// Sleeps taken (waiting for a lock) since the shim was made or last reset.
   int Sleeps() const { return sleeps_; }
   void ResetSleeps() { sleeps_ = 0; }
@@ -76,12 +81,28 @@ class SqliteShim {
     return rc;
   }
 
+  static int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+    return current_->diskFull_ ? SQLITE_FULL : M(f)->xWrite(Real(f), p, n, at);
+  }
+  static int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+    sqlite3_int64 now = 0;
+    if (current_->diskFull_ && M(f)->xFileSize(Real(f), &now) == SQLITE_OK && size > now) return SQLITE_FULL;
+    return M(f)->xTruncate(Real(f), size);
+  }
+  static int ShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    if (current_->diskFull_ && extend) {
+      *out = nullptr;
+      return SQLITE_IOERR_SHMSIZE;
+    }
+    return M(f)->xShmMap(Real(f), page, size, extend, out);
+  }
+
   static inline const sqlite3_io_methods kMethods = {
       3,
       [](sqlite3_file* f) { return M(f)->xClose(Real(f)); },
       [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) { return M(f)->xRead(Real(f), p, n, at); },
-      [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) { return M(f)->xWrite(Real(f), p, n, at); },
-      [](sqlite3_file* f, sqlite3_int64 size) { return M(f)->xTruncate(Real(f), size); },
+      &Write,
+      &Truncate,
       [](sqlite3_file* f, int flags) { return M(f)->xSync(Real(f), flags); },
       [](sqlite3_file* f, sqlite3_int64* size) { return M(f)->xFileSize(Real(f), size); },
       [](sqlite3_file* f, int level) { return M(f)->xLock(Real(f), level); },
@@ -90,9 +111,7 @@ class SqliteShim {
       [](sqlite3_file* f, int op, void* arg) { return M(f)->xFileControl(Real(f), op, arg); },
       [](sqlite3_file* f) { return M(f)->xSectorSize(Real(f)); },
       [](sqlite3_file* f) { return M(f)->xDeviceCharacteristics(Real(f)); },
-      [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-        return M(f)->xShmMap(Real(f), page, size, extend, out);
-      },
+      &ShmMap,
       [](sqlite3_file* f, int offset, int n, int flags) { return M(f)->xShmLock(Real(f), offset, n, flags); },
       [](sqlite3_file* f) { M(f)->xShmBarrier(Real(f)); },
       [](sqlite3_file* f, int remove) { return M(f)->xShmUnmap(Real(f), remove); },
@@ -104,6 +123,7 @@ class SqliteShim {
   sqlite3_vfs* base_ = nullptr;
   sqlite3_vfs vfs_{};
   int sleeps_ = 0;
+  bool diskFull_ = false;
   int unlocks_left_ = 0;
   std::function<void()> at_unlock_;
   std::function<void()> at_sleep_;
