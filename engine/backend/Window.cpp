@@ -1,6 +1,8 @@
 #include "engine/backend/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -302,6 +305,26 @@ bool VideoAvailable() {
   return true;
 }
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer: the GL driver keeps allocations it never
+// frees, and is unloaded before the leak check runs at exit, so the check
+// could not tell its leaks from ours. Pinned, the driver stays mapped and the
+// tests' suppressions name it by its module.
+void PinGlDriver() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.ends_with("_dri.so")) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void PinGlDriver() {}
+#endif
+}  // namespace
+
 GlWindow::GlWindow(const WindowOptions& o) {
   if (!StartVideo()) return;
   videoStarted_ = true;
@@ -343,6 +366,7 @@ GlWindow::GlWindow(const WindowOptions& o) {
   }
   SDL_GL_MakeCurrent(window_, context_);
   EndGlDriverPreload();  // the context holds the driver now
+  PinGlDriver();
   if (o.vsync && o.benchFrames <= 0) {
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive where offered
   } else {

@@ -24,7 +24,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
             -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-panels -P ${CMAKE_CURRENT_LIST_FILE})
   # The GL driver keeps allocations it never frees (see tests/CMakeLists.txt).
   set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
-    PROPERTIES TIMEOUT 600 ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0")
+    PROPERTIES TIMEOUT 600 ENVIRONMENT "${HOLDOUT_WINDOW_LSAN}")
   return()
 endif()
 
