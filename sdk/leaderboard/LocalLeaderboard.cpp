@@ -6,7 +6,12 @@
 namespace sdk {
 
 LocalLeaderboard::LocalLeaderboard(const std::filesystem::path& dataFolder, std::string playerName)
-    : db_(dataFolder), playerName_(std::move(playerName)) {}
+    : dataFolder_(dataFolder), playerName_(std::move(playerName)) {}
+
+ScoreDatabase& LocalLeaderboard::Database() const {
+  if (!db_) db_ = std::make_unique<ScoreDatabase>(dataFolder_);
+  return *db_;
+}
 
 void LocalLeaderboard::Initialize(const holdout::GameServicesConfig& config) { debug_ = config.debugLogging; }
 
@@ -16,8 +21,8 @@ void LocalLeaderboard::Activate() {
 }
 
 void LocalLeaderboard::AuthenticateLocalUser(std::function<void(bool)> done) {
-  const bool first = !db_.HasProfile();
-  const bool ok = db_.SignIn(playerName_);
+  const bool first = !Database().HasProfile();
+  const bool ok = Database().SignIn(playerName_);
   if (ok && first) eng::Log::Info("[Leaderboard] created the local player profile '" + playerName_ + "'");
   if (CurrentRemoteLink().Online() && ok) return CurrentRemoteLink().SignIn(playerName_, std::move(done));
   ServiceHost::Current().Post([done = std::move(done), ok] {
@@ -26,7 +31,7 @@ void LocalLeaderboard::AuthenticateLocalUser(std::function<void(bool)> done) {
 }
 
 void LocalLeaderboard::ReportScore(int64_t score, const std::string& boardId, std::function<void(bool)> done) {
-  const bool ok = db_.AddScore(boardId, score);
+  const bool ok = Database().AddScore(boardId, score);
   if (debug_) eng::Log::Info("[Leaderboard] kept " + std::to_string(score) + " on " + boardId);
   if (CurrentRemoteLink().Online()) return CurrentRemoteLink().ReportScore(boardId, score, std::move(done));
   ServiceHost::Current().Post([done = std::move(done), ok] {
@@ -35,10 +40,10 @@ void LocalLeaderboard::ReportScore(int64_t score, const std::string& boardId, st
 }
 
 LeaderboardView LocalLeaderboard::ViewOf(const std::string& boardId) const {
-  LeaderboardView view{boardId, db_.Top(boardId, kRows), std::nullopt, ""};
+  LeaderboardView view{boardId, Database().Top(boardId, kRows), std::nullopt, ""};
   bool ownListed = false;
   for (auto& row : view.top) ownListed |= row.own;
-  if (!ownListed) view.ownBelow = db_.OwnBest(boardId);
+  if (!ownListed) view.ownBelow = Database().OwnBest(boardId);
   return view;
 }
 

@@ -39,7 +39,9 @@ class LocalLeaderboard : public holdout::GameServices,
  public:
   static constexpr int kRows = 10;
 
-  /// Keeps scores in `dataFolder`/services.db (in memory when empty) for `playerName`.
+  /// Keeps scores in `dataFolder`/services.db (in memory when empty) for
+  /// `playerName`. The file is opened on first use, not before: nothing of
+  /// the services may touch the data folder until the player has agreed.
   LocalLeaderboard(const std::filesystem::path& dataFolder, std::string playerName);
 
   // GameServices
@@ -61,10 +63,11 @@ class LocalLeaderboard : public holdout::GameServices,
   /// The open overlay's contents, if it is open.
   const std::optional<LeaderboardView>& Shown() const { return view_; }
   void Close() { view_.reset(); }
-  ScoreDatabase& Database() { return db_; }
+  ScoreDatabase& Database() const;
 
  private:
-  ScoreDatabase db_;
+  std::filesystem::path dataFolder_;
+  mutable std::unique_ptr<ScoreDatabase> db_;  // opened by Database()
   std::string playerName_;
   bool debug_ = false;
   std::optional<LeaderboardView> view_;

@@ -69,20 +69,24 @@ class Statement {
 
 }  // namespace
 
-Outbox::Outbox(const std::filesystem::path& folder) {
+Outbox::Outbox(const std::filesystem::path& folder) : folder_(folder) {}
+
+sqlite3* Outbox::Db() {
+  if (db_) return db_;
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::filesystem::path file = folder / kFileName;
+  std::filesystem::create_directories(folder_, ec);
+  std::filesystem::path file = folder_ / kFileName;
   persistent_ = Open(file.string());
   if (persistent_) {
     // Holds the player's tokens: readable by the player alone.
     chmod(file.c_str(), S_IRUSR | S_IWUSR);
-    return;
+    return db_;
   }
   eng::Log::Error("[Services] - " + file.string() + " cannot be used; undelivered reports are kept in memory only");
   sqlite3_close(db_);
   db_ = nullptr;
   Open(":memory:");
+  return db_;
 }
 
 Outbox::~Outbox() { sqlite3_close(db_); }
@@ -103,34 +107,34 @@ bool Outbox::Exec(const char* sql) {
 }
 
 int64_t Outbox::Add(const std::string& kind, const std::string& body) {
-  if (!Statement(db_, "INSERT INTO outbox (kind, body) VALUES (?, ?)").Bind(kind).Bind(body).Run()) return 0;
-  return sqlite3_last_insert_rowid(db_);
+  if (!Statement(Db(), "INSERT INTO outbox (kind, body) VALUES (?, ?)").Bind(kind).Bind(body).Run()) return 0;
+  return sqlite3_last_insert_rowid(Db());
 }
 
 std::vector<Outbox::Item> Outbox::Oldest(size_t limit) {
   std::vector<Item> items;
-  Statement s(db_, "SELECT id, kind, body FROM outbox ORDER BY id LIMIT ?");
+  Statement s(Db(), "SELECT id, kind, body FROM outbox ORDER BY id LIMIT ?");
   s.Bind(static_cast<int64_t>(limit));
   while (s.Row()) items.push_back({s.Int(0), s.Text(1), s.Text(2)});
   return items;
 }
 
-void Outbox::Remove(int64_t id) { Statement(db_, "DELETE FROM outbox WHERE id = ?").Bind(id).Run(); }
+void Outbox::Remove(int64_t id) { Statement(Db(), "DELETE FROM outbox WHERE id = ?").Bind(id).Run(); }
 
 size_t Outbox::Count() {
-  Statement s(db_, "SELECT COUNT(*) FROM outbox");
+  Statement s(Db(), "SELECT COUNT(*) FROM outbox");
   return s.Row() ? static_cast<size_t>(s.Int(0)) : 0;
 }
 
 std::optional<Credentials> Outbox::CredentialsFor(const std::string& server) {
-  Statement s(db_, "SELECT player_id, token FROM credentials WHERE server = ?");
+  Statement s(Db(), "SELECT player_id, token FROM credentials WHERE server = ?");
   s.Bind(server);
   if (!s.Row()) return std::nullopt;
   return Credentials{s.Text(0), s.Text(1)};
 }
 
 void Outbox::SaveCredentials(const std::string& server, const Credentials& c) {
-  Statement(db_, "INSERT OR REPLACE INTO credentials (server, player_id, token) VALUES (?, ?, ?)")
+  Statement(Db(), "INSERT OR REPLACE INTO credentials (server, player_id, token) VALUES (?, ?, ?)")
       .Bind(server)
       .Bind(c.playerId)
       .Bind(c.token)
@@ -138,7 +142,7 @@ void Outbox::SaveCredentials(const std::string& server, const Credentials& c) {
 }
 
 void Outbox::ForgetCredentials(const std::string& server) {
-  Statement(db_, "DELETE FROM credentials WHERE server = ?").Bind(server).Run();
+  Statement(Db(), "DELETE FROM credentials WHERE server = ?").Bind(server).Run();
 }
 
 }  // namespace sdk
@@ -149,7 +153,7 @@ void Outbox::KeepBoard(const std::string& server, const std::string& board, cons
   nlohmann::json rows = nlohmann::json::array();
   for (const BoardRow& r : kept.rows)
     rows.push_back({{"rank", r.rank}, {"playerId", r.playerId}, {"name", r.name}, {"score", r.score}, {"date", r.date}});
-  Statement(db_, "INSERT OR REPLACE INTO fetched_boards (server, board, rows, fetched) VALUES (?, ?, ?, ?)")
+  Statement(Db(), "INSERT OR REPLACE INTO fetched_boards (server, board, rows, fetched) VALUES (?, ?, ?, ?)")
       .Bind(server)
       .Bind(board)
       .Bind(rows.dump())
@@ -158,7 +162,7 @@ void Outbox::KeepBoard(const std::string& server, const std::string& board, cons
 }
 
 std::optional<Outbox::KeptBoard> Outbox::BoardFor(const std::string& server, const std::string& board) {
-  Statement s(db_, "SELECT rows, fetched FROM fetched_boards WHERE server = ? AND board = ?");
+  Statement s(Db(), "SELECT rows, fetched FROM fetched_boards WHERE server = ? AND board = ?");
   s.Bind(server).Bind(board);
   if (!s.Row()) return std::nullopt;
   nlohmann::json rows = nlohmann::json::parse(s.Text(0), nullptr, false);

@@ -33,7 +33,9 @@ class Outbox {
     std::string body;  ///< JSON text: the request body without the player's id
   };
 
-  /// Opens or creates `folder/services.db` (creating `folder`). Never fails.
+  /// Keeps its items in `folder/services.db`, opened (and `folder` and the
+  /// file created) on first use, not before: nothing of the services may
+  /// touch the data folder until the player has agreed. Never fails.
   explicit Outbox(const std::filesystem::path& folder);
   ~Outbox();
   Outbox(const Outbox&) = delete;
@@ -62,11 +64,16 @@ class Outbox {
   std::optional<KeptBoard> BoardFor(const std::string& server, const std::string& board);
 
   /// True when the file is in use (false: the in-memory stand-in).
-  bool Persistent() const { return persistent_; }
+  bool Persistent() {
+    Db();
+    return persistent_;
+  }
 
  private:
+  sqlite3* Db();  // the open database, opened on first use
   bool Open(const std::string& file);
   bool Exec(const char* sql);
+  std::filesystem::path folder_;
   sqlite3* db_ = nullptr;
   bool persistent_ = false;
 };

@@ -2,6 +2,7 @@
 #   "member op value"  against the JSON summary (op: == != >= > <= <)
 #   "log: text"        standard error contains text
 #   "exit == N"        the exit status
+#   "file: NAME"       DATA/NAME exists after the run ("no file: NAME": it does not)
 file(REMOVE_RECURSE ${DATA})
 execute_process(COMMAND ${BINARY} ${ARGS} --data-dir ${DATA}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -23,6 +24,13 @@ endif()
 foreach(want IN LISTS EXPECT)
   if(want MATCHES "^exit ")
     continue()
+  elseif(want MATCHES "^(no )?file: (.*)$")
+    set(absent "${CMAKE_MATCH_1}")
+    if(absent AND EXISTS ${DATA}/${CMAKE_MATCH_2})
+      message(FATAL_ERROR "the run left ${CMAKE_MATCH_2} in its data folder")
+    elseif(NOT absent AND NOT EXISTS ${DATA}/${CMAKE_MATCH_2})
+      message(FATAL_ERROR "the run left no ${CMAKE_MATCH_2} in its data folder")
+    endif()
   elseif(want MATCHES "^log: (.*)$")
     string(FIND "${err}" "${CMAKE_MATCH_1}" at)
     if(at EQUAL -1)

@@ -37,6 +37,14 @@ holdout_e2e(AdFillOutsideZeroToOneExitsWithStatusTwo
 holdout_e2e(InputScriptThatIsNoRegularFileExitsWithStatusTwo
   ARGS --headless --seconds 1 --input-script ${CMAKE_CURRENT_LIST_DIR}/scripts
   EXPECT "exit == 2" "log: scripts: not a regular file")
+# Nothing of the services touches the data folder before the player agrees
+# (the menu waits on its consent panel); then the leaderboard's file is made.
+holdout_e2e(NothingOfTheServicesIsKeptBeforeConsent
+  ARGS --headless --seconds 3 --services-url http://127.0.0.1:9
+  EXPECT "scene == 1" "file: settings.db" "no file: services.db" "no file: analytics.jsonl")
+holdout_e2e(TheServicesKeepTheirFileOnceConsentIsGiven
+  ARGS --headless --seconds 3 --accept-consent
+  EXPECT "scene == 1" "file: services.db")
 holdout_e2e(NoDisplaySaysHowToPlayHeadless
   ARGS --seconds 1
   UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
