@@ -165,8 +165,13 @@ case "$cmd" in
   test)
     install_missing
     build
+    # Test names are sentences: their progress lines are fitted to the
+    # terminal (120 columns when it is not one); pipefail keeps ctest's status.
+    width=120
+    [ -t 2 ] && width=$(tput cols 2>/dev/null || echo 120)
+    lines=$PWD/tests/ctest_lines.awk
     cd "$BUILD_DIR"
-    exec ctest --output-on-failure -j "$JOBS" "$@"
+    ctest --output-on-failure -j "$JOBS" "$@" | awk -v WIDTH="$width" -f "$lines"
     ;;
   bench)
     install_missing
