@@ -90,6 +90,8 @@ std::vector<eng::UiElement> ServiceHost::Elements() {
   };
   for (size_t i = 0; i < overlays_.size(); ++i)
     if (auto o = overlays_[i].lock(); o && !o->Showing() && o->DrawsWhenHidden()) draw(*o);
+  if (OverlayShowing())  // it takes every tap: what stays on screen under it takes none
+    for (eng::UiElement& e : recording.elements) e.interactive = false;
   for (size_t i = 0; i < overlays_.size(); ++i)
     if (auto o = overlays_[i].lock(); o && o->Showing()) draw(*o);
   art::SetRecording(nullptr);
