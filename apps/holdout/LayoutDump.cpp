@@ -14,8 +14,8 @@ std::vector<eng::UiElement> ScreenElements(eng::World& world) {
   return out;
 }
 
-nlohmann::json LayoutJson(const std::vector<eng::UiElement>& elements) {
-  auto rect = [](const eng::Rect& r) { return nlohmann::json::array({r.x, r.y, r.width, r.height}); };
+nlohmann::json LayoutJson(const std::vector<eng::UiElement>& elements, eng::Vec2 offset) {
+  auto rect = [&](const eng::Rect& r) { return nlohmann::json::array({r.x + offset.x, r.y + offset.y, r.width, r.height}); };
   nlohmann::json out = nlohmann::json::array();
   for (const eng::UiElement& e : elements) {
     nlohmann::json j{{"panel", e.panel}, {"name", e.name}, {"path", e.path}, {"kind", e.kind},
@@ -29,7 +29,9 @@ nlohmann::json LayoutJson(const std::vector<eng::UiElement>& elements) {
 
 bool WriteLayoutDump(eng::World& world, const std::string& path, std::string& error) {
   std::ofstream file(path, std::ios::trunc);
-  if (file) file << LayoutJson(ScreenElements(world)).dump(1) << '\n';
+  const eng::Screen& s = world.GetScreen();
+  const eng::Vec2 offset(static_cast<float>(s.left), static_cast<float>(s.windowHeight - s.bottom - s.height));
+  if (file) file << LayoutJson(ScreenElements(world), offset).dump(1) << '\n';
   if (!file) {
     error = "cannot write the layout dump " + path;
     return false;

@@ -17,10 +17,13 @@ namespace app {
 std::vector<eng::UiElement> ScreenElements(eng::World& world);
 
 /// The elements as a JSON array of {"panel", "name", "path", "kind", "text",
-/// "rect": [x, y, w, h], "interactive"} (and "textRect" where a text was laid out).
-nlohmann::json LayoutJson(const std::vector<eng::UiElement>& elements);
+/// "rect": [x, y, w, h], "interactive"} (and "textRect" where a text was
+/// laid out), each rect moved by `offset` pixels.
+nlohmann::json LayoutJson(const std::vector<eng::UiElement>& elements, eng::Vec2 offset = eng::Vec2(0));
 
-/// Writes LayoutJson of the screen now to `path`; false (with `error` set) when it cannot be written.
+/// Writes LayoutJson of the screen now to `path`, in the window's pixels
+/// (origin at its top-left: a band of a narrow window starts lower down);
+/// false (with `error` set) when it cannot be written.
 bool WriteLayoutDump(eng::World& world, const std::string& path, std::string& error);
 
 }  // namespace app
