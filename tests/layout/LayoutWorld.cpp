@@ -1,5 +1,6 @@
 #include "layout/LayoutWorld.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ControlsHint.h"
@@ -65,6 +66,17 @@ std::vector<std::string> LayoutFaults(const std::vector<eng::UiElement>& element
     for (size_t j = i + 1; j < elements.size(); ++j)
       if (elements[i].interactive && elements[j].interactive && OverlapArea(elements[i].rect, elements[j].rect) > 1)
         faults.push_back("overlap: " + Describe(elements[i]) + " and " + Describe(elements[j]));
+  // Texts of one panel written over one another: a wave number under the
+  // kills, say. (A panel in front may cover another's texts: a prompt's card.)
+  for (size_t i = 0; i < elements.size(); ++i)
+    for (size_t j = i + 1; j < elements.size(); ++j) {
+      const eng::UiElement &a = elements[i], &b = elements[j];
+      if (a.kind != "label" || b.kind != "label" || a.panel != b.panel || !a.textRect || !b.textRect) continue;
+      // A text's picture is a line tall: the blank above and below its glyphs may touch the next line's.
+      const float smaller = std::min(a.textRect->width * a.textRect->height, b.textRect->width * b.textRect->height);
+      if (OverlapArea(*a.textRect, *b.textRect) > 0.2f * smaller)
+        faults.push_back("texts over one another: " + Describe(a) + " and " + Describe(b));
+    }
   return faults;
 }
 

@@ -42,7 +42,7 @@ class LayoutWorld {
 /// What is wrong with a screen's layout, one line per fault; empty when it is sound:
 ///  - a button, slider or label reaches outside the screen;
 ///  - two interactive elements overlap (the advert banner is one: a tap on it is the advert's);
-///  - a text runs outside its label's box (or its button).
+///  - a text runs outside its label's box (or its button), or over another text.
 std::vector<std::string> LayoutFaults(const std::vector<eng::UiElement>& elements, int width, int height);
 
 }  // namespace testing_support
