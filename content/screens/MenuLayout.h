@@ -14,7 +14,7 @@ class MenuLayout : public eng::Component<MenuLayout> {
  public:
   static constexpr float kEdge = 40;   ///< units from a card to its screen edge
   static constexpr float kGap = 24;    ///< units from a card to the centre column
-  static constexpr float kNarrowestCentre = 300;
+  static constexpr float kNarrowestCentre = 330;
 
   /// The centre column's buttons and the two side cards (scene data).
   eng::Ref<holdout::UiRect> play, leaderboard, leftCard, rightCard;
