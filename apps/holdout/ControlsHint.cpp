@@ -19,7 +19,7 @@ ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, cons
   // crosshair and of the advert banner (in the HUD's bottom row when it has one).
   Object* row = hud.FindChild(content::kHudBottomRow);
   Object* o = world.CreateObject("ControlsHint", row ? row : &hud);
-  o->Add<UiRect>()->Place(Vec2(0.5f, 0), Vec2(0, 62), Vec2(600, 110));
+  o->Add<UiRect>()->Place(Vec2(0.5f, 0), Vec2(0, kLow), Vec2(kWidth, 110));
   UiGroup* group = o->Add<UiGroup>();
   group->alpha = 0;
   group->blocksTouches = false;
@@ -32,10 +32,10 @@ ControlsHint* ControlsHint::ShowOnce(Object& hud, const std::string& first, cons
   for (const std::string* text : {&first, &second}) {
     Object* row = world.CreateObject("Line", o);
     UiRect* box = row->Add<UiRect>();
-    box->Place(Vec2(0.5f, line == 0 ? 0.71f : 0.27f), Vec2(0), Vec2(580, 38));
+    box->Place(Vec2(0.5f, line == 0 ? 0.71f : 0.27f), Vec2(0), Vec2(kWidth - 20, 38));
     UiLabel* label = row->Add<UiLabel>();
     label->text = *text;
-    label->fontSize = line == 0 ? 24 : 20;
+    label->fontSize = line == 0 ? 22 : 19;
     label->bold = line == 0;
     label->color = line == 0 ? Vec4(1.0f, 0.93f, 0.80f, 1.0f) : Vec4(1.0f, 0.78f, 0.60f, 0.95f);
     ++line;
@@ -58,6 +58,10 @@ void ControlsHint::OnFrame() {
     return;
   }
   if (UiGroup* group = Owner().Get<UiGroup>()) group->alpha = alpha;
+  // Between the radar and the scope button where they leave room (16:9 and
+  // wider), else above them.
+  const UiCanvas* canvas = Owner().GetInAncestors<UiCanvas>();
+  if (UiRect* box = Owner().Get<UiRect>(); box && canvas) box->position.y = canvas->Size().x >= kRoomBeside ? kLow : kHigh;
 }
 
 }  // namespace app

@@ -14,6 +14,10 @@ class ControlsHint : public holdout::Component<ControlsHint> {
   static constexpr const char* KEY_SHOWN = "keyControlsHintShown";
   /// Seconds of fade in, of full view and of fade out.
   static constexpr float kFadeIn = 0.4f, kHold = 6.0f, kFadeOut = 1.2f;
+  /// Its width, and the heights of its bottom edge (canvas units): low between
+  /// the radar and the scope button on a canvas at least kRoomBeside wide,
+  /// else high, above them.
+  static constexpr float kWidth = 600, kLow = 62, kHigh = 236, kRoomBeside = 212 + 20 + kWidth + 20 + 322;
 
   /// Builds the hint under `hud` (the HUD panel) with two lines of text and marks it seen, unless
   /// the settings say it was seen already; then returns null and builds nothing. Main thread.

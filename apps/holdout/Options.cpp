@@ -77,7 +77,10 @@ Options:
                      drag: the mouse acts as a finger, as on a phone
   --fullscreen       start fullscreen (F11 or Alt+Enter toggles)
   --windowed         start in a window (default)
-  --size WxH         window size (default 1280x720)
+  --size WxH         window size (default 1280x720); a headless run lays its screens out
+                     for that size too
+  --dump-layout F    at the end of the run, write every button, slider, label and image on
+                     screen to F as JSON (screen pixels, origin top-left)
   --screenshot PATH  write a PNG of the screen at the game time given by --at
   --at SECONDS       game time of --screenshot, paused seconds included (default: the first
                      frame; the limit of --seconds holds)
@@ -191,6 +194,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
         return r.error = "--size takes WIDTHxHEIGHT (at least 160x120), not '" + v + "'", r;
       o.width = static_cast<int>(w);
       o.height = static_cast<int>(h);
+    } else if (a == "--dump-layout") {
+      if (!value(v)) return r;
+      if (v.empty()) return r.error = "--dump-layout needs a file path", r;
+      o.dumpLayout = v;
     } else if (a == "--screenshot") {
       if (!value(v)) return r;
       if (v.empty()) return r.error = "--screenshot needs a file path", r;

@@ -34,6 +34,7 @@ struct Options {
   int crowd = 0;
   std::string inputScript;  ///< --input-script: timed input to replay
   std::string recordInput;  ///< --record-input: where to write the session's input
+  std::string dumpLayout;   ///< --dump-layout: where to write the screen's elements at the end
   // The offline services (unset: the environment, else their defaults).
   std::optional<std::string> playerName;
   std::optional<double> adFill;

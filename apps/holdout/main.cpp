@@ -13,6 +13,7 @@
 
 #include "Autoplay.h"
 #include "InputSession.h"
+#include "LayoutDump.h"
 #include "engine/backend/LinkOpener.h"
 #include "engine/backend/GlDriverPreload.h"
 #include "engine/backend/Window.h"
@@ -80,6 +81,15 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, d
   return s;
 }
 
+// --dump-layout: the screen's elements next to the summary; false (logged) when it cannot be written.
+bool DumpLayout(eng::World& world, const app::Options& o) {
+  if (o.dumpLayout.empty()) return true;
+  std::string error;
+  if (app::WriteLayoutDump(world, o.dumpLayout, error)) return true;
+  std::fprintf(stderr, "holdout: %s\n", error.c_str());
+  return false;
+}
+
 int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& input) {
   const float dt = static_cast<float>(o.dt);
   long long frames = 0;
@@ -102,7 +112,7 @@ int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& inp
   nlohmann::json summary = Summary(world, frames, wallMicros, maxFrameMicros);
   if (residentAtMinute >= 0) summary["residentAfterFirstMinuteMB"] = residentAtMinute;
   std::cout << summary.dump() << std::endl;
-  return 0;
+  return DumpLayout(world, o) ? 0 : 2;
 }
 
 // How to play when no window can be shown.
@@ -156,7 +166,10 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   };
   int status = eng::RunWindowed(world, w, hooks);
   input.Finish(world);
-  if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) std::cout << Summary(world, frames, wallMicros, maxFrameMicros).dump() << std::endl;
+  if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) {
+    std::cout << Summary(world, frames, wallMicros, maxFrameMicros).dump() << std::endl;
+    if (!DumpLayout(world, o)) status = 2;
+  }
   return status;
 }
 
@@ -229,6 +242,10 @@ int main(int argc, char** argv) {
     content::SetPlatform(o.platform == "amazon" ? holdout::Manager::Platform::Amazon
                          : o.platform == "ios"  ? holdout::Manager::Platform::iOS
                                                 : holdout::Manager::Platform::Android);
+  // The first scene is built for the screen it will show on: the headless
+  // run's --size, or the window's size (the window corrects it if its
+  // drawable turns out otherwise, as on a high-density display).
+  world.SetScreenSize(o.width, o.height);
   content::RegisterScenes(world);
   content::StartAt(world, o.scene, o.wave);
   if (o.crowd > 0)

@@ -82,7 +82,12 @@ UiButton* CanvasBuilder::Button(Object* parent, const std::string& name, Vec2 an
   }
   if (!text.empty()) {
     UiLabel* label = Label(&box->Owner(), "Text", text, size.y * 0.42f, kCream);
-    if (icon) label->Box()->position.x = size.y * 0.3f;
+    if (icon) {
+      // The text centres in what the icon leaves, so a narrow button's text never runs over it.
+      const float inset = size.y * (0.28f + 0.5f + 0.06f);
+      label->Box()->position.x = inset * 0.5f;
+      label->Box()->size.x = -inset;
+    }
   }
   return button;
 }

@@ -164,7 +164,7 @@ void BuildGameOver(Builder& b, Object* canvas, GUIGameLogic* screen) {
   Object* over = b.world.CreateObject("AboveBanner", panel);
   over->Add<UiRect>()->Fill();
   over->Add<BannerClearance>();
-  UiLabel* title = b.Label(&b.Box(over, "Title", Vec2(0.5f, 1), Vec2(0, -90), Vec2(1000, 140))->Owner(), "Text",
+  UiLabel* title = b.Label(&b.Box(over, "Title", Vec2(0.5f, 1), Vec2(0, -90), Vec2(900, 140))->Owner(), "Text",
                            "GAME OVER", 110, kBlood);
   title->effect = UiLabel::Effect::Outline;
   title->effectColor = Vec4(0, 0, 0, 0.8f);

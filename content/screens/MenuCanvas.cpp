@@ -4,6 +4,8 @@
 #include "content/art/MenuPictures.h"
 #include "content/art/Pictures.h"
 #include "content/screens/CanvasBuilder.h"
+#include "content/screens/MenuLayout.h"
+#include "ui/game/BannerClearance.h"
 #include "ui/menu/AndroidBackButton.h"
 #include "ui/menu/BannerMarginPatch.h"
 #include "ui/menu/CoppaPanel.h"
@@ -62,19 +64,23 @@ void BuildTitle(Builder& b, Object* canvas) {
   backdrop->Add<UiRect>()->Fill();
   b.Image(b.Band(backdrop, "TopShade", true, 420), FadePicture(), Vec4(0.05f, 0.0f, 0.02f, 0.78f));
   b.Image(b.Band(backdrop, "BottomShade", false, 330), FadePicture(true), Vec4(0, 0, 0, 0.75f));
-  UiLabel* title = b.Label(&b.Box(backdrop, "Title", Vec2(0.5f, 1), Vec2(0, -60), Vec2(1000, 170))->Owner(), "Text",
+  UiLabel* title = b.Label(&b.Box(backdrop, "Title", Vec2(0.5f, 1), Vec2(0, -55), Vec2(900, 180))->Owner(), "Text",
                            "HOLDOUT", 150, Vec4(1.0f, 0.92f, 0.78f, 1));
   title->effect = UiLabel::Effect::Outline;
   title->effectColor = Vec4(0.35f, 0.03f, 0.02f, 0.85f);
   title->effectSize = 6;
-  b.Label(&b.Box(backdrop, "Tagline", Vec2(0.5f, 1), Vec2(0, -236), Vec2(1000, 40))->Owner(), "Text",
+  b.Label(&b.Box(backdrop, "Tagline", Vec2(0.5f, 1), Vec2(0, -236), Vec2(900, 40))->Owner(), "Text",
           "They come at dusk. Hold the line as long as you can.", 26, Vec4(1.0f, 0.85f, 0.7f, 0.9f), false);
 }
 
 void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
-  Object* main = &b.Panel(canvas, "Menu")->Owner();
-  menu->pnMenu = main;
-  b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 168), Vec2(380, 92), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
+  Object* panel = &b.Panel(canvas, "Menu")->Owner();
+  menu->pnMenu = panel;
+  // Everything sits in what the advert banner leaves free at the bottom.
+  Object* main = b.world.CreateObject("AboveBanner", panel);
+  main->Add<UiRect>()->Fill();
+  main->Add<BannerClearance>()->freeBelow = 70;  // the cards' bottom edges, less a margin
+  UiButton* play = b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 168), Vec2(380, 92), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
   UiButton* board = b.Button(main, "Leaderboard", Vec2(0.5f, 0), Vec2(0, 92), Vec2(380, 64), Fn::PlayServices, kGlass,
                              TrophyIconPicture(), "LEADERBOARD");
   if (Object* icon = board->Owner().FindChild("Icon")) {
@@ -116,6 +122,12 @@ void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   CrossPromoObject* promo = promoHolder->Add<CrossPromoObject>();
   promo->crossPromoButton = card;
   promo->crossPromoImage = picture;
+
+  MenuLayout* fit = panel->Add<MenuLayout>();
+  fit->play = play->Owner().Get<UiRect>();
+  fit->leaderboard = board->Owner().Get<UiRect>();
+  fit->leftCard = more->Get<UiRect>();
+  fit->rightCard = card->Owner().Get<UiRect>();
 }
 
 void BuildPrompts(Builder& b, Object* canvas, GUIMenuLogic* menu) {
@@ -165,7 +177,7 @@ void BuildConsent(Builder& b, Object* canvas) {
   b.Panel(card, Vec4(0.13f, 0.07f, 0.12f, 1.0f), 24);
   Object* c = &card->Owner();
   b.Label(&b.Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -40), Vec2(700, 70))->Owner(), "Text", "BEFORE YOU PLAY", 46, kCream);
-  UiLabel* body = b.Label(&b.Box(c, "Body", Vec2(0.5f, 1), Vec2(0, -120), Vec2(680, 130))->Owner(), "Text",
+  UiLabel* body = b.Label(&b.Box(c, "Body", Vec2(0.5f, 1), Vec2(0, -120), Vec2(710, 130))->Owner(), "Text",
                           "Holdout keeps an online leaderboard, counts a few game\nevents and shows adverts. None of "
                           "these start until you\naccept our Privacy Policy and Terms of Use.",
                           23, kCaption, false);

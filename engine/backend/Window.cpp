@@ -83,8 +83,10 @@ struct Loop {
   void Emit(const InputEvent& e) {
     if (hooks.onInput) hooks.onInput(e);
   }
-  // SDL reports mouse positions in window points from the top-left.
-  Vec2 MousePixels(int x, int y) const {
+  // SDL reports mouse positions in window points from the top-left; the game
+  // gets them on its own screen (a band of the window when that is narrow).
+  Vec2 MousePixels(int x, int y) const { return world.GetScreen().FromWindow(WindowPixels(x, y)); }
+  Vec2 WindowPixels(int x, int y) const {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window.Handle(), &ww, &wh);
     window.DrawableSize(dw, dh);
@@ -97,7 +99,7 @@ struct Loop {
     window.DrawableSize(dw, dh);
     x = std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0;
     y = std::isfinite(y) ? std::clamp(y, 0.0f, 1.0f) : 0;
-    return {x * static_cast<float>(dw), (1 - y) * static_cast<float>(dh)};
+    return world.GetScreen().FromWindow({x * static_cast<float>(dw), (1 - y) * static_cast<float>(dh)});
   }
   InputEvent Base(InputEventKind kind, int m = SDL_GetModState()) const {
     InputEvent e;
@@ -413,9 +415,8 @@ bool GlWindow::Fullscreen() const {
 void GlWindow::UpdateScreen(World& world) const {
   int w = 0, h = 0;
   DrawableSize(w, h);
-  Screen& s = world.GetScreen();
-  if (w > 0 && h > 0) s.width = w, s.height = h;  // a minimised window reports 0: keep the last size
-  s.dpi = Dpi();
+  if (w > 0 && h > 0) world.SetScreenSize(w, h);  // a minimised window reports 0: keep the last size
+  world.GetScreen().dpi = Dpi();
 }
 
 int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& hooks) {

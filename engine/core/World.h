@@ -76,6 +76,11 @@ class World {
   Random& GetRandom() { return random_; }
   Input& GetInput() { return input_; }
   Screen& GetScreen() { return screen_; }
+  /// The window (or a headless run's screen) is now `width` x `height`
+  /// pixels: the one way a backend, the command line or a test changes the
+  /// screen. Cameras, canvases and the picture pass follow from the next
+  /// layout on; see Screen::Fit for a window narrower than the interface's shapes.
+  void SetScreenSize(int width, int height) { screen_.Fit(width, height); }
   Scheduler& GetScheduler() { return scheduler_; }
   /// The persisted store. A memory store until SetStore gives another.
   KeyValueStore& Store() { return *store_; }

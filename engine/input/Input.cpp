@@ -4,6 +4,18 @@
 
 namespace eng {
 
+void Screen::Fit(int windowW, int windowH) {
+  windowWidth = std::max(windowW, 1);
+  windowHeight = std::max(windowH, 1);
+  width = windowWidth;
+  height = windowHeight;
+  // Narrower than the narrowest shape the interface is laid out for: a band of that shape, centred.
+  if (static_cast<float>(windowWidth) < kNarrowestAspect * static_cast<float>(windowHeight))
+    height = std::max(1, static_cast<int>(static_cast<float>(windowWidth) / kNarrowestAspect));
+  left = (windowWidth - width) / 2;
+  bottom = (windowHeight - height) / 2;
+}
+
 Input::Pointer* Input::Find(int id) {
   for (auto& p : pointers_)
     if (p.id == id && (p.down || p.began)) return &p;

@@ -17,14 +17,32 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+/// The game's screen: the part of the window (or of a headless run's
+/// imagined window) that the cameras, the canvases and the touches use.
+/// Usually the whole window; a window narrower than kNarrowestAspect shows the
+/// game in a band of that shape across its full width, centred, with black
+/// above and below, so the interface never sees a shape it was not laid out for.
 struct Screen {
+  static constexpr float kNarrowestAspect = 4.0f / 3.0f;
   int width = 1280;   ///< pixels
   int height = 720;   ///< pixels
+  int windowWidth = 1280;   ///< the whole drawable, pixels
+  int windowHeight = 720;   ///< see windowWidth
+  int left = 0;    ///< pixels from the window's left edge to the game's screen
+  int bottom = 0;  ///< pixels from the window's bottom edge to the game's screen
   float dpi = 96;
   /// The application's orientation settings: whether the screen may turn to
   /// either landscape side (the desktop window is landscape).
   bool rotatesToLandscapeLeft = true;
   bool rotatesToLandscapeRight = true;
+
+  /// The window is now `windowW` x `windowH` pixels (each at least 1): sets the
+  /// window size and the game's screen in it (World::SetScreenSize is the way in).
+  void Fit(int windowW, int windowH);
+  /// True when the game's screen leaves part of the window black.
+  bool Banded() const { return width != windowWidth || height != windowHeight; }
+  /// A window position (pixels, origin bottom-left) on the game's screen.
+  Vec2 FromWindow(Vec2 p) const { return p - Vec2(static_cast<float>(left), static_cast<float>(bottom)); }
 };
 
 class Input {

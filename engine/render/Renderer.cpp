@@ -604,7 +604,16 @@ void Renderer::Render(World& world) {
   Gpu& g = *gpu_;
   const Screen& screen = world.GetScreen();
   int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
-  glViewport(0, 0, w, h);
+  // The game's screen may be a band of the window: black around it, and every
+  // camera's clear and draw kept inside it.
+  const int ox = screen.left, oy = screen.bottom;
+  const bool banded = screen.Banded() || ox != 0 || oy != 0;
+  if (banded) {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  glViewport(ox, oy, w, h);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -670,9 +679,12 @@ void Renderer::Render(World& world) {
       const int y0 = std::clamp(static_cast<int>(std::floor(area.y)), 0, h), y1 = std::clamp(static_cast<int>(std::ceil(area.YMax())), 0, h);
       if (x1 <= x0 || y1 <= y0) continue;  // nothing of it shows
       glEnable(GL_SCISSOR_TEST);
-      glScissor(x0, h - y1, x1 - x0, y1 - y0);  // GL counts rows from the bottom
+      glScissor(ox + x0, oy + h - y1, x1 - x0, y1 - y0);  // GL counts rows from the bottom
       ndcX0 = 2.0f * static_cast<float>(x0) / static_cast<float>(w) - 1, ndcX1 = 2.0f * static_cast<float>(x1) / static_cast<float>(w) - 1;
       ndcY0 = 1 - 2.0f * static_cast<float>(y1) / static_cast<float>(h), ndcY1 = 1 - 2.0f * static_cast<float>(y0) / static_cast<float>(h);
+    } else if (banded) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(ox, oy, w, h);
     }
     if (cam->clear == CameraClear::SkyAndDepth) {
       glClearColor(fog.r, fog.g, fog.b, 1);
@@ -879,7 +891,7 @@ void Renderer::Render(World& world) {
       glDepthMask(GL_TRUE);
       glDisable(GL_BLEND);
     }
-    if (clipped) glDisable(GL_SCISSOR_TEST);
+    if (clipped || banded) glDisable(GL_SCISSOR_TEST);
   }
   glBindVertexArray(0);
 }
@@ -890,7 +902,7 @@ void Renderer::DrawPictures(World& world) {
   if (queue.empty()) return;
   const Screen& screen = world.GetScreen();
   float w = static_cast<float>(std::max(screen.width, 1)), h = static_cast<float>(std::max(screen.height, 1));
-  glViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
+  glViewport(screen.left, screen.bottom, static_cast<int>(w), static_cast<int>(h));
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);

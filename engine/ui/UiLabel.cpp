@@ -56,14 +56,26 @@ void UiLabel::Prefetch() const {
   if (upp > 0) PrefetchText(text, static_cast<int>(std::lround(fontSize / upp)), bold);
 }
 
+namespace {
+Rect Placed(const Picture& picture, float upp, Vec2 boxSize, UiLabel::Align h, UiLabel::Align v) {
+  Vec2 content = Vec2(picture.width, picture.height) * upp;
+  return Rect{Aligned(h, boxSize.x, content.x), Aligned(v, boxSize.y, content.y), content.x, content.y};
+}
+}  // namespace
+
+std::optional<Rect> UiLabel::TextArea(float upp) const {
+  const UiRect* box = Box();
+  auto picture = Rendered(upp);
+  if (!box || !picture) return std::nullopt;
+  return Placed(*picture, upp, box->LayoutSize(), horizontal, vertical);
+}
+
 void UiLabel::Paint(UiPainter& painter) {
   const UiRect* box = Box();
   float upp = painter.UnitsPerPixel();
   auto picture = Rendered(upp);
   if (!box || !picture) return;
-  Vec2 content = Vec2(picture->width, picture->height) * upp;
-  Vec2 boxSize = box->LayoutSize();
-  Rect at{Aligned(horizontal, boxSize.x, content.x), Aligned(vertical, boxSize.y, content.y), content.x, content.y};
+  Rect at = Placed(*picture, upp, box->LayoutSize(), horizontal, vertical);
   auto offset = [&](Vec2 d) { return Rect{at.x + d.x, at.y + d.y, at.width, at.height}; };
   if (effect == Effect::Outline) {
     // Eight copies around the text make an even rim at any glyph shape; they

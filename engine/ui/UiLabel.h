@@ -4,6 +4,7 @@
 // keeps it legible over a busy scene. Glyphs are rendered for the screen's
 // pixel size (engine/ui/Text.h), so they stay sharp at every window size.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/ui/UiWidget.h"
@@ -33,6 +34,10 @@ class UiLabel : public Component<UiLabel, UiWidget> {
   /// The same, at any time (a scene built ahead has its texts made before
   /// it starts). Nothing off a canvas. Main thread.
   void Prefetch() const;
+  /// Where the text's picture lands in its box (box coordinates, canvas
+  /// units) at `unitsPerPixel`, as Paint places it (outline and shadow left
+  /// out); nothing for an empty text or no box. Main thread.
+  std::optional<Rect> TextArea(float unitsPerPixel) const;
 
  private:
   std::shared_ptr<const Picture> Rendered(float unitsPerPixel) const;

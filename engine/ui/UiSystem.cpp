@@ -6,7 +6,11 @@
 
 #include "engine/core/BehaviourCast.h"
 #include "engine/core/Object.h"
+#include "engine/ui/UiButton.h"
 #include "engine/ui/UiGroup.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiLabel.h"
+#include "engine/ui/UiSlider.h"
 
 namespace eng {
 namespace {
@@ -359,6 +363,79 @@ std::vector<std::string> UiSystem::VisiblePanels() const {
       if (!g || !(g->alpha > 0)) continue;
       out.push_back(child->Name());
     }
+  return out;
+}
+
+namespace {
+
+// The screen-pixel box (origin top-left) around `local` (box coordinates) of `box`.
+Rect PixelBox(const UiRect& box, Rect local, float upp, float screenHeight) {
+  Vec2 lo(1e30f), hi(-1e30f);
+  for (Vec2 q : {Vec2(local.x, local.y), Vec2(local.XMax(), local.y), Vec2(local.x, local.YMax()),
+                 Vec2(local.XMax(), local.YMax())}) {
+    Vec2 c = Vec2(box.ToCanvas() * Vec3(q, 1)) / upp;
+    lo = glm::min(lo, c), hi = glm::max(hi, c);
+  }
+  return Rect{lo.x, screenHeight - hi.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+// The first showing label at or below `o`, for a button's text.
+const UiLabel* LabelIn(const Object& o) {
+  if (const UiLabel* l = o.Get<UiLabel>(); l && l->IsActiveAndEnabled() && !l->text.empty()) return l;
+  for (const Object* child : o.Children())
+    if (child->ActiveSelf())
+      if (const UiLabel* l = LabelIn(*child)) return l;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<UiElement> UiSystem::Elements() {
+  Layout();
+  std::vector<UiElement> out;
+  const float screenHeight = static_cast<float>(world_->GetScreen().height);
+  const bool suspended = world_->GetInput().Suspended();
+  for (UiCanvas* canvas : Ordered()) {
+    const float upp = canvas->UnitsPerPixel();
+    auto visit = [&](const Visit& v) {
+      if (!v.box || !(v.alpha > 0)) return;
+      UiButton* button = nullptr;
+      UiSlider* slider = nullptr;
+      UiLabel* label = nullptr;
+      UiImage* image = nullptr;
+      ForEachWidget(v, [&](UiWidget& w) {
+        if (!button) button = BehaviourCast<UiButton>(&w);
+        if (!slider) slider = BehaviourCast<UiSlider>(&w);
+        if (!label) label = BehaviourCast<UiLabel>(&w);
+        if (!image) image = BehaviourCast<UiImage>(&w);
+      });
+      if (label && label->text.empty()) label = nullptr;
+      if (image && !(image->color.a > 0)) image = nullptr;
+      UiWidget* widget = button ? static_cast<UiWidget*>(button) : slider ? static_cast<UiWidget*>(slider)
+                       : label  ? static_cast<UiWidget*>(label)  : image;
+      if (!widget) return;
+      UiElement e;
+      std::vector<const Object*> chain;
+      for (const Object* o = &v.object; o && o != &canvas->Owner(); o = o->Parent()) chain.push_back(o);
+      e.panel = chain.back()->Name();
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) e.path += (e.path.empty() ? "" : "/") + (*it)->Name();
+      e.name = v.object.Name();
+      e.kind = button ? "button" : slider ? "slider" : label ? "label" : "image";
+      e.rect = PixelBox(*v.box, Rect{0, 0, v.box->LayoutSize().x, v.box->LayoutSize().y}, upp, screenHeight);
+      const UiLabel* text = label ? label : button ? LabelIn(v.object) : nullptr;
+      if (text) {
+        e.text = text->text;
+        if (auto area = text->TextArea(upp); area && text->Box()) e.textRect = PixelBox(*text->Box(), *area, upp, screenHeight);
+      }
+      if ((button || slider) && v.blocks && !suspended) {
+        UiCanvas* hitCanvas = nullptr;
+        const Vec2 centre = v.box->CanvasCentre() / upp;
+        e.interactive = HitTest(centre, &hitCanvas) == widget;
+      }
+      out.push_back(std::move(e));
+    };
+    TreeOf(*canvas).Walk(canvas->Size(), visit);
+  }
   return out;
 }
 

@@ -22,6 +22,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/PictureAtlas.h"
 #include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiElement.h"
 #include "engine/ui/UiWidget.h"
 
 namespace eng {
@@ -44,6 +45,11 @@ class UiSystem : public FrameModule {
   /// carry a UiGroup (screens group their panels so they can fade them), are
   /// active and have an alpha above 0. Lowest canvas first.
   std::vector<std::string> VisiblePanels() const;
+  /// Every visible button, slider, label and image on the canvases, in draw
+  /// order, with the boxes laid out as they are now (see UiElement). A button
+  /// or slider is interactive when a touch beginning at its centre would be
+  /// taken by it and the input is not suspended.
+  std::vector<UiElement> Elements();
   /// True when a touch beginning at `pixels` (origin bottom-left) would be
   /// taken by a widget, with the boxes laid out as they are now.
   bool TakesTouchAt(Vec2 pixels);

@@ -64,6 +64,8 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   // Overlay
   bool Showing() const override { return showing_ != AdShowing::None; }
   bool DrawsWhenHidden() const override { return bannerVisible_; }
+  /// "AdvertBanner", "Interstitial" or "RewardedVideo".
+  std::string LayoutName() const override;
   void Update(float realDt) override;
   void Draw(float width, float height) override;
   bool HandleInput(const eng::InputEvent& event, float width, float height) override;

@@ -74,11 +74,16 @@ void HouseAds::DrawBanner(Rect strip) const {
   art::Text("Ad", static_cast<int>(bh * 0.18f), false, w - pad, strip.y + bh * 0.12f + 2, art::kMuted, true);
 }
 
+std::string HouseAds::LayoutName() const {
+  return showing_ == AdShowing::Interstitial ? "Interstitial" : showing_ == AdShowing::Rewarded ? "RewardedVideo" : "AdvertBanner";
+}
+
 void HouseAds::Draw(float w, float h) {
   if (showing_ == AdShowing::None) {
     if (!bannerVisible_) return;
     const float bh = holdout::AdsController::GetHeightInPixels(holdout::BannerSize::Smart);
     const Rect strip{0, h - bh, w, bh};
+    art::Record("Banner", "image", strip, "", true);  // a tap on a banner is the advert's
     // The strip stays the same while the featured game and the screen do, so
     // it is painted once into a picture and then drawn in one call.
     const Vec2 at(0, std::floor(strip.y));
@@ -101,6 +106,7 @@ void HouseAds::Draw(float w, float h) {
 
   art::Fill({0, 0, w, h}, Vec4(0.02f, 0.01f, 0.03f, 0.82f));
   const CardLayout l = LayOut(w, h);
+  art::Record("Card", "image", l.card);
   const float appear = std::clamp(shownFor_ * 4, 0.0f, 1.0f);
   DrawCard(l, Featured(), appear);
 

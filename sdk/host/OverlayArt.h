@@ -3,8 +3,10 @@
 // palette. Picture-pass pixels, origin top-left. Main thread, picture pass.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ui/Pictures.h"
+#include "engine/ui/UiElement.h"
 
 namespace sdk::art {
 
@@ -14,6 +16,18 @@ inline const eng::Vec4 kAmber{1.0f, 0.62f, 0.24f, 1.0f};       // accents, butto
 inline const eng::Vec4 kEmber{0.92f, 0.2f, 0.1f, 1.0f};        // titles
 inline const eng::Vec4 kCream{1.0f, 0.93f, 0.82f, 1.0f};       // text
 inline const eng::Vec4 kMuted{0.72f, 0.64f, 0.7f, 1.0f};       // secondary text
+
+/// While one is set (ServiceHost::Elements does), the texts, buttons and
+/// close controls drawn below are also noted there as layout elements of
+/// `panel`. Main thread.
+struct Recording {
+  std::string panel;
+  std::vector<eng::UiElement> elements;
+};
+void SetRecording(Recording* recording);
+/// Notes one element of the current overlay, when recording.
+void Record(const std::string& name, const char* kind, eng::Rect r, const std::string& text = "",
+            bool interactive = false);
 
 /// A solid rectangle.
 void Fill(eng::Rect r, eng::Vec4 color);

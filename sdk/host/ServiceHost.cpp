@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sdk/host/OverlayArt.h"
+
 namespace sdk {
 
 ServiceHost& ServiceHost::Of(eng::World& world) {
@@ -75,6 +77,26 @@ void ServiceHost::FrameUpdate(eng::World& world) {
   for (size_t i = 0; i < overlays_.size(); ++i)
     if (auto o = overlays_[i].lock()) o->Update(dt);
   world.GetInput().SetSuspended(OverlayShowing());
+}
+
+std::vector<eng::UiElement> ServiceHost::Elements() {
+  const float w = static_cast<float>(world_->GetScreen().width), h = static_cast<float>(world_->GetScreen().height);
+  art::Recording recording;
+  art::SetRecording(&recording);
+  const size_t first = eng::Pictures::Queue().size();
+  auto draw = [&](Overlay& o) {
+    recording.panel = o.LayoutName();
+    o.Draw(w, h);
+  };
+  for (size_t i = 0; i < overlays_.size(); ++i)
+    if (auto o = overlays_[i].lock(); o && !o->Showing() && o->DrawsWhenHidden()) draw(*o);
+  if (OverlayShowing())  // it takes every tap: what stays on screen under it takes none
+    for (eng::UiElement& e : recording.elements) e.interactive = false;
+  for (size_t i = 0; i < overlays_.size(); ++i)
+    if (auto o = overlays_[i].lock(); o && o->Showing()) draw(*o);
+  art::SetRecording(nullptr);
+  eng::Pictures::TakeFrom(first);  // drawn only to be noted
+  return std::move(recording.elements);
 }
 
 void ServiceHost::DrawOverlay(eng::World& world) {

@@ -14,10 +14,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/backend/InputEvent.h"
+#include "engine/ui/UiElement.h"
 #include "engine/core/World.h"
 
 namespace sdk {
@@ -36,6 +38,8 @@ class Overlay {
   virtual bool HandleInput(const eng::InputEvent& event, float width, float height) = 0;
   /// True when it also draws while not Showing (the banner strip).
   virtual bool DrawsWhenHidden() const { return false; }
+  /// The name its parts go by in a layout dump (what it shows now).
+  virtual std::string LayoutName() const { return "Overlay"; }
 };
 
 class ServiceHost : public eng::FrameModule {
@@ -57,6 +61,10 @@ class ServiceHost : public eng::FrameModule {
   /// took it (every press, click, wheel and move while one shows; releases
   /// are left to the game).
   bool TakeInput(const eng::InputEvent& event);
+  /// The parts of what the overlays draw now (the banner strip, an advert's
+  /// card, texts and buttons), as DrawOverlay would draw them on the current
+  /// screen. Main thread.
+  std::vector<eng::UiElement> Elements();
   /// Work posted and not yet run.
   size_t PendingWork() const;
 

@@ -13,10 +13,12 @@ void LocalLeaderboard::Draw(float w, float h) {
   if (!view_) return;
   const LeaderboardView& v = *view_;
   art::Fill({0, 0, w, h}, Vec4(0.02f, 0.01f, 0.03f, 0.8f));
+  art::Record("Backdrop", "image", {0, 0, w, h}, "", true);  // a click anywhere closes it
   const float pw = std::min(w * 0.7f, h * 1.15f), ph = std::min(h * 0.9f, pw * 0.95f);
   const Rect panel{(w - pw) * 0.5f, (h - ph) * 0.5f, pw, ph};
   const float u = ph / 30;  // one step of the layout
   art::Fill(panel, art::kNight);
+  art::Record("Panel", "image", panel);
   art::Frame(panel, std::max(1.5f, u * 0.12f), Vec4(art::kAmber.r, art::kAmber.g, art::kAmber.b, 0.55f));
   const float cx = panel.x + pw * 0.5f;
   art::Centred("LEADERBOARD", static_cast<int>(u * 2.2f), true, cx, panel.y + u * 2.4f, art::kEmber);

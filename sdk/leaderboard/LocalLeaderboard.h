@@ -56,6 +56,7 @@ class LocalLeaderboard : public holdout::GameServices,
   bool Showing() const override { return view_.has_value(); }
   void Update(float) override {}
   void Draw(float width, float height) override;
+  std::string LayoutName() const override { return "Leaderboard"; }
   bool HandleInput(const eng::InputEvent& event, float width, float height) override;
 
   /// The board as the overlay would show it now.

@@ -7,6 +7,8 @@
 # PNG and DATA.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_executable(screenshot_check ${CMAKE_CURRENT_LIST_DIR}/ScreenshotCheck.cpp)
+  # tools/contact_sheet.sh: the docs' sheet of screens at several shapes.
+  add_executable(contact_sheet ${CMAKE_CURRENT_LIST_DIR}/ContactSheet.cpp)
   add_executable(service_shots ${CMAKE_CURRENT_LIST_DIR}/ServiceShots.cpp)
   target_link_libraries(service_shots PRIVATE holdout_sdk)
   add_test(NAME e2e.WindowedAutoplayScreenshot

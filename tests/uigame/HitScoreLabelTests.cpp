@@ -45,6 +45,24 @@ TEST_F(HitScoreLabels, TheScaleIsCanvasUnitsPerPixelOnAnyScreen) {
   EXPECT_NEAR(scores->Scaler().y, 720.0f / 1080, 1e-6f);
 }
 
+// The screen may change size after the scene started (a window resized or
+// made fullscreen, or a first scene built before its window opened): the
+// labels follow the hit point on the screen as it is now.
+TEST_F(HitScoreLabels, ALabelFollowsTheHitPointAfterTheScreenChangesSize) {
+  Build();
+  world.SetScreenSize(2560, 1080);
+  world.Frame(0);  // the hit lands in a frame of no real time: the label starts at the hit point
+  LogCapture log;
+  const Vec3 hit(2, 1, 20);
+  scores->ShowHitScore(50, hit);
+  ASSERT_EQ(Flying().size(), 1u);
+  const Vec2 at = Flying()[0]->Owner().Get<UiRect>()->position;
+  const Vec2 expected = Expected(*mainCamera, hit) * (720.0f / 1080);
+  EXPECT_NEAR(at.x, expected.x, 0.5f);
+  EXPECT_NEAR(at.y, expected.y, 0.5f);
+  EXPECT_TRUE(log.Contains("Screen size -> X: 2560 Y: 1080"));
+}
+
 TEST_F(HitScoreLabels, AnEighthLabelIsMadeAndThePoolThenHoldsEight) {
   Build();
   for (int i = 0; i < 8; ++i) holdout::AS_BulletHiter::OnHitScore.Raise(10 * i, Vec3(0, 1, 20));

@@ -7,6 +7,7 @@
 
 #include "content/art/MenuPictures.h"
 #include "engine/ui/Resources.h"
+#include "engine/ui/UiSystem.h"
 #include "services/AdsController.h"
 #include "ui/menu/BannerMarginPatch.h"
 #include "ui/menu/GamesServicesIcon.h"
@@ -23,27 +24,53 @@ class Adapters : public MenuFixture {
   UiImage* Strip() { return world.FindFirst<BannerMarginPatch>()->spBannerPatch.Get(); }
 };
 
-TEST_F(Adapters, TheBannerStripFollowsTheBannersHeightAndVisibility) {
+// The strip is as tall on screen as the banner it backs, in pixels, at every
+// screen shape (the canvas is 720 units tall whatever the screen's height).
+class BannerStrip : public Adapters, public testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  float StripPixels() {
+    for (const eng::UiElement& e : eng::UiSystem::Of(world).Elements())
+      if (e.path == "BannerStrip/Strip") return e.rect.height;
+    ADD_FAILURE() << "no strip on screen";
+    return -1;
+  }
+};
+
+TEST_P(BannerStrip, FollowsTheBannersHeightInPixelsAndItsVisibility) {
+  world.SetScreenSize(GetParam().first, GetParam().second);
   Start();
   eng::LogCapture log;
   EXPECT_FALSE(Strip()->Owner().ActiveSelf());
   const float width = Strip()->Box()->size.x;
   AdsController::BannerLoaded.Raise(150.0f);
   EXPECT_TRUE(log.Contains(" BANNER CARGADO: 150 pixeles!", eng::LogLevel::Warning));
-  EXPECT_FLOAT_EQ(Strip()->Box()->size.y, 150);
+  EXPECT_NEAR(StripPixels(), 150, 0.01);
   EXPECT_FLOAT_EQ(Strip()->Box()->size.x, width);
   EXPECT_TRUE(Strip()->Owner().ActiveSelf());
   AdsController::BannerClosed.Raise();
   EXPECT_FALSE(Strip()->Owner().ActiveSelf());
-  AdsController::BannerLoaded.Raise(90.0f);  // the banner shown again, another height
+  const float banner = AdsController::GetHeightInPixels(BannerSize::Smart);  // the banner shown again, another height
+  AdsController::BannerLoaded.Raise(banner);
   EXPECT_TRUE(Strip()->Owner().ActiveSelf());
-  EXPECT_FLOAT_EQ(Strip()->Box()->size.y, 90);
+  EXPECT_NEAR(StripPixels(), banner, 0.01) << "no dark band over the menu";
+  Step();
+  EXPECT_NEAR(StripPixels(), banner, 0.01) << "and none after a frame";
   // Once the menu is gone nothing listens any more.
   world.RegisterScene(Manager::SCENE_GAME, [](eng::World&) {});
   world.LoadSceneNow(Manager::SCENE_GAME);
+  const int loaded = log.Count(" BANNER CARGADO: ");
   AdsController::BannerLoaded.Raise(50.0f);
   AdsController::BannerClosed.Raise();
+  EXPECT_EQ(log.Count(" BANNER CARGADO: "), loaded) << "a strip of the menu gone still heard the banner";
+  EXPECT_EQ(world.FindFirst<BannerMarginPatch>(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, BannerStrip,
+                         testing::Values(std::pair{1280, 720}, std::pair{2560, 1080}, std::pair{640, 480},
+                                         std::pair{2048, 1536}, std::pair{720, 1280}, std::pair{3840, 2160}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 TEST_F(Adapters, TheLeaderboardButtonShowsThePlatformsServiceLogo) {
   const std::pair<Manager::Platform, const char*> cases[] = {{Manager::Platform::Android, "ServiceIcons/play_games"},

@@ -182,3 +182,44 @@ TEST_F(BackKey, AGameActionFindsNoControllerInTheMenu) {
 }
 
 }  // namespace
+
+// PLAY and LEADERBOARD own their whole boxes at every screen shape: on a
+// 4:3 or 3:2 screen the side cards (the publisher's games, the promotion)
+// once reached over their ends, so a tap on PLAY's left end opened a store
+// page instead of starting a game.
+struct ColumnCase {
+  int width, height;
+};
+class MenuColumn : public MenuFixture, public testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(MenuColumn, EveryPartOfPlayAndLeaderboardIsTheirs) {
+  world.RegisterScene(Manager::SCENE_GAME, [](eng::World&) {});
+  world.SetScreenSize(GetParam().width, GetParam().height);
+  MakeManager(100);
+  world.Store().SetInt(SettingsManager::KEY_RATE_PRESSED_ONE_TIME, 1);  // no rate prompt
+  for (const char* button : {"Play", "Leaderboard"})
+    for (float side : {-1.0f, 0.0f, 1.0f}) {
+      OpenMenu();
+      const float upp = eng::UiSystem::Of(world).UnitsPerPixel();
+      eng::UiSystem::Of(world).TakesTouchAt(eng::Vec2(0));  // lays the boxes out
+      const eng::Object* o = world.FindByName(button);
+      ASSERT_NE(o, nullptr);
+      const eng::UiRect* box = o->Get<eng::UiRect>();
+      const eng::Vec2 at = box->CanvasCentre() + eng::Vec2(side * (box->LayoutSize().x * 0.5f - 6), 0);
+      const int shown = gameServices->Count("show:" + ManagerServices::leaderboardId);
+      const size_t links = Links().size();
+      Tap(at / upp);
+      SCOPED_TRACE(std::string(button) + " tapped at canvas " + std::to_string(at.x) + ", " + std::to_string(at.y));
+      EXPECT_EQ(Links().size(), links) << "a store page opened instead: " << Links().back();
+      if (std::string(button) == "Play") EXPECT_TRUE(Shows("Loading"));
+      else EXPECT_EQ(gameServices->Count("show:" + ManagerServices::leaderboardId), shown + 1);
+      Step();  // a game that started loads before the menu opens again
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MenuColumn,
+                         testing::Values(ColumnCase{640, 480}, ColumnCase{1024, 768}, ColumnCase{1440, 960},
+                                         ColumnCase{2048, 1536}, ColumnCase{1280, 720}, ColumnCase{2560, 1080}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });

@@ -1,5 +1,7 @@
 #include "ui/game/BannerClearance.h"
 
+#include <algorithm>
+
 #include "app/Manager.h"
 #include "services/AdsController.h"
 
@@ -13,7 +15,7 @@ void BannerClearance::OnFrame() {
   AdsController* ads = manager ? manager->ads.Get() : nullptr;
   const UiCanvas* canvas = Owner().GetInAncestors<UiCanvas>();
   if (ads && ads->BannerShowing() && canvas)
-    units = AdsController::GetHeightInPixels(BannerSize::Smart) * canvas->UnitsPerPixel();
+    units = std::max(0.0f, AdsController::GetHeightInPixels(BannerSize::Smart) * canvas->UnitsPerPixel() - freeBelow);
   clearance_ = units;
   box->anchorMin = Vec2(0, 0);
   box->anchorMax = Vec2(1, 1);

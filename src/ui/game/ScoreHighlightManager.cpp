@@ -36,8 +36,15 @@ void ScoreHighlightManager::OnBegin() {
       hitScoreQueue.push_back(label);
     }
   canvasScaler = Owner().GetInAncestors<UiCanvas>();
+  FollowScreen();
+}
+
+void ScoreHighlightManager::FollowScreen() {
+  // The screen may change size during the game (a window resized, fullscreen toggled).
+  if (ScreenInfo().width == scaledWidth_ && ScreenInfo().height == scaledHeight_) return;
+  scaledWidth_ = ScreenInfo().width, scaledHeight_ = ScreenInfo().height;
   Vec2 reference = canvasScaler ? canvasScaler->referenceSize : Vec2(UiCanvas::kDefaultReferenceWidth, UiCanvas::kDefaultReferenceHeight);
-  float w = static_cast<float>(ScreenInfo().width), h = static_cast<float>(ScreenInfo().height);
+  float w = static_cast<float>(scaledWidth_), h = static_cast<float>(scaledHeight_);
   scaler.x = ((reference.y * w) / h) / w;
   scaler.y = reference.y / h;
   Log::Info("Reference -> X: " + Number(reference.x) + " Y: " + Number(reference.y));
@@ -73,7 +80,8 @@ void ScoreHighlightManager::RecycleScoreLabel(UiLabel* label) {
   hitScoreQueue.push_back(label);
 }
 
-std::optional<Vec2> ScoreHighlightManager::Mapped(Vec3 world, bool* inAction) const {
+std::optional<Vec2> ScoreHighlightManager::Mapped(Vec3 world, bool* inAction) {
+  FollowScreen();
   AS_ActionCamera* action = actionCameraComponent.Get();
   bool showing = action && action->InAction;
   if (inAction) *inAction = showing;

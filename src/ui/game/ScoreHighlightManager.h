@@ -47,19 +47,22 @@ class ScoreHighlightManager : public Component<ScoreHighlightManager> {
 
   /// Idle labels (tests).
   size_t IdleLabels() const { return hitScoreQueue.size(); }
-  /// Screen pixels to canvas units, as worked out at start (tests).
+  /// Screen pixels to canvas units, as worked out at start and again whenever the screen's size changed since (tests).
   Vec2 Scaler() const { return scaler; }
 
  private:
   Routine Lift(Ref<UiLabel> label, Vec3 position);
   /// The screen point of `world` through the camera showing the game, scaled to canvas units.
-  std::optional<Vec2> Mapped(Vec3 world, bool* inAction = nullptr) const;
+  std::optional<Vec2> Mapped(Vec3 world, bool* inAction = nullptr);
+  /// Works `scaler` out (and logs it) for the screen as it is now, unless it already was.
+  void FollowScreen();
   UiLabel* MakeLabel();
 
   Ref<eng::Camera> actionCamera;
   std::deque<Ref<UiLabel>> hitScoreQueue;
   Ref<UiCanvas> canvasScaler;
   Vec2 scaler{1, 1};
+  int scaledWidth_ = 0, scaledHeight_ = 0;  // the screen `scaler` was worked out for
 };
 
 }  // namespace holdout

@@ -20,10 +20,20 @@ void BannerMarginPatch::OnBannerLoaded(float heightPixels) {
   std::ostringstream line;
   line << " BANNER CARGADO: " << heightPixels << " pixeles!";
   Log::Warning(line.str());
+  heightPixels_ = heightPixels;
   UiImage* strip = spBannerPatch.Get();
   if (!strip) return;
-  if (UiRect* box = strip->Box()) box->size.y = heightPixels;
+  FitStrip();
   strip->Owner().SetActive(true);
+}
+
+void BannerMarginPatch::FitStrip() {
+  UiImage* strip = spBannerPatch.Get();
+  UiRect* box = strip ? strip->Box() : nullptr;
+  if (!box) return;
+  // The banner's height is in screen pixels; the strip's box is in canvas units.
+  const UiCanvas* canvas = box->Owner().GetInAncestors<UiCanvas>();
+  box->size.y = heightPixels_ * (canvas ? canvas->UnitsPerPixel() : 1.0f);
 }
 
 void BannerMarginPatch::OnBannerClosed() {

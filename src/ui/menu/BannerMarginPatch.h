@@ -13,10 +13,16 @@ class BannerMarginPatch : public Component<BannerMarginPatch> {
   /// Listens to the banner events while enabled. Engine only.
   void OnEnabled() override;
   void OnDisabled() override;
-  /// Makes the strip `heightPixels` units tall (keeping its width) and shows it.
+  /// Makes the strip `heightPixels` screen pixels tall (keeping its width) and shows it.
   void OnBannerLoaded(float heightPixels);
   /// Hides the strip.
   void OnBannerClosed();
+  /// Keeps the strip that many pixels tall when the screen changes size. Engine only.
+  void OnFrame() override { FitStrip(); }
+
+ private:
+  void FitStrip();
+  float heightPixels_ = 0;  // as the latest BannerLoaded gave it
 };
 
 }  // namespace holdout

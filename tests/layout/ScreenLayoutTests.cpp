@@ -1,0 +1,112 @@
+// Every screen of the game at every screen shape it may meet: phones (19.5:9
+// to 21:9), tablets (4:3, 3:2), desktop windows of any size, a window taller
+// than wide. One table of sizes by screens: each screen is reached as a
+// player reaches it, in the real scenes, and its elements (the list
+// --dump-layout writes) must lie on the screen, keep their texts inside
+// their boxes and leave no two controls (or a control and the advert
+// banner) on top of one another. A new screen joins with one line.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ControlsHint.h"
+#include "app/Manager.h"
+#include "app/SettingsManager.h"
+#include "gameplay/GameLogic.h"
+#include "layout/LayoutWorld.h"
+#include "sdk/ads/HouseAds.h"
+#include "sdk/leaderboard/LocalLeaderboard.h"
+#include "services/AdsController.h"
+#include "services/ManagerServices.h"
+#include "ui/game/GUIGameLogic.h"
+#include "ui/menu/GUIMenuLogic.h"
+
+using namespace holdout;
+using testing_support::LayoutWorld;
+
+namespace {
+
+struct Size {
+  int width, height;
+};
+const Size kSizes[] = {{640, 360},   {640, 480},   {800, 600},   {1024, 768},  {1280, 720},  {1440, 960},
+                       {2048, 1536}, {2400, 1080}, {2560, 1080}, {3840, 2160}, {720, 1280}, {560, 700}};
+
+// The menu after the first visit (no rate prompt), the banner up.
+void Menu(LayoutWorld& w) {
+  w.world.Store().SetInt(SettingsManager::KEY_RATE_COUNTER, 1);
+  w.Start(Manager::SCENE_MENU);
+  w.Run(1);
+}
+// A game under way, the HUD up with its wave banner.
+void Game(LayoutWorld& w) {
+  w.world.Store().SetInt(app::ControlsHint::KEY_SHOWN, 1);
+  w.Start(Manager::SCENE_GAME);
+  w.Run(4.5);
+}
+GUIGameLogic& Screen(LayoutWorld& w) { return *w.world.FindFirst<GUIGameLogic>(); }
+// Game over, as the interstitial closes (or at once without consent).
+void GameOver(LayoutWorld& w) {
+  Game(w);
+  w.world.FindFirst<GameLogic>()->OnDeadPlayer();
+  w.Run(2.2);
+  w.services.ads->Close();
+  w.Run(0.2);
+}
+
+struct ScreenCase {
+  const char* name;
+  bool consent;  // accepted earlier: the services run and the advert banner shows
+  std::function<void(LayoutWorld&)> reach;
+  std::vector<const char*> panels;  // what must be showing (the case reached its screen)
+};
+
+const ScreenCase kScreens[] = {
+    {"Consent", false, [](LayoutWorld& w) { w.Start(Manager::SCENE_MENU), w.Run(0.5); }, {"Consent"}},
+    {"RatePrompt", true, [](LayoutWorld& w) { w.Start(Manager::SCENE_MENU), w.Run(1); }, {"Rate", "AdvertBanner"}},
+    {"Menu", true, Menu, {"Menu", "AdvertBanner"}},
+    {"ExitPanel", true, [](LayoutWorld& w) { Menu(w), w.world.GetInput().PressBack(), w.Run(0.2); }, {"Exit"}},
+    {"Loading", true, [](LayoutWorld& w) { Menu(w), w.world.FindFirst<GUIMenuLogic>()->ShowLoading(), w.Run(0.1); },
+     {"Loading"}},
+    {"Hud", false, Game, {"HUD"}},
+    {"HudWithBanner", true, Game, {"HUD", "AdvertBanner"}},
+    {"Scope", true, [](LayoutWorld& w) { Game(w), Screen(w).Scope(), w.Run(0.5); }, {"HUD", "AdvertBanner"}},
+    {"Pause", true, [](LayoutWorld& w) { Game(w), Screen(w).Pause(), w.Run(0.2); }, {"Pause"}},
+    {"GameOver", true, GameOver, {"GameOver", "AdvertBanner"}},
+    {"ContinueVideo", true, [](LayoutWorld& w) { GameOver(w), Screen(w).Continue(), w.Run(1); }, {"RewardedVideo"}},
+    {"Interstitial", true,
+     [](LayoutWorld& w) { Game(w), w.world.FindFirst<GameLogic>()->OnDeadPlayer(), w.Run(0.5); },
+     {"Interstitial"}},
+    {"Leaderboard", true, [](LayoutWorld& w) { GameOver(w), Screen(w).ShowLeaderboard(), w.Run(0.5); },
+     {"Leaderboard"}},
+    {"ControlsHint", false, [](LayoutWorld& w) { w.Start(Manager::SCENE_GAME), w.Run(1.5); }, {"HUD"}},
+    {"ControlsHintMouse", false,
+     [](LayoutWorld& w) { w.controls = app::DesktopControls(true), w.Start(Manager::SCENE_GAME), w.Run(1.5); },
+     {"HUD"}},
+};
+
+class EveryScreenAtEverySize : public testing::TestWithParam<std::tuple<Size, size_t>> {};
+
+TEST_P(EveryScreenAtEverySize, KeepsItsControlsOnScreenApartAndItsTextsInTheirBoxes) {
+  const auto [size, index] = GetParam();
+  const ScreenCase& screen = kScreens[index];
+  LayoutWorld w(size.width, size.height, screen.consent);
+  screen.reach(w);
+  const std::vector<eng::UiElement> elements = w.Elements();
+  for (const char* panel : screen.panels)
+    ASSERT_TRUE(std::any_of(elements.begin(), elements.end(), [&](const eng::UiElement& e) { return e.panel == panel; }))
+        << screen.name << " did not reach its " << panel;
+  const eng::Screen& s = w.world.GetScreen();
+  for (const std::string& fault : testing_support::LayoutFaults(elements, s.width, s.height)) ADD_FAILURE() << fault;
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<Size, size_t>>& info) {
+  const auto [size, index] = info.param;
+  return std::string(kScreens[index].name) + "_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, EveryScreenAtEverySize,
+                         testing::Combine(testing::ValuesIn(kSizes), testing::Range(size_t{0}, std::size(kScreens))),
+                         CaseName);
+
+}  // namespace
