@@ -302,6 +302,14 @@ bool VideoAvailable() {
   return true;
 }
 
+bool VideoReachesScreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  for (const char* unseen : {"offscreen", "dummy", "evdev"})
+    if (SDL_strcasecmp(driver, unseen) == 0) return false;
+  return true;
+}
+
 GlWindow::GlWindow(const WindowOptions& o) {
   if (!StartVideo()) return;
   videoStarted_ = true;

@@ -81,6 +81,11 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
 /// thread only. Tests use it to skip.
 bool VideoAvailable();
 
+/// True when the started video driver puts windows on a screen; false for
+/// SDL's off-screen and dummy drivers, which it falls back to when the
+/// display it was given cannot be reached. Call after VideoAvailable().
+bool VideoReachesScreen();
+
 /// A window with a GL context made current on the calling thread; the part of
 /// RunWindowed that tests and tools can use on their own. Check Ok().
 class GlWindow {
