@@ -107,7 +107,8 @@ class GlWindow {
   float Dpi() const;
   /// Shows the back buffer.
   void Swap();
-  /// Switches desktop-resolution fullscreen on or off (logs when refused).
+  /// Switches desktop-resolution fullscreen on or off (logs when refused);
+  /// off returns to the place and size the window had before.
   void SetFullscreen(bool on);
   bool Fullscreen() const;  ///< true while fullscreen
   /// Sets world.GetScreen() to the drawable size and dpi.
@@ -116,8 +117,15 @@ class GlWindow {
   SDL_Window* Handle() const { return window_; }
 
  private:
+  /// Where no window manager runs, puts the window over its display
+  /// (fullscreen) or back on windowed_, as a manager would.
+  void PlaceUnmanaged(bool fullscreen);
+
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  struct Place {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed_;  ///< the window's place and size before it went fullscreen, in screen points
   bool es_ = false;
   bool videoStarted_ = false;
 };

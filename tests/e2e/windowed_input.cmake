@@ -14,6 +14,8 @@
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_test(NAME e2e.WindowedMouseLookSameAtAnyFrameRate
     COMMAND ${CMAKE_COMMAND} -DCHECK=MouseLook -DBINARY=$<TARGET_FILE:test_app> -P ${CMAKE_CURRENT_LIST_FILE})
+  add_test(NAME e2e.WindowSizeChangesLayTheScreenOutAnew
+    COMMAND ${CMAKE_COMMAND} -DCHECK=WindowSize -DBINARY=$<TARGET_FILE:test_app> -P ${CMAKE_CURRENT_LIST_FILE})
   add_test(NAME e2e.WindowedFireButtonAndPause
     COMMAND ${CMAKE_COMMAND} -DCHECK=FireAndPause -DBINARY=$<TARGET_FILE:holdout>
             -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-fire
@@ -23,7 +25,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
             -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDOCS=${PROJECT_SOURCE_DIR}/docs
             -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-panels -P ${CMAKE_CURRENT_LIST_FILE})
   # The GL driver keeps allocations it never frees (see tests/CMakeLists.txt).
-  set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
+  set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowSizeChangesLayTheScreenOutAnew
+    e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
     PROPERTIES TIMEOUT 600 ENVIRONMENT "LSAN_OPTIONS=detect_leaks=0")
   return()
 endif()
@@ -38,6 +41,16 @@ if(CHECK STREQUAL "MouseLook")
   message(STATUS "${sweep}")
   if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 2 tests")
     message(FATAL_ERROR "the mouse-look window test failed (status ${status}):\n${out}\n${err}")
+  endif()
+elseif(CHECK STREQUAL "WindowSize")
+  # A screen larger than the window, and no window manager: the backend itself
+  # carries fullscreen out and back.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env HOLDOUT_REQUIRE_DISPLAY=1
+            ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BINARY} --gtest_filter=WindowSize.*
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 2 tests")
+    message(FATAL_ERROR "the window size test failed (status ${status}):\n${out}\n${err}")
   endif()
 elseif(CHECK STREQUAL "Panels")
   file(REMOVE_RECURSE ${DATA})
