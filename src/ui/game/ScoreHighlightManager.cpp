@@ -36,13 +36,24 @@ void ScoreHighlightManager::OnBegin() {
       hitScoreQueue.push_back(label);
     }
   canvasScaler = Owner().GetInAncestors<UiCanvas>();
-  Vec2 reference = canvasScaler ? canvasScaler->referenceSize : Vec2(UiCanvas::kDefaultReferenceWidth, UiCanvas::kDefaultReferenceHeight);
-  float w = static_cast<float>(ScreenInfo().width), h = static_cast<float>(ScreenInfo().height);
+  FollowScreen();
+  const Vec2 reference = Reference();
+  Log::Info("Reference -> X: " + Number(reference.x) + " Y: " + Number(reference.y));
+  Log::Info("Screen size -> X: " + Number(static_cast<float>(ScreenInfo().width)) +
+            " Y: " + Number(static_cast<float>(ScreenInfo().height)));
+  Log::Info("Scale -> X: " + Number(scaler.x) + " Y: " + Number(scaler.y));
+}
+
+Vec2 ScoreHighlightManager::Reference() const {
+  const UiCanvas* canvas = canvasScaler.Get();
+  return canvas ? canvas->referenceSize : Vec2(UiCanvas::kDefaultReferenceWidth, UiCanvas::kDefaultReferenceHeight);
+}
+
+void ScoreHighlightManager::FollowScreen() {
+  const Vec2 reference = Reference();
+  const float w = static_cast<float>(ScreenInfo().width), h = static_cast<float>(ScreenInfo().height);
   scaler.x = ((reference.y * w) / h) / w;
   scaler.y = reference.y / h;
-  Log::Info("Reference -> X: " + Number(reference.x) + " Y: " + Number(reference.y));
-  Log::Info("Screen size -> X: " + Number(w) + " Y: " + Number(h));
-  Log::Info("Scale -> X: " + Number(scaler.x) + " Y: " + Number(scaler.y));
 }
 
 UiLabel* ScoreHighlightManager::MakeLabel() {
@@ -73,7 +84,8 @@ void ScoreHighlightManager::RecycleScoreLabel(UiLabel* label) {
   hitScoreQueue.push_back(label);
 }
 
-std::optional<Vec2> ScoreHighlightManager::Mapped(Vec3 world, bool* inAction) const {
+std::optional<Vec2> ScoreHighlightManager::Mapped(Vec3 world, bool* inAction) {
+  FollowScreen();  // the window may have changed size since the last frame
   AS_ActionCamera* action = actionCameraComponent.Get();
   bool showing = action && action->InAction;
   if (inAction) *inAction = showing;

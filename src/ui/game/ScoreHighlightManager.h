@@ -47,13 +47,18 @@ class ScoreHighlightManager : public Component<ScoreHighlightManager> {
 
   /// Idle labels (tests).
   size_t IdleLabels() const { return hitScoreQueue.size(); }
-  /// Screen pixels to canvas units, as worked out at start (tests).
+  /// Screen pixels to canvas units, as worked out for the last label placed (at start before any) (tests).
   Vec2 Scaler() const { return scaler; }
 
  private:
   Routine Lift(Ref<UiLabel> label, Vec3 position);
-  /// The screen point of `world` through the camera showing the game, scaled to canvas units.
-  std::optional<Vec2> Mapped(Vec3 world, bool* inAction = nullptr) const;
+  /// The screen point of `world` through the camera showing the game, scaled
+  /// to canvas units for the screen's size now.
+  std::optional<Vec2> Mapped(Vec3 world, bool* inAction = nullptr);
+  /// The canvas's reference resolution (the default one without a canvas).
+  Vec2 Reference() const;
+  /// scaler for the screen's size now.
+  void FollowScreen();
   UiLabel* MakeLabel();
 
   Ref<eng::Camera> actionCamera;
