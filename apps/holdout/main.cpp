@@ -117,7 +117,9 @@ bool EnvironmentSet(const char* name) {
 // A window needs a display to be seen on. Without one SDL may still start a
 // console or off-screen driver and play to nobody, so unless a video driver
 // was asked for by name, no display means no window.
-bool DisplayFound() { return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("SDL_VIDEODRIVER"); }
+bool DisplayFound() {
+  return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("SDL_VIDEODRIVER");
+}
 
 // The displays named in the environment, as "DISPLAY=:1 and WAYLAND_DISPLAY=wayland-0".
 std::string NamedDisplays() {
