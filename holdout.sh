@@ -14,7 +14,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 PACKAGES=(
   g++ cmake make pkg-config
-  libsdl2-dev libsdl2-ttf-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
+  libsdl2-dev libsdl2-ttf-dev libx11-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
   libssl-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <iostream>
@@ -118,15 +119,24 @@ int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& inp
 // How to play when no window can be shown.
 constexpr const char* kHeadlessHint = "to play without a window: ./holdout.sh play --headless --autoplay --seconds 60";
 
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
 // A window needs a display to be seen on. Without one SDL may still start a
 // console or off-screen driver and play to nobody, so unless a video driver
 // was asked for by name, no display means no window.
 bool DisplayFound() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
+  return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("SDL_VIDEODRIVER");
+}
+
+// The displays named in the environment, as "DISPLAY=:1 and WAYLAND_DISPLAY=wayland-0".
+std::string NamedDisplays() {
+  std::string out;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (EnvironmentSet(name)) out += (out.empty() ? "" : " and ") + std::string(name) + "=" + std::getenv(name);
+  return out;
 }
 
 int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data, app::InputSession& input) {
@@ -216,6 +226,13 @@ int main(int argc, char** argv) {
     if (!eng::VideoAvailable()) {
       sounds.join();
       std::fprintf(stderr, "holdout: cannot open a window on the display; %s\n", kHeadlessHint);
+      return 2;
+    }
+    // A named display that cannot be reached makes SDL fall back to its
+    // off-screen driver, which would play to nobody.
+    if (!EnvironmentSet("SDL_VIDEODRIVER") && !eng::VideoReachesScreen()) {
+      sounds.join();
+      std::fprintf(stderr, "holdout: no display found (%s cannot be reached); %s\n", NamedDisplays().c_str(), kHeadlessHint);
       return 2;
     }
   }

@@ -17,6 +17,7 @@
 
 #include "engine/backend/GlDriverPreload.h"
 #include "engine/backend/Screenshot.h"
+#include "engine/backend/UnmanagedX11.h"
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
 
@@ -327,6 +328,14 @@ void PinGlDriver() {}
 #endif
 }  // namespace
 
+bool VideoReachesScreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  for (const char* unseen : {"offscreen", "dummy", "evdev"})
+    if (SDL_strcasecmp(driver, unseen) == 0) return false;
+  return true;
+}
+
 GlWindow::GlWindow(const WindowOptions& o) {
   if (!StartVideo()) return;
   videoStarted_ = true;
@@ -369,6 +378,13 @@ GlWindow::GlWindow(const WindowOptions& o) {
   SDL_GL_MakeCurrent(window_, context_);
   EndGlDriverPreload();  // the context holds the driver now
   PinGlDriver();
+  if (o.fullscreen) {
+    // Leaving fullscreen returns to the window asked for, centred.
+    SDL_Rect bounds{0, 0, w, h};
+    SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds);
+    windowed_ = {bounds.x + (bounds.w - w) / 2, bounds.y + (bounds.h - h) / 2, w, h};
+    PlaceUnmanaged(true);
+  }
   if (o.vsync && o.benchFrames <= 0) {
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive where offered
   } else {
@@ -404,8 +420,24 @@ void GlWindow::Swap() {
 }
 
 void GlWindow::SetFullscreen(bool on) {
-  if (window_ && SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+  if (!window_ || on == Fullscreen()) return;
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  }
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning(std::string("window: fullscreen toggle failed: ") + SDL_GetError());
+    return;
+  }
+  PlaceUnmanaged(on);
+}
+
+void GlWindow::PlaceUnmanaged(bool fullscreen) {
+  // A window manager carries fullscreen out (and back) itself.
+  if (!UnmanagedX11Window(window_)) return;
+  SDL_Rect place{windowed_.x, windowed_.y, windowed_.w, windowed_.h};
+  if (fullscreen && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &place) != 0) return;
+  PlaceX11Window(window_, place);
 }
 
 bool GlWindow::Fullscreen() const {

@@ -81,6 +81,11 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
 /// thread only. Tests use it to skip.
 bool VideoAvailable();
 
+/// True when the started video driver puts windows on a screen; false for
+/// SDL's off-screen and dummy drivers, which it falls back to when the
+/// display it was given cannot be reached. Call after VideoAvailable().
+bool VideoReachesScreen();
+
 /// A window with a GL context made current on the calling thread; the part of
 /// RunWindowed that tests and tools can use on their own. Check Ok().
 class GlWindow {
@@ -102,7 +107,8 @@ class GlWindow {
   float Dpi() const;
   /// Shows the back buffer.
   void Swap();
-  /// Switches desktop-resolution fullscreen on or off (logs when refused).
+  /// Switches desktop-resolution fullscreen on or off (logs when refused);
+  /// off returns to the place and size the window had before.
   void SetFullscreen(bool on);
   bool Fullscreen() const;  ///< true while fullscreen
   /// Sets world.GetScreen() to the drawable size and dpi.
@@ -111,8 +117,15 @@ class GlWindow {
   SDL_Window* Handle() const { return window_; }
 
  private:
+  /// Where no window manager runs, puts the window over its display
+  /// (fullscreen) or back on windowed_, as a manager would.
+  void PlaceUnmanaged(bool fullscreen);
+
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  struct Place {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed_;  ///< the window's place and size before it went fullscreen, in screen points
   bool es_ = false;
   bool videoStarted_ = false;
 };

@@ -18,13 +18,18 @@ class FPSInputController : public Component<FPSInputController> {
   void OnCreate() override;
   /// Requests 60 frames per second and makes the tracker over the left half of the screen. Engine only.
   void OnBegin() override;
-  /// Hands the finger's movement since the last frame to the aim controller. Engine only.
+  /// Keeps the area on the left half of the screen as it is now (the window
+  /// may have changed size) and hands the finger's movement since the last
+  /// frame to the aim controller. Engine only.
   void OnFrame() override;
 
-  /// The tracker over the left half of the screen; its area is set at start.
+  /// The tracker over the left half of the screen; its area follows the screen's size.
   const TouchScreenVal& TouchMove() const { return touchMove; }
 
  private:
+  /// The left half of the screen now, in whole pixels (width / 2 rounded down).
+  static Rect LeftHalf();
+
   TouchScreenVal touchMove;
 };
 

@@ -10,13 +10,17 @@ namespace holdout {
 void MouseLooking::OnBegin() {
   FreezeBodyRotation(Owner());
   originalRotation = Owner().LocalRotation();
-  // The rectangle is a full screen wide from the middle: it reaches past the right edge.
+  touch = TouchScreenVal(RightHalf());
+}
+
+Rect MouseLooking::RightHalf() {
+  // A full screen wide from the middle: it reaches past the right edge.
   const eng::Screen& screen = ScreenInfo();
-  touch = TouchScreenVal(Rect{static_cast<float>(screen.width / 2), 0, static_cast<float>(screen.width),
-                              static_cast<float>(screen.height)});
+  return Rect{static_cast<float>(screen.width / 2), 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
 }
 
 void MouseLooking::OnFrame() {
+  touch.AreaTouch = RightHalf();  // the window may have changed size
   float dt = DeltaTime();
   float t = static_cast<float>(GameTime());
   sensitivityY = sensitivityX;

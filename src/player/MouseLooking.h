@@ -18,13 +18,16 @@ class MouseLooking : public Component<MouseLooking>, public look::LookTuning, pu
 
   /// Freezes the body's rotation, records the start rotation, makes the tracker. Engine only.
   void OnBegin() override;
-  /// The look update from the tracker. Engine only.
+  /// Keeps the tracker on the right half of the screen as it is now, then the
+  /// look update from the tracker. Engine only.
   void OnFrame() override;
 
   /// Read access to the touch tracker, for tests (the look state reads through LookState).
   const TouchScreenVal& Touch() const { return touch; }
 
  private:
+  /// From the middle of the screen now, a full screen wide.
+  static Rect RightHalf();
   TouchScreenVal touch;
 };
 

@@ -1,11 +1,18 @@
-# Runs BINARY with ARGS (and --data-dir DATA), then checks each EXPECT entry:
+# Runs BINARY with ARGS (and --data-dir DATA), for at most RUN_TIMEOUT
+# seconds (default 500), then checks each EXPECT entry:
 #   "member op value"  against the JSON summary (op: == != >= > <= <)
 #   "log: text"        standard error contains text
 #   "exit == N"        the exit status
 #   "file: NAME"       DATA/NAME exists after the run ("no file: NAME": it does not)
 file(REMOVE_RECURSE ${DATA})
+if(NOT RUN_TIMEOUT)
+  set(RUN_TIMEOUT 500)
+endif()
 execute_process(COMMAND ${BINARY} ${ARGS} --data-dir ${DATA}
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${RUN_TIMEOUT})
+if(NOT status MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "the run did not exit by itself within ${RUN_TIMEOUT} s (${status})\n${err}")
+endif()
 string(STRIP "${out}" out)
 string(REGEX REPLACE ".*\n" "" summary "${out}")
 message(STATUS "summary: ${summary}")

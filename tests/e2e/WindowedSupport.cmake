@@ -1,7 +1,8 @@
 # Shared steps of the e2e scripts that run the game in a window on a virtual
 # display: include it from a script run with cmake -P.
 #   XVFB_RUN                 xvfb-run, found here (a clear failure when missing)
-#   check_picture(PNG LABEL) fails unless CHECKER finds PNG a drawn picture
+#   check_picture(PNG LABEL [CHECKS...]) fails unless CHECKER finds PNG a drawn
+#                            picture that passes CHECKS (screenshot_check's region options)
 #   last_line(VAR TEXT)      VAR = TEXT's last line (the game's JSON summary)
 #   run_game(VAR WHAT ARG..) runs BINARY with the ARGs in a 1280x720 window on
 #                            a virtual display; fails, naming WHAT, unless it
@@ -16,11 +17,11 @@ function(check_picture png label)
   if(NOT EXISTS ${png})
     message(FATAL_ERROR "no ${label} screenshot at ${png}")
   endif()
-  execute_process(COMMAND ${CHECKER} ${png} RESULT_VARIABLE check OUTPUT_VARIABLE stats ERROR_VARIABLE check_err)
+  execute_process(COMMAND ${CHECKER} ${png} ${ARGN} RESULT_VARIABLE check OUTPUT_VARIABLE stats ERROR_VARIABLE check_err)
   string(STRIP "${stats}" stats)
   message(STATUS "${label}: ${stats}")
   if(NOT check EQUAL 0)
-    message(FATAL_ERROR "the ${label} screenshot does not look drawn: ${stats}${check_err}")
+    message(FATAL_ERROR "the ${label} screenshot does not look as it should: ${stats}${check_err}")
   endif()
 endfunction()
 

@@ -1,15 +1,21 @@
 # End-to-end runs of the real binary: each runs a headless game and checks
 # its JSON summary (the last line of standard output).
-# UNSET names environment variables the run goes without.
+# UNSET names environment variables the run goes without, SET holds
+# NAME=VALUE pairs it gets; TIMEOUT (seconds) ends a run that would go on.
 function(holdout_e2e name)
-  cmake_parse_arguments(E "" "" "ARGS;EXPECT;UNSET" ${ARGN})
+  cmake_parse_arguments(E "" "TIMEOUT" "ARGS;EXPECT;UNSET;SET" ${ARGN})
   set(environment ${CMAKE_COMMAND} -E env)
   foreach(variable IN LISTS E_UNSET)
     list(APPEND environment --unset=${variable})
   endforeach()
+  list(APPEND environment ${E_SET})
+  if(NOT E_TIMEOUT)
+    set(E_TIMEOUT 500)
+  endif()
   add_test(NAME e2e.${name}
     COMMAND ${environment} ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> "-DARGS=${E_ARGS}" "-DEXPECT=${E_EXPECT}"
-            -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/${name} -P ${CMAKE_CURRENT_LIST_DIR}/RunAndCheck.cmake)
+            -DRUN_TIMEOUT=${E_TIMEOUT} -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/${name}
+            -P ${CMAKE_CURRENT_LIST_DIR}/RunAndCheck.cmake)
   set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
@@ -49,6 +55,13 @@ holdout_e2e(NoDisplaySaysHowToPlayHeadless
   ARGS --seconds 1
   UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
   EXPECT "exit == 2" "log: no display found" "log: --headless")
+# A display that is named but not there: SDL would fall back to an off-screen
+# driver and play to nobody. No --seconds: the run must end by itself.
+holdout_e2e(UnreachableDisplaySaysHowToPlayHeadless
+  UNSET WAYLAND_DISPLAY SDL_VIDEODRIVER
+  SET DISPLAY=:123
+  TIMEOUT 30
+  EXPECT "exit == 2" "log: no display found (DISPLAY=:123 cannot be reached)" "log: --headless")
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/replay.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/service_shots.cmake)

@@ -6,24 +6,27 @@
 #  - FireAndPause: the game binary with a script that taps the HUD's fire
 #    button and presses Escape; its summary shows a shot fired and the
 #    pause panel alone.
-#  - Panels: screenshots of the pause and game-over panels, taken as
-#    docs/art.md says, and the HUD, hint, hit-score, pause and game-over pictures in docs/,
-#    each checked to be a drawn picture, not a blank frame.
+#  - Panels: the HUD, hint, pause, game-over and hit-score pictures of docs/,
+#    taken from this build as docs/art.md says, each checked for what it shows
+#    (regions of known colours, the panels dimming the plain game).
 # Included by e2e.cmake, it defines the tests; run with cmake -P (as they
 # do), it runs one: CHECK, XVFB_ARGS and BINARY (and SCRIPTS, DATA for FireAndPause).
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_test(NAME e2e.WindowedMouseLookSameAtAnyFrameRate
     COMMAND ${CMAKE_COMMAND} -DCHECK=MouseLook -DBINARY=$<TARGET_FILE:test_app> -P ${CMAKE_CURRENT_LIST_FILE})
+  add_test(NAME e2e.WindowSizeChangesLayTheScreenOutAnew
+    COMMAND ${CMAKE_COMMAND} -DCHECK=WindowSize -DBINARY=$<TARGET_FILE:test_app> -P ${CMAKE_CURRENT_LIST_FILE})
   add_test(NAME e2e.WindowedFireButtonAndPause
     COMMAND ${CMAKE_COMMAND} -DCHECK=FireAndPause -DBINARY=$<TARGET_FILE:holdout>
             -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-fire
             -P ${CMAKE_CURRENT_LIST_FILE})
   add_test(NAME e2e.WindowedPanelScreenshots
     COMMAND ${CMAKE_COMMAND} -DCHECK=Panels -DBINARY=$<TARGET_FILE:holdout> -DCHECKER=$<TARGET_FILE:screenshot_check>
-            -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDOCS=${PROJECT_SOURCE_DIR}/docs
+            -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts
             -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-panels -P ${CMAKE_CURRENT_LIST_FILE})
-  # The GL driver keeps allocations it never frees (see tests/CMakeLists.txt).
-  set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
+  # Leak checks with the GL driver's own suppressed (see tests/CMakeLists.txt).
+  set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowSizeChangesLayTheScreenOutAnew
+    e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
     PROPERTIES TIMEOUT 600 ENVIRONMENT "${HOLDOUT_WINDOW_LSAN}")
   return()
 endif()
@@ -39,31 +42,74 @@ if(CHECK STREQUAL "MouseLook")
   if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 2 tests")
     message(FATAL_ERROR "the mouse-look window test failed (status ${status}):\n${out}\n${err}")
   endif()
+elseif(CHECK STREQUAL "WindowSize")
+  # A screen larger than the window, and no window manager: the backend itself
+  # carries fullscreen out and back.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env HOLDOUT_REQUIRE_DISPLAY=1
+            ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BINARY} --gtest_filter=WindowSize.*
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 2 tests")
+    message(FATAL_ERROR "the window size test failed (status ${status}):\n${out}\n${err}")
+  endif()
 elseif(CHECK STREQUAL "Panels")
   file(REMOVE_RECURSE ${DATA})
-  # Each panel's run, as docs/art.md takes its picture (the run stops just after it).
+  # Each picture's run, as docs/art.md takes it (the run stops just after it),
+  # with the panels its summary must show. The hint shows on a data folder's
+  # first game only; each run has a fresh one.
+  set(hud_args --seed 7 --at 25.5 --seconds 25.6)
+  set(hud_panels HUD)
+  set(hint_args --seed 7 --at 2 --seconds 2.1)
+  set(hint_panels HUD)
   set(pause_args --seed 7 --input-script ${SCRIPTS}/pause-and-resume.txt --at 3.5 --seconds 3.6)
+  set(pause_panels Pause)
   set(gameover_args --seed 3 --ad-fill 0 --at 32 --seconds 32.1)
-  foreach(panel pause gameover)
-    set(png ${DATA}/${panel}.png)
-    run_game(summary ${panel} --scene 2 --data-dir ${DATA}/${panel} --screenshot ${png} ${${panel}_args})
-    set(want Pause)
-    if(panel STREQUAL "gameover")
-      set(want GameOver)
-    endif()
+  set(gameover_panels GameOver)
+  # What each shows, as regions of the 1280x720 frame (fractions, origin
+  # top-left) and their colours: cream text, the fire button's blood red, the
+  # resume button's ember, the title's red, the hit scores' gold. The HUD's
+  # picture is the plain game the panels' dimming is measured against.
+  set(cream --colour 255 237 204 40)
+  set(fire --region fire-button 0.867 0.771 0.949 0.903 --colour 191 53 33 30)
+  set(hint_bar --region hint-bar 0.273 0.771 0.727 0.903 ${cream})
+  set(sky --region sky 0 0.15 0.3 0.35 --darker-than ${DATA}/hud.png 0.6)
+  set(hud_look ${fire} --min-share 0.5 --region pause-icon 0.9375 0.028 0.98 0.108 ${cream} --min-share 0.04
+      --region wave-text 0.023 0.035 0.141 0.097 ${cream} --min-share 0.06 ${hint_bar} --max-share 0.01)
+  set(hint_look ${fire} --min-share 0.5 ${hint_bar} --min-share 0.03)
+  set(pause_look ${sky} ${fire} --max-share 0.02 --region resume 0.375 0.382 0.625 0.465 --colour 247 133 51 30
+      --min-share 0.6 --region paused-title 0.395 0.257 0.605 0.326 ${cream} --min-share 0.2)
+  set(gameover_look ${sky} ${fire} --max-share 0.02 --region title 0.219 0.16 0.781 0.285 --colour 224 46 26 35
+      --min-share 0.25 --region buttons 0.281 0.722 0.719 0.806 ${cream} --min-share 0.03)
+  foreach(picture hud hint pause gameover)
+    set(png ${DATA}/${picture}.png)
+    run_game(summary ${picture} --scene 2 --data-dir ${DATA}/${picture} --screenshot ${png} ${${picture}_args})
     string(JSON count ERROR_VARIABLE json_error LENGTH "${summary}" panels)
     string(JSON shown ERROR_VARIABLE json_error GET "${summary}" panels 0)
-    if(json_error OR NOT count EQUAL 1 OR NOT shown STREQUAL want)
-      message(FATAL_ERROR "the ${panel} screenshot was taken without the ${want} panel alone: ${summary}")
+    if(json_error OR NOT count EQUAL 1 OR NOT shown STREQUAL "${${picture}_panels}")
+      message(FATAL_ERROR "the ${picture} screenshot was taken without the ${${picture}_panels} panel alone: ${summary}")
     endif()
-    check_picture(${png} ${panel})
+    check_picture(${png} ${picture} ${${picture}_look})
   endforeach()
-  foreach(picture hud hint hitscore pause gameover)
-    if(NOT EXISTS ${DOCS}/${picture}.png)
-      message(FATAL_ERROR "docs/${picture}.png is missing")
+  # A hit's score in gold over the bullet camera's view. Frame times follow the
+  # wall clock, so the moment differs a little from run to run: a few nearby
+  # moments are tried, and one must show the score.
+  set(gold --region scores 0 0 1 0.7 --colour 255 219 92 25)
+  check_picture(${DATA}/hud.png "plain game" ${gold} --max-share 0.0001)
+  foreach(at 6 5.8 6.2 5.6)
+    set(png ${DATA}/hitscore-${at}.png)
+    run_game(summary hitscore --scene 2 --autoplay --crowd 20 --seed 7 --data-dir ${DATA}/hitscore-${at}
+             --screenshot ${png} --at ${at} --seconds ${at}.1)
+    execute_process(COMMAND ${CHECKER} ${png} ${gold} --min-share 0.0004 RESULT_VARIABLE check OUTPUT_VARIABLE stats)
+    string(STRIP "${stats}" stats)
+    message(STATUS "hitscore at ${at} s: ${stats}")
+    if(check EQUAL 0)
+      set(scored TRUE)
+      break()
     endif()
-    check_picture(${DOCS}/${picture}.png ${picture})
   endforeach()
+  if(NOT scored)
+    message(FATAL_ERROR "no hit score in gold in any of the hitscore screenshots")
+  endif()
 elseif(CHECK STREQUAL "FireAndPause")
   file(REMOVE_RECURSE ${DATA})
   run_game(summary "fire and pause" --scene 2 --seed 4 --seconds 7 --data-dir ${DATA}

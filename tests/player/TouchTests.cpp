@@ -242,6 +242,24 @@ TEST_F(Touch, TheDriverCoversTheLeftHalfInWholePixels) {
   }
 }
 
+// A window made fullscreen, restored or resized: the area is the left half of the screen as it is now.
+TEST_F(Touch, TheDriversAreaFollowsTheScreensSize) {
+  world.GetScreen().width = 800;
+  world.GetScreen().height = 600;
+  BuildPlayer(true);
+  const int sizes[][2] = {{1280, 1024}, {801, 480}, {800, 600}};
+  for (const auto& size : sizes) {
+    world.GetScreen().width = size[0];
+    world.GetScreen().height = size[1];
+    world.Frame(1.0f / 60);
+    const Rect& area = input->TouchMove().AreaTouch;
+    EXPECT_EQ(area.x, 0) << size[0];
+    EXPECT_EQ(area.y, 0) << size[0];
+    EXPECT_EQ(area.width, static_cast<float>(size[0] / 2)) << size[0];
+    EXPECT_EQ(area.height, static_cast<float>(size[1])) << size[0];
+  }
+}
+
 TEST_F(Touch, ALeftHalfDragTurnsTheViewByTheFingersTravel) {
   BuildPlayer(true);  // no rifle: sensitivity 15, multipliers 1
   const float h = 1.0f / 60;

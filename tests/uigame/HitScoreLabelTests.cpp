@@ -1,5 +1,5 @@
 // Hit-score labels: the pool, the quarter-sine rise on real time, the camera
-// each frame is mapped through, and the scale worked out at start.
+// each frame is mapped through, and the scale: worked out at start, and again for the screen's size as labels move.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +61,20 @@ TEST_F(HitScoreLabels, ALabelFollowsTheHitPointAfterTheScreenChangesSize) {
   EXPECT_NEAR(at.x, expected.x, 0.5f);
   EXPECT_NEAR(at.y, expected.y, 0.5f);
   EXPECT_TRUE(log.Contains("Screen size -> X: 2560 Y: 1080"));
+}
+
+// A window made fullscreen or resized after start: labels are placed for the screen as it is now.
+TEST_F(HitScoreLabels, TheScaleFollowsTheScreensSizeAfterStart) {
+  Build();
+  world.GetScreen().width = 2400;
+  world.GetScreen().height = 1080;
+  holdout::AS_BulletHiter::OnHitScore.Raise(10, Vec3(0, 1, 20));
+  world.Frame(1.0f / 60);
+  EXPECT_NEAR(scores->Scaler().x, 720.0f / 1080, 1e-6f);
+  EXPECT_NEAR(scores->Scaler().y, 720.0f / 1080, 1e-6f);
+  ASSERT_EQ(Flying().size(), 1u);
+  const Vec3 screen = mainCamera->WorldToScreen(Vec3(0, 1, 20));
+  EXPECT_NEAR(Flying()[0]->Owner().Get<UiRect>()->position.x, screen.x * 720.0f / 1080, 0.5f);
 }
 
 TEST_F(HitScoreLabels, AnEighthLabelIsMadeAndThePoolThenHoldsEight) {
