@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/backend/LinkOpener.h"
 #include "engine/core/Log.h"
+#include "sdk/host/OverlayArt.h"
 
 namespace sdk {
 namespace {
 constexpr const char* kTag = "[HouseAds] ";
 // Games the adverts promote, in turn.
 constexpr HouseGame kGames[] = {
-    {"NIGHTFALL CONVOY", "Drive the last truck out before dark"},
-    {"DEADWOOD LIGHTHOUSE", "Keep the lamp lit. Keep them off the rocks"},
-    {"ASHFIELD RADIO", "One tower. One signal. Hold the frequency"},
+    {"NIGHTFALL CONVOY", "Drive the last truck out before dark", "market://details?id=com.holdout.nightfallconvoy"},
+    {"DEADWOOD LIGHTHOUSE", "Keep the lamp lit. Keep them off the rocks",
+     "market://details?id=com.holdout.deadwoodlighthouse"},
+    {"ASHFIELD RADIO", "One tower. One signal. Hold the frequency", "market://details?id=com.holdout.ashfieldradio"},
 };
 constexpr int kGameCount = static_cast<int>(std::size(kGames));
 }  // namespace
@@ -155,7 +158,37 @@ void HouseAds::Finish(bool granted) {
   LoadRewarded();
 }
 
+void HouseAds::OpenStorePage() {
+  const HouseGame& game = Featured();
+  eng::Log::Info(std::string(kTag) + game.title + ": opening " + game.storeLink);
+  // The opener refuses any scheme but the store and web ones.
+  eng::LinkOpener::Of(eng::World::Get()).Open(game.storeLink);
+}
+
+void HouseAds::FollowBannerTouches() {
+  if (!bannerVisible_ || showing_ != AdShowing::None) {
+    bannerPress_ = -1;
+    return;
+  }
+  eng::World& world = eng::World::Get();
+  const float w = static_cast<float>(world.GetScreen().width), h = static_cast<float>(world.GetScreen().height);
+  const eng::Rect button = BannerPlayButton(BannerStrip(w, h));
+  for (const eng::Touch& touch : world.GetInput().AllTouches()) {
+    const eng::Vec2 p = art::EventPoint(touch.position, h);
+    const bool on = art::Inside(button, p.x, p.y);
+    if (touch.phase == eng::TouchPhase::Began && on) bannerPress_ = touch.id;
+    if (touch.id != bannerPress_) continue;
+    if (touch.phase == eng::TouchPhase::Ended) {
+      bannerPress_ = -1;
+      if (on) OpenStorePage();
+    } else if (touch.phase == eng::TouchPhase::Cancelled) {
+      bannerPress_ = -1;
+    }
+  }
+}
+
 void HouseAds::Update(float realDt) {
+  FollowBannerTouches();
   if (paused_ || showing_ == AdShowing::None) return;
   shownFor_ += realDt;
   if (showing_ == AdShowing::Rewarded && shownFor_ >= kRewardedSeconds) Finish(true);

@@ -2,9 +2,10 @@
 // The advert stand-in: house adverts for the publisher's other games, drawn
 // by the game itself over the picture pass.
 //  - Banner: a strip along the bottom whose height follows the controller's
-//    smart-banner rule at the screen's dpi.
+//    smart-banner rule at the screen's dpi. A tap on its PLAY button opens
+//    the featured game's store page (through the world's link opener).
 //  - Interstitial: a full-screen card; its close button (or Escape) works
-//    after 2 s.
+//    after 2 s; its PLAY FREE button opens the store page and the card stays.
 //  - Rewarded video: a 5 s animated card with a countdown; the reward is
 //    granted when it ends (then it closes); closing early grants nothing.
 // Each load takes `loadSeconds` and fills with probability `fill` (a failed
@@ -38,6 +39,7 @@ enum class AdShowing { None, Interstitial, Rewarded };
 struct HouseGame {
   const char* title;
   const char* tagline;
+  const char* storeLink;  ///< the advertiser's store page
 };
 
 class HouseAds : public holdout::AdService, public Overlay, public std::enable_shared_from_this<HouseAds> {
@@ -80,6 +82,11 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   bool BannerVisible() const { return bannerVisible_; }
   bool CloseActive() const;
   const HouseGame& Featured() const;
+  /// The banner strip along the bottom of a `width` x `height` pixel screen,
+  /// in picture-pass pixels (origin top-left).
+  static eng::Rect BannerStrip(float width, float height);
+  /// The PLAY button on `strip`, in the same pixels.
+  static eng::Rect BannerPlayButton(eng::Rect strip);
 
  private:
   bool Fills();
@@ -88,6 +95,11 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   void Load(bool HouseAds::*loading, std::function<void(HouseAds&)> filled, std::function<void(HouseAds&)> unfilled);
   void LoadRewarded();
   void Finish(bool granted);
+  /// Opens the featured game's store page. Main thread.
+  void OpenStorePage();
+  /// Follows the touches on the banner: one that goes down and up on its
+  /// PLAY button opens the store page.
+  void FollowBannerTouches();
   /// Queues the banner strip's draws over `strip` (picture-pass pixels).
   void DrawBanner(eng::Rect strip) const;
 
@@ -103,6 +115,7 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   float shownFor_ = 0;
   int featured_ = 0;
   std::string placement_;
+  int bannerPress_ = -1;  // the touch that went down on the banner's PLAY button, or -1
   // The banner strip as last painted, and what it was painted for.
   std::shared_ptr<const eng::Picture> bannerPicture_;
   std::string bannerKey_;

@@ -54,6 +54,16 @@ void DrawCard(const CardLayout& l, const HouseGame& game, float fade) {
 
 }  // namespace
 
+Rect HouseAds::BannerStrip(float w, float h) {
+  const float bh = holdout::AdsController::GetHeightInPixels(holdout::BannerSize::Smart);
+  return {0, h - bh, w, bh};
+}
+
+Rect HouseAds::BannerPlayButton(Rect strip) {
+  const float bh = strip.height, pad = bh * 0.14f, bw = std::min(strip.width * 0.2f, bh * 2.6f);
+  return {strip.x + strip.width - bw - pad * 2.5f, strip.y + bh * 0.22f, bw, bh * 0.56f};
+}
+
 void HouseAds::DrawBanner(Rect strip) const {
   const float w = strip.width, bh = strip.height;
   const HouseGame& game = Featured();
@@ -68,9 +78,8 @@ void HouseAds::DrawBanner(Rect strip) const {
   art::Text(game.title, art::FitSize(game.title, static_cast<int>(bh * 0.3f), true, room), true, tx,
             strip.y + bh * 0.36f, art::kEmber);
   art::Text(game.tagline, static_cast<int>(bh * 0.22f), false, tx, strip.y + bh * 0.7f, art::kCream);
-  const float bw = std::min(w * 0.2f, bh * 2.6f);
-  art::Button({w - bw - pad * 2.5f, strip.y + bh * 0.22f, bw, bh * 0.56f}, "PLAY", static_cast<int>(bh * 0.26f),
-              art::kAmber, Vec4(0.12f, 0.05f, 0.04f, 1));
+  art::Button(BannerPlayButton(strip), "PLAY", static_cast<int>(bh * 0.26f), art::kAmber,
+              Vec4(0.12f, 0.05f, 0.04f, 1));
   art::Text("Ad", static_cast<int>(bh * 0.18f), false, w - pad, strip.y + bh * 0.12f + 2, art::kMuted, true);
 }
 
@@ -81,8 +90,7 @@ std::string HouseAds::LayoutName() const {
 void HouseAds::Draw(float w, float h) {
   if (showing_ == AdShowing::None) {
     if (!bannerVisible_) return;
-    const float bh = holdout::AdsController::GetHeightInPixels(holdout::BannerSize::Smart);
-    const Rect strip{0, h - bh, w, bh};
+    const Rect strip = BannerStrip(w, h);
     art::Record("Banner", "image", strip, "", true);  // a tap on a banner is the advert's
     // The strip stays the same while the featured game and the screen do, so
     // it is painted once into a picture and then drawn in one call.
@@ -148,8 +156,7 @@ bool HouseAds::HandleInput(const eng::InputEvent& e, float w, float h) {
   const eng::Vec2 p = art::EventPoint(e.position, h);
   if (art::Inside(l.close, p.x, p.y)) return Close();
   if (art::Inside(l.action, p.x, p.y)) {
-    // The stand-in has no store to open; the click is noted and the advert stays.
-    eng::Log::Info(std::string("[HouseAds] ") + Featured().title + ": the store page would open here");
+    OpenStorePage();  // the advert stays, as the player comes back to it
     return true;
   }
   return false;

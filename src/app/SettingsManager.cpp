@@ -1,5 +1,7 @@
 #include "app/SettingsManager.h"
 
+#include <limits>
+
 #include "app/Manager.h"
 #include "platform/engine.h"
 
@@ -16,7 +18,11 @@ void SettingsManager::SaveMaxScore(int newScore) {
 
 int SettingsManager::GetRateCounter() { return Store().GetInt(KEY_RATE_COUNTER, 0); }
 
-void SettingsManager::SetRateCounter() { Store().SetInt(KEY_RATE_COUNTER, Store().GetInt(KEY_RATE_COUNTER, 0) + 1); }
+void SettingsManager::SetRateCounter() {
+  // The stored count is outside input: at the largest int it stays there.
+  const int counter = Store().GetInt(KEY_RATE_COUNTER, 0);
+  Store().SetInt(KEY_RATE_COUNTER, counter < std::numeric_limits<int>::max() ? counter + 1 : counter);
+}
 
 bool SettingsManager::GetRatePressedOneTime() { return GetBool(KEY_RATE_PRESSED_ONE_TIME, false); }
 

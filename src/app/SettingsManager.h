@@ -17,7 +17,7 @@ class SettingsManager {
   /// best another game on the same data folder saved is kept for the next launch.
   static void SaveMaxScore(int newScore);
   static int GetRateCounter();
-  /// Stores the counter plus one (1 when absent).
+  /// Stores the counter plus one (1 when absent); the largest int stays as it is.
   static void SetRateCounter();
   static bool GetRatePressedOneTime();
   static void SetRatePressedOneTime(bool firstTimeValue);

@@ -1,6 +1,7 @@
 #include "services/AdsController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/Manager.h"
 
@@ -8,12 +9,13 @@ namespace holdout {
 
 void AdsController::Write(const std::string& text) { Log::Info(kLogTag + text); }
 
-// Runs a stored callback once: the slot is emptied first, so a callback that
-// asks for another advert can store a new one.
-void AdsController::Run(Action& callback) {
-  Action run = std::move(callback);
-  callback = nullptr;
-  if (run) run();
+// Runs stored callbacks once each, in order: the list is emptied first, so a
+// callback that asks for another advert starts a new list.
+void AdsController::RunAll(std::vector<Action>& callbacks) {
+  std::vector<Action> run = std::move(callbacks);
+  callbacks.clear();
+  for (Action& callback : run)
+    if (callback) callback();
 }
 
 void AdsController::OnBegin() {
@@ -134,9 +136,16 @@ float AdsController::GetHeightInPixels(BannerSize size) {
 void AdsController::LoadInterstitial() { AdSlot::Current().LoadInterstitial(); }
 
 void AdsController::ShowInterstitial(const std::string& adPlacement, Action callback) {
+  // One on screen already: this caller goes on when it closes. A service may
+  // report ready while it shows, and a second show would leave the first
+  // caller waiting for a close that is not its own.
+  if (!interstitialCallbacks.empty()) {
+    interstitialCallbacks.push_back(std::move(callback));
+    return;
+  }
   AdService& ads = AdSlot::Current();
   if (ads.IsInterstitialReady()) {
-    interstitialCallback = std::move(callback);
+    interstitialCallbacks.push_back(std::move(callback));
     ads.ShowInterstitial(adPlacement);
   } else if (callback) {
     callback();
@@ -149,7 +158,7 @@ void AdsController::HandleOnInterstitialAdShowSucceededEvent() { Write("Intersti
 
 void AdsController::HandleOnInterstitialAdClosedEvent() {
   LoadInterstitial();
-  Run(interstitialCallback);
+  RunAll(interstitialCallbacks);
   Write("Interstitial closed!");
 }
 
@@ -164,21 +173,40 @@ void AdsController::HandleOnInterstitialAdShowFailedEvent(std::string error) {
   // stray close later finds no callback. The failed advert is spent, so the
   // next one is requested as after a close.
   LoadInterstitial();
-  Run(interstitialCallback);
+  RunAll(interstitialCallbacks);
 }
 
 // ---- rewarded video ----------------------------------------------------
 
 void AdsController::ShowRewarded(const std::string& adPlacement, Action onRewarded, Action onClosed) {
+  if (!rewardedCallers.empty()) {
+    rewardedCallers.push_back({std::move(onRewarded), std::move(onClosed)});
+    return;
+  }
   AdService& ads = AdSlot::Current();
   if (ads.IsRewardedVideoAvailable()) {
-    rewardedCallback = std::move(onRewarded);
-    rewardedCloseCallback = std::move(onClosed);
+    rewardedCallers.push_back({std::move(onRewarded), std::move(onClosed)});
+    rewardGranted_ = rewardedClosed_ = false;
+    lateRewardWaited_ = 0;
     ads.ShowRewardedVideo(adPlacement);
     return;
   }
   if (onClosed) onClosed();
   OnRewardedAvailabilityChange.Raise(false);
+}
+
+void AdsController::FinishRewarded() {
+  std::vector<Action> closes;
+  for (RewardedCaller& caller : rewardedCallers) closes.push_back(std::exchange(caller.rewardedCloseCallback, nullptr));
+  rewardedCallers.clear();
+  rewardGranted_ = rewardedClosed_ = false;
+  RunAll(closes);
+}
+
+void AdsController::OnFrame() {
+  if (!rewardedClosed_) return;
+  lateRewardWaited_ += RealDeltaTime();
+  if (lateRewardWaited_ >= kLateRewardSeconds) FinishRewarded();
 }
 
 void AdsController::HandleOnRewardedVideoAvailabilityChangedEvent(bool available) {
@@ -189,21 +217,35 @@ void AdsController::HandleOnRewardedVideoAvailabilityChangedEvent(bool available
 void AdsController::HandleOnRewardedVideoAdStartedEvent() { Write("Rewarded video started!"); }
 
 void AdsController::HandleOnRewardedVideoAdClosedEvent() {
-  Run(rewardedCloseCallback);
+  // Closed before its grant: the grant may still be on its way, and the
+  // waiting screen should not go back to its panel and then continue.
+  if (!rewardedCallers.empty()) {
+    if (rewardGranted_) {
+      FinishRewarded();
+    } else {
+      rewardedClosed_ = true;
+      lateRewardWaited_ = 0;
+    }
+  }
   Write("Rewarded video closed!");
 }
 
 void AdsController::HandleOnRewardedVideoAdRewardedEvent(AdReward reward) {
-  Run(rewardedCallback);
+  if (!rewardedCallers.empty() && !rewardGranted_) {
+    rewardGranted_ = true;
+    std::vector<Action> rewards;
+    for (RewardedCaller& caller : rewardedCallers) rewards.push_back(std::exchange(caller.rewardedCallback, nullptr));
+    RunAll(rewards);
+    if (rewardedClosed_) FinishRewarded();
+  }
   Write("Video Rewarded: " + std::to_string(reward.amount) + " " + reward.name);
 }
 
 void AdsController::HandleOnRewardedVideoAdShowFailedEvent(std::string error) {
   Write("Rewarded video failed showing!. Error: " + error);
-  // As for interstitials: no close follows, so the waiting screen hears the
-  // close now; a failed video earns nothing, so the reward is dropped.
-  rewardedCallback = nullptr;
-  Run(rewardedCloseCallback);
+  // As for interstitials: no close follows, so the waiting screens hear the
+  // close now; a failed video earns nothing, so the rewards are dropped.
+  FinishRewarded();
 }
 
 }  // namespace holdout

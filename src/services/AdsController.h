@@ -2,12 +2,16 @@
 // The one component that talks to the advert service. After consent it
 // starts the service, keeps a banner at the bottom of the screen, shows
 // interstitials when the player leaves a game and rewarded videos for a
-// continue, and turns the service's notifications into callbacks (each held
+// continue, and turns the service's notifications into callbacks (each run
 // at most once and dropped as soon as it has run) and three events.
+// One advert of a kind is on screen at a time: a caller that asks while one
+// shows waits for that one, so every caller's completion (and close) runs
+// exactly once.
 // Reached through Manager::ads; lives as long as the manager.
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ads.h"
 #include "platform/engine.h"
@@ -35,16 +39,27 @@ class AdsController : public Component<AdsController> {
   /// Raised on every availability change of rewarded videos, and with false
   /// when a show request finds none.
   Notification<bool> OnRewardedAvailabilityChange;
+  /// Real seconds a rewarded video's close waits for its grant: services send
+  /// the two in either order, so a close without a grant yet is held this
+  /// long before the reward is given up.
+  static constexpr float kLateRewardSeconds = 2.0f;
 
   /// Starts the advert service once; later calls do nothing. Consent gate and OnBegin.
   void Init();
   /// Shows an interstitial for `adPlacement`; `callback` (required) runs when
-  /// it closes, or at once when none is ready.
+  /// it closes, or at once when none is ready. Asked while one is on screen,
+  /// no second one is shown: `callback` runs when that one closes, after the
+  /// callbacks of the earlier callers.
   void ShowInterstitial(const std::string& adPlacement, Action callback);
   /// Plays a rewarded video for `adPlacement`: `rewardedCallback` runs when the
   /// reward is granted, `rewardedCloseCallback` when it closes (either may be
-  /// empty). With no video available only the close callback runs, at once,
-  /// then OnRewardedAvailabilityChange(false).
+  /// empty). A grant that follows the close is still honoured if it comes
+  /// within kLateRewardSeconds; the close callback then runs after the reward,
+  /// as in the other order, and without a grant it runs when that time is up.
+  /// With no video available only the close callback runs, at once, then
+  /// OnRewardedAvailabilityChange(false). Asked while a video is on screen (or
+  /// its grant is awaited), no second one is played: this caller shares that
+  /// video's outcome.
   void ShowRewarded(const std::string& adPlacement, Action rewardedCallback, Action rewardedCloseCallback);
   /// Shows the loaded banner again and raises BannerLoaded; nothing before a banner loaded.
   void ShowBanner();
@@ -62,6 +77,8 @@ class AdsController : public Component<AdsController> {
 
   /// Starts the service when consent ("key_coppa" >= 1) was given earlier.
   void OnBegin() override;
+  /// Gives up a late reward once kLateRewardSeconds have passed. Engine only.
+  void OnFrame() override;
   /// Tells the advert service the application paused or resumed.
   void OnApplicationPause(bool paused) override;
   /// Leaves the advert service's notifications.
@@ -74,7 +91,9 @@ class AdsController : public Component<AdsController> {
   void SuscribeInterstitialEvents();
   void SuscribeRewardedEvents();
   static void Write(const std::string& text);
-  static void Run(Action& callback);
+  static void RunAll(std::vector<Action>& callbacks);
+  /// Runs every waiting close callback of the rewarded video and forgets it.
+  void FinishRewarded();
 
   void HandleOnBannerAdLoadedEvent();
   void HandleOnBannerAdLoadFailedEvent(std::string error);
@@ -92,9 +111,18 @@ class AdsController : public Component<AdsController> {
   bool bannerReady = false;
   bool bannerHidden_ = false;  // HideBanner since the banner last loaded or showed
   BannerSize bannerSize = BannerSize::Smart;
-  Action interstitialCallback;
-  Action rewardedCallback;
-  Action rewardedCloseCallback;
+  // What one caller of the rewarded video on screen asked to run.
+  struct RewardedCaller {
+    Action rewardedCallback;
+    Action rewardedCloseCallback;
+  };
+  // The callers waiting for the interstitial on screen, in the order they asked.
+  std::vector<Action> interstitialCallbacks;
+  // The callers of the rewarded video on screen (or closed, its grant awaited).
+  std::vector<RewardedCaller> rewardedCallers;
+  bool rewardGranted_ = false;  // the video on screen has granted its reward
+  bool rewardedClosed_ = false;  // it has closed before its grant came
+  float lateRewardWaited_ = 0;   // real seconds since that close
   bool initialized = false;
   // The service whose notifications we hear, kept alive until we leave them.
   AdService* subscribed_ = nullptr;

@@ -31,15 +31,37 @@ TEST_F(AdsControl, WithNoInterstitialReadyTheCallbackRunsAtOnce) {
   EXPECT_EQ(ran.size(), 1u) << "nothing was stored for a later close";
 }
 
-TEST_F(AdsControl, TwoShowsBeforeACloseRunOnlyTheSecondCallback) {
+// The scripted service reports ready while an interstitial shows, as some
+// networks do: a second request must not take the first caller's place.
+TEST_F(AdsControl, EveryCallerOfAnInterstitialGoesOnOnceWhenItEnds) {
+  for (const char* ending : {"closed", "show failed"}) {
+    ran.clear();
+    ads->calls.clear();
+    ads->interstitialReady = true;
+    Ads().ShowInterstitial("GAME_OVER", Note("game over panel"));
+    Ads().ShowInterstitial("GO_MENU", Note("menu"));
+    EXPECT_TRUE(ran.empty()) << ending;
+    EXPECT_EQ(ads->Count("show-interstitial:GAME_OVER"), 1) << ending;
+    EXPECT_EQ(ads->Count("show-interstitial:GO_MENU"), 0) << "one advert at a time; " << ending;
+    if (std::string(ending) == "closed") Sdk().interstitialClosed.Raise();
+    else Sdk().interstitialShowFailed.Raise("renderer lost");
+    EXPECT_EQ(ran, (std::vector<std::string>{"game over panel", "menu"})) << ending;
+    Sdk().interstitialClosed.Raise();
+    EXPECT_EQ(ran.size(), 2u) << "each runs once; " << ending;
+  }
+}
+
+TEST_F(AdsControl, ACallbackAskingForTheNextInterstitialGetsItsOwn) {
   ads->interstitialReady = true;
-  Ads().ShowInterstitial("GAME_OVER", Note("first"));
-  Ads().ShowInterstitial("GAME_OVER", Note("second"));
-  EXPECT_TRUE(ran.empty());
+  Ads().ShowInterstitial("GAME_OVER", [&] {
+    ran.push_back("first");
+    Ads().ShowInterstitial("GO_MENU", Note("second"));
+  });
   Sdk().interstitialClosed.Raise();
-  EXPECT_EQ(ran, (std::vector<std::string>{"second"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+  EXPECT_EQ(ads->Count("show-interstitial:GO_MENU"), 1);
   Sdk().interstitialClosed.Raise();
-  EXPECT_EQ(ran.size(), 1u) << "dropped once run";
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(AdsControl, EveryCloseAndLoadFailureRequestsTheNextInterstitial) {
@@ -78,11 +100,54 @@ TEST_F(AdsControl, GrantedThenClosedRunsTheRewardThenTheClose) {
   EXPECT_EQ(ran.size(), 2u);
 }
 
-TEST_F(AdsControl, ClosedWithoutAGrantRunsOnlyTheClose) {
+// Services send the grant and the close in either order: the caller sees the
+// same thing, the reward and then the close.
+TEST_F(AdsControl, AGrantAfterTheCloseIsHonouredAndTheCloseWaitsForIt) {
   ads->rewardedAvailable = true;
   Ads().ShowRewarded("CONTINUE", Note("reward"), Note("close"));
   Sdk().rewardedClosed.Raise();
+  StepSeconds(AdsController::kLateRewardSeconds * 0.5);
+  EXPECT_TRUE(ran.empty()) << "the close waits for a grant that may follow";
+  Sdk().rewardedGranted.Raise(AdReward{"Continue", 1});
+  EXPECT_EQ(ran, (std::vector<std::string>{"reward", "close"}));
+  StepSeconds(AdsController::kLateRewardSeconds);
+  Sdk().rewardedGranted.Raise(AdReward{"Continue", 1});
+  EXPECT_EQ(ran.size(), 2u);
+}
+
+TEST_F(AdsControl, ClosedWithoutAGrantRunsOnlyTheCloseAndALateGrantNothing) {
+  ads->rewardedAvailable = true;
+  Ads().ShowRewarded("CONTINUE", Note("reward"), Note("close"));
+  Sdk().rewardedClosed.Raise();
+  EXPECT_TRUE(ran.empty());
+  StepSeconds(AdsController::kLateRewardSeconds + 0.1);
   EXPECT_EQ(ran, (std::vector<std::string>{"close"}));
+  Sdk().rewardedGranted.Raise(AdReward{"Continue", 1});  // long after: the caller has moved on
+  Sdk().rewardedClosed.Raise();
+  EXPECT_EQ(ran, (std::vector<std::string>{"close"}));
+}
+
+TEST_F(AdsControl, EveryCallerOfARewardedVideoHearsItsOutcomeOnce) {
+  struct Ending {
+    const char* name;
+    bool granted;
+  };
+  for (Ending ending : {Ending{"granted", true}, Ending{"closed early", false}}) {
+    ran.clear();
+    ads->calls.clear();
+    ads->rewardedAvailable = true;  // still reported while the video plays
+    Ads().ShowRewarded("CONTINUE", Note("reward 1"), Note("close 1"));
+    Ads().ShowRewarded("CONTINUE", Note("reward 2"), Note("close 2"));
+    EXPECT_EQ(ads->Count("show-rewarded:CONTINUE"), 1) << ending.name;
+    if (ending.granted) Sdk().rewardedGranted.Raise(AdReward{"Continue", 1});
+    Sdk().rewardedClosed.Raise();
+    StepSeconds(AdsController::kLateRewardSeconds + 0.1);
+    Sdk().rewardedGranted.Raise(AdReward{"Continue", 1});
+    Sdk().rewardedClosed.Raise();
+    EXPECT_EQ(ran, ending.granted ? (std::vector<std::string>{"reward 1", "reward 2", "close 1", "close 2"})
+                                  : (std::vector<std::string>{"close 1", "close 2"}))
+        << ending.name;
+  }
 }
 
 TEST_F(AdsControl, ARewardedShowFailureRunsTheCloseOnceAndNeverTheReward) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/backend/LinkOpener.h"
+#include "engine/ui/Pictures.h"
 #include "sdk/analytics/LocalAnalytics.h"
 #include "sdk/remote/RemoteLink.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
@@ -208,6 +210,59 @@ TEST_F(StandIns, TheBannerStripIsPaintedOnceAndDrawnInOneCallUntilItsGameOrTheSc
   auto next = drawn(1600, 720);
   ASSERT_EQ(next.size(), 1u);
   EXPECT_NE(next[0].picture, wider[0].picture);
+}
+
+// A finger (or the mouse) on the banner: down and up on its PLAY button opens
+// the featured game's store page through the link opener; anything else
+// opens nothing.
+TEST_F(StandIns, TheBannersPlayButtonOpensTheFeaturedGamesStorePage) {
+  auto ads = MakeAds(1, 0);
+  ads->LoadBanner(BannerSize::Smart, BannerPosition::Bottom, "DefaultBanner");
+  StepSeconds(0.1);
+  ASSERT_TRUE(ads->BannerVisible());
+  const eng::Screen& screen = world.GetScreen();
+  const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+  const eng::Rect strip = sdk::HouseAds::BannerStrip(w, h);
+  const eng::Rect play = sdk::HouseAds::BannerPlayButton(strip);
+  // The button drawn is where the touches go: its face is amber.
+  eng::Pictures::BeginFrame();
+  ads->Draw(w, h);
+  ASSERT_EQ(eng::Pictures::Queue().size(), 1u);
+  const eng::Picture& painted = *eng::Pictures::Queue()[0].picture;
+  eng::Pictures::BeginFrame();
+  const size_t px = static_cast<size_t>(play.x + play.width * 0.08f);
+  const size_t py = static_cast<size_t>(play.y + play.height * 0.5f - std::floor(strip.y));
+  const uint8_t* face = &painted.rgba[(py * static_cast<size_t>(painted.width) + px) * 4];
+  EXPECT_GT(face[0], 150);
+  EXPECT_GT(face[0], face[2] + 60);
+
+  // Touch positions are pixels from the bottom-left corner.
+  auto at = [&](float x, float y) { return eng::Vec2(x, h - y); };
+  const eng::Vec2 centre = at(play.x + play.width * 0.5f, play.y + play.height * 0.5f);
+  auto tap = [&](eng::Vec2 down, eng::Vec2 up) {
+    world.GetInput().PointerDown(3, down);
+    Step();
+    world.GetInput().PointerMove(3, up);
+    Step();
+    world.GetInput().PointerUp(3, up);
+    Step();
+  };
+  eng::LogCapture log;
+  const eng::Vec2 icon = at(strip.x + strip.height * 0.5f, strip.y + strip.height * 0.5f);
+  tap(icon, icon);
+  tap(centre, at(play.x - play.width, play.y + play.height * 0.5f));  // slid off before lifting
+  tap(at(play.x - play.width, play.y + play.height * 0.5f), centre);  // slid on
+  EXPECT_TRUE(eng::LinkOpener::Of(world).Requested().empty());
+  tap(centre, centre);
+  const std::string link = ads->Featured().storeLink;
+  EXPECT_EQ(link.rfind("market://details?id=", 0), 0u) << link;
+  EXPECT_EQ(eng::LinkOpener::Of(world).Requested(), (std::vector<std::string>{link}));
+  EXPECT_EQ(eng::LinkOpener::Of(world).Opened(), eng::LinkOpener::Of(world).Requested()) << "an allowed scheme";
+  EXPECT_TRUE(log.Contains(std::string(ads->Featured().title) + ": opening " + link));
+  // Hidden, the banner takes no taps.
+  ads->HideBanner();
+  tap(centre, centre);
+  EXPECT_EQ(eng::LinkOpener::Of(world).Requested().size(), 1u);
 }
 
 class LocalBoard : public StandIns {

@@ -9,6 +9,7 @@
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
 #include "services/AdsController.h"
+#include "services/AnalyticsManager.h"
 #include "support/ScreenFixture.h"
 #include "ui/game/GUIGameLogic.h"
 #include "ui/game/StateButton.h"
@@ -282,13 +283,114 @@ TEST_F(GameScreen, TheContinueButtonGreysOutWithoutAVideoAndIsGoneAfterAContinue
 
 TEST_F(GameScreen, TheMenuButtonLeavesAfterItsInterstitialAndClearsThePause) {
   Start();
+  StepSeconds(8);  // the first wave walks in
+  ASSERT_GT(game->getZombiesLeft(), 0);
+  ads->interstitialReady = true;
   screen->Pause();
   Step();
-  Tap(CentreOf("Menu"));  // the pause panel's menu button; no interstitial ready: at once
+  Tap(CentreOf("Menu"));  // the pause panel's menu button
+  EXPECT_EQ(ads->Count("show-interstitial:GO_MENU"), 1);
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"Loading"}));
+  // Nothing of the game runs behind the advert: the zombies stand, the clock
+  // stands, nobody dies, and the back key has nothing to resume.
+  auto zombies = [&] {
+    std::vector<Vec3> at;
+    for (Object* o : world.LiveObjects())
+      if (o->Tag() == Manager::TAG_ENEMY && o->ActiveInHierarchy()) at.push_back(o->Position());
+    return at;
+  };
+  const auto standing = zombies();
+  ASSERT_FALSE(standing.empty());
+  const int64_t survived = game->timeSurvived.seconds;
+  const int left = game->getZombiesLeft();
+  Step(90 * 60);  // a minute and a half of real time (game time stands still)
+  Back();
+  EXPECT_EQ(world.TimeScale(), 0);
+  EXPECT_EQ(zombies(), standing);
+  EXPECT_EQ(game->timeSurvived.seconds, survived);
+  EXPECT_EQ(game->getZombiesLeft(), left);
+  EXPECT_TRUE(game->isAlive);
+  for (const auto& event : analytics->events) EXPECT_NE(event.id, holdout::AnalyticsManager::maxWaveId);
+  EXPECT_EQ(ads->Count("show-interstitial:GAME_OVER"), 0);
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"Loading"}));
+  EXPECT_EQ(world.CurrentScene(), Manager::SCENE_GAME);
+  // The advert closes: the menu, at time scale 1, with no pause carried over.
+  ads->Notifications().interstitialClosed.Raise();
+  Step(2);
+  EXPECT_EQ(world.CurrentScene(), Manager::SCENE_MENU);
+  EXPECT_EQ(world.TimeScale(), 1);
+  EXPECT_FALSE(manager->isGamePaused);
+}
+
+TEST_F(GameScreen, WithoutAnInterstitialTheMenuButtonLeavesAtOnce) {
+  Start();
+  screen->Pause();
+  Step();
+  Tap(CentreOf("Menu"));
   Step();
   EXPECT_EQ(world.CurrentScene(), Manager::SCENE_MENU);
   EXPECT_EQ(world.TimeScale(), 1);
   EXPECT_FALSE(manager->isGamePaused);
+}
+
+// The service may send the grant and the close of a rewarded video in either
+// order; the player sees the same thing: the loading panel until the game
+// comes back at the wave reached.
+class ContinueOrder : public GameScreen, public testing::WithParamInterface<bool> {};
+
+TEST_P(ContinueOrder, AnEarnedContinueShowsTheSameScreenWhicheverNotificationComesFirst) {
+  const bool grantFirst = GetParam();
+  Start();
+  game->OnDeadPlayer();
+  Step();
+  ASSERT_EQ(Panels(), (std::vector<std::string>{"GameOver"}));
+  ads->rewardedAvailable = true;
+  game->numWave = 4;
+  game->numKillsLastWave = 11;
+  game->scoreLastWave = 150;
+  eng::Ref<GUIGameLogic> before = screen;
+  Tap(CentreOf("Continue"));
+  ASSERT_EQ(ads->Count("show-rewarded:CONTINUE"), 1);
+  auto& n = ads->Notifications();
+  if (grantFirst) n.rewardedGranted.Raise(holdout::AdReward{"Continue", 1});
+  else n.rewardedClosed.Raise();
+  EXPECT_TRUE(screen->pnLoading->ActiveSelf());
+  if (!grantFirst) {
+    StepSeconds(holdout::AdsController::kLateRewardSeconds * 0.5);
+    EXPECT_TRUE(Shows("Loading")) << "the close waits for the grant";
+  }
+  if (grantFirst) n.rewardedClosed.Raise();
+  else n.rewardedGranted.Raise(holdout::AdReward{"Continue", 1});
+  ASSERT_NE(before.Get(), nullptr) << "the game reloads in the next frame";
+  EXPECT_TRUE(before->pnLoading->ActiveSelf()) << "up until the game reloads";
+  Step(2);
+  GUIGameLogic* next = world.FindFirst<GUIGameLogic>();
+  ASSERT_EQ(before.Get(), nullptr);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->gameLogic->numKills, 11);
+  EXPECT_EQ(next->gameLogic->totalScore, 150);
+  EXPECT_TRUE(next->ContinueDisabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ContinueOrder, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "GrantedThenClosed" : "ClosedThenGranted"); });
+
+TEST_F(GameScreen, AVideoClosedWithoutItsRewardLeavesThePlayerOnTheGameOverPanelForGood) {
+  Start();
+  game->OnDeadPlayer();
+  Step();
+  ads->rewardedAvailable = true;
+  Tap(CentreOf("Continue"));
+  ads->Notifications().rewardedClosed.Raise();
+  StepSeconds(holdout::AdsController::kLateRewardSeconds + 0.1);
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"GameOver"}));
+  // A grant long after the close (the player may already be choosing) continues nothing.
+  eng::Ref<GUIGameLogic> still = screen;
+  ads->Notifications().rewardedGranted.Raise(holdout::AdReward{"Continue", 1});
+  Step(2);
+  EXPECT_EQ(still.Get(), screen);
+  EXPECT_EQ(Panels(), (std::vector<std::string>{"GameOver"}));
+  EXPECT_FALSE(manager->IsPlayerContinue());
 }
 
 TEST(StateButtonAlone, WithoutAGroupOnlyActivateHidesTheMarker) {

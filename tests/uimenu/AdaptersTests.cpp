@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "content/art/MenuPictures.h"
 #include "engine/ui/Resources.h"
@@ -86,12 +87,39 @@ TEST_F(Adapters, TheLeaderboardButtonShowsThePlatformsServiceLogo) {
   }
 }
 
+// An icon on an object without an image, between two that have one: it takes
+// no image of its own, nobody else's, and changes no picture anywhere.
 TEST_F(Adapters, AServiceIconWithoutAnImageDoesNothing) {
-  Start();
+  Start();  // the menu's own icon shows the Play Games logo
+  manager->platform = Manager::Platform::Amazon;  // an icon with an image would now take another
+  auto pictures = [&] {
+    std::map<const eng::Object*, std::pair<std::string, const void*>> shown;
+    for (eng::Object* o : world.LiveObjects())
+      if (UiImage* image = o->Get<UiImage>()) shown[o] = {image->path, image->picture.get()};
+    return shown;
+  };
+  auto expected = pictures();
+  eng::LogCapture log;
   GamesServicesIcon* bare = nullptr;
-  world.BuildNow([&] { bare = world.CreateObject("Bare")->Add<GamesServicesIcon>(); });
+  world.BuildNow([&] {
+    eng::Object* holder = world.CreateObject("Holder");
+    holder->Add<eng::UiRect>();
+    holder->Add<UiImage>()->path = "ServiceIcons/holder";
+    expected[holder] = {"ServiceIcons/holder", nullptr};
+    eng::Object* icon = world.CreateObject("Bare", holder);
+    icon->Add<eng::UiRect>();
+    bare = icon->Add<GamesServicesIcon>();
+    eng::Object* glyph = world.CreateObject("Glyph", icon);
+    glyph->Add<eng::UiRect>();
+    glyph->Add<UiImage>()->path = "ServiceIcons/glyph";
+    expected[glyph] = {"ServiceIcons/glyph", nullptr};
+  });
   Step();
+  ASSERT_TRUE(bare->Started());
   EXPECT_EQ(bare->Owner().Get<UiImage>(), nullptr);
+  EXPECT_EQ(pictures(), expected) << "no picture changed, its neighbours' included";
+  EXPECT_FALSE(log.Contains("", eng::LogLevel::Warning));
+  EXPECT_FALSE(log.Contains("", eng::LogLevel::Error));
 }
 
 class ResourcePictures : public testing::Test {

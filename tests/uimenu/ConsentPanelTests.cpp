@@ -78,4 +78,29 @@ TEST_F(ConsentPanel, ThePanelTakesEveryTouchBeforeTheMenuBehindIt) {
   EXPECT_EQ(world.CurrentScene(), Manager::SCENE_MENU);
 }
 
+// The first launch: the rate prompt waits behind the consent panel.
+TEST_F(ConsentPanel, TheBackKeyActsOnNothingBehindThePanel) {
+  Start(std::nullopt);
+  ASSERT_TRUE(Shows("Consent"));
+  ASSERT_TRUE(Shows("Rate"));
+  for (int press = 1; press <= 3; ++press) {
+    Back();
+    EXPECT_TRUE(Shows("Consent")) << "press " << press << ": the panel is never dismissed by the key";
+    EXPECT_TRUE(Shows("Rate")) << "press " << press;
+    EXPECT_TRUE(Shows("Menu")) << "press " << press;
+    EXPECT_FALSE(Shows("Exit")) << "press " << press;
+  }
+  EXPECT_FALSE(world.QuitRequested());
+  EXPECT_FALSE(world.Store().HasKey(Manager::COPPA_ALREADY_SHOWED));
+  // Answered, the panel is gone and the key walks the menu's panels again.
+  Tap(CentreOf("Accept"));
+  Step();
+  EXPECT_TRUE(Shows("Rate"));
+  Back();
+  EXPECT_FALSE(Shows("Rate"));
+  EXPECT_TRUE(Shows("Menu"));
+  Back();
+  EXPECT_TRUE(Shows("Exit"));
+}
+
 }  // namespace

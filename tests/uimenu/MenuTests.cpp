@@ -1,6 +1,8 @@
 // The menu's controller on its real canvas: the rate prompt's visits, the
 // store links by platform, the buttons pressed by screen position, and the
 // back key through the exit panel and the rate prompt.
+#include <limits>
+
 #include "app/SettingsManager.h"
 #include "services/AnalyticsManager.h"
 #include "ui/menu/GUIMenuButton.h"
@@ -62,6 +64,15 @@ TEST_F(RatePrompt, DecliningBringsItBackFiveVisitsLaterAgreeingNeverAgain) {
     OpenMenu();
     ASSERT_FALSE(Shows("Rate")) << "visit " << visit;
   }
+}
+
+TEST_F(RatePrompt, ACounterAtTheLargestIntStaysThere) {
+  world.Store().SetInt(SettingsManager::KEY_RATE_COUNTER, std::numeric_limits<int>::max());
+  Start();
+  EXPECT_EQ(SettingsManager::GetRateCounter(), std::numeric_limits<int>::max());
+  EXPECT_FALSE(Shows("Rate"));
+  OpenMenu();
+  EXPECT_EQ(SettingsManager::GetRateCounter(), std::numeric_limits<int>::max());
 }
 
 struct StoreCase {

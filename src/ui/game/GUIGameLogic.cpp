@@ -233,24 +233,36 @@ void GUIGameLogic::Continue() {
   GameLogic* game = gameLogic.Get();
   int wave = game ? game->numWave : 0, kills = game ? game->numKillsLastWave : 0, score = game ? game->scoreLastWave : 0;
   Ref<GUIGameLogic> self = this;
-  auto reward = [wave, kills, score] {
+  auto reward = [self, wave, kills, score] {
+    // The game is reloaded: the loading panel stays up until it is, whichever
+    // of the reward and the close comes first.
+    if (GUIGameLogic* screen = self.Get()) screen->continueGranted = true;
     if (Manager* manager = Manager::Instance()) manager->SetPlayerContinue(wave, kills, score);
     Engine().LoadScene(Manager::SCENE_GAME);
   };
   auto close = [self] {
-    if (GUIGameLogic* screen = self.Get()) screen->HideLoading();
+    if (GUIGameLogic* screen = self.Get(); screen && !screen->continueGranted) screen->HideLoading();
   };
   if (AdsController* ads = Ads()) ads->ShowRewarded(AdsController::REWARDED_CONTINUE_PLACEMENT, reward, close);
   else close();
 }
 
 void GUIGameLogic::Menu() {
-  SetTimeScale(1);
-  // The manager outlives the scene: leaving from the pause panel must not
-  // carry the pause flag into the menu and the next game.
-  if (Manager* manager = Manager::Instance()) manager->isGamePaused = false;
+  // Nothing of the game runs behind the advert: it stands still, as paused
+  // (which also keeps the bullet camera off the time scale), until the menu
+  // loads. The back key has nothing to resume meanwhile.
+  if (Manager* manager = Manager::Instance()) manager->isGamePaused = true;
+  SetTimeScale(0);
+  SetBackAction(BackFunction::None);
+  Show(pnPause, false);
   ShowLoading();
-  auto toMenu = [] { Engine().LoadScene(Manager::SCENE_MENU); };
+  auto toMenu = [] {
+    // The manager outlives the scene: the pause flag must not reach the menu
+    // and the next game.
+    if (Manager* manager = Manager::Instance()) manager->isGamePaused = false;
+    SetTimeScale(1);
+    Engine().LoadScene(Manager::SCENE_MENU);
+  };
   if (AdsController* ads = Ads()) ads->ShowInterstitial(AdsController::INTERSTITIAL_MENU_PLACEMENT, toMenu);
   else toMenu();
 }

@@ -102,6 +102,7 @@ class GUIGameLogic : public Component<GUIGameLogic> {
   void SetBackAction(AndroidBackButton::AndroidBackButtonFunction action);
 
   bool continueDisabled = false;
+  bool continueGranted = false;  // the rewarded video earned the continue: the game reloads
   Ref<AndroidBackButton> androidBackButton;
   Ref<AdsController> subscribedAds;  // whose availability notification we hear
 };

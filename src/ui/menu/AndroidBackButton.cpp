@@ -1,6 +1,7 @@
 #include "ui/menu/AndroidBackButton.h"
 
 #include "ui/game/GUIGameLogic.h"
+#include "ui/menu/CoppaPanel.h"
 #include "ui/menu/GUIMenuLogic.h"
 
 namespace holdout {
@@ -8,10 +9,14 @@ namespace holdout {
 void AndroidBackButton::OnBegin() {
   logicMenu = Owner().Get<GUIMenuLogic>();
   logicGame = Owner().Get<GUIGameLogic>();
+  consentPanel = Engine().FindFirst<CoppaPanel>();
 }
 
 void AndroidBackButton::OnFrame() {
   if (!TouchInput().BackPressed()) return;
+  // Quitting from the panel would skip the exit confirmation the menu asks
+  // for, and anything else would act on panels hidden behind it.
+  if (CoppaPanel* consent = consentPanel.Get(); consent && consent->Showing()) return;
   using F = AndroidBackButtonFunction;
   GUIMenuLogic* menu = logicMenu.Get();
   GUIGameLogic* game = logicGame.Get();

@@ -4,10 +4,14 @@
 // between their panels. One sits on the object of each screen's controller:
 // the menu's GUIMenuLogic in the menu scene, the game's GUIGameLogic in the
 // game scene; an action naming the other scene's controller does nothing.
+// While the consent panel is up the key is its alone, and it does nothing:
+// the panel is answered with its own buttons (accept, or exit), never
+// dismissed, and nothing behind it moves.
 #include "platform/engine.h"
 
 namespace holdout {
 
+class CoppaPanel;
 class GUIGameLogic;
 class GUIMenuLogic;
 
@@ -20,7 +24,7 @@ class AndroidBackButton : public Component<AndroidBackButton> {
   /// What the next press does; its starting value is set in each scene.
   AndroidBackButtonFunction androidBackFunction = AndroidBackButtonFunction::None;
 
-  /// Finds the screen controller on this object. Engine only.
+  /// Finds the screen controller on this object and the scene's consent panel. Engine only.
   void OnBegin() override;
   /// Dispatches a back press of this frame. Engine only.
   void OnFrame() override;
@@ -28,6 +32,7 @@ class AndroidBackButton : public Component<AndroidBackButton> {
  private:
   Ref<GUIMenuLogic> logicMenu;
   Ref<GUIGameLogic> logicGame;
+  Ref<CoppaPanel> consentPanel;
 };
 
 }  // namespace holdout

@@ -26,6 +26,11 @@ void CoppaPanel::Accept() {
   Engine().Destroy(&Owner());
 }
 
+bool CoppaPanel::Showing() const {
+  const Object* panel = container.Get();
+  return panel && panel->ActiveInHierarchy();
+}
+
 void CoppaPanel::ExitApp() { QuitApplication(); }
 
 void CoppaPanel::OpenPolicy() { OpenLink(policyUrl); }

@@ -32,6 +32,9 @@ class CoppaPanel : public Component<CoppaPanel> {
   void ExitApp();
   void OpenPolicy();
   void OpenTerms();
+
+  /// True while the panel is up, waiting for the player's answer.
+  bool Showing() const;
 };
 
 }  // namespace holdout
