@@ -417,10 +417,11 @@ void World::DropHeldScene() {
   for (auto& o : objects_)
     if (o->held_ && !o->parent_ && !o->dead_) roots.push_back(o.get());
   for (Object* o : roots) DestroyNow(*o);
-  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o->dead_; });
   // Behaviours the build added to objects kept across loads stay, as a
-  // build's would: they are created now.
+  // build's would: they are created now. The list is sorted out while the
+  // destroyed objects it names still exist; they are freed just below.
   std::erase_if(held, [](Object* o) { return o->dead_ || o->held_; });
+  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o->dead_; });
   FinishBuild(held);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 
 namespace eng {
@@ -21,14 +22,29 @@ bool Number(const std::string& word, double& out) {
   }
 }
 
+// Positions, durations and notches are kept as floats: a number past the
+// float range would be kept as infinity, which the format cannot write back.
+// Below this magnitude a number rounds to a finite float (the largest float
+// plus half its last step).
+constexpr double kFloatLimit = 0x1.ffffffp+127;
+bool FitsFloat(double v) { return std::abs(v) < kFloatLimit; }
+
+// Enough digits that a float written and read back is the same float.
+constexpr int kFloatDigits = std::numeric_limits<float>::max_digits10;
+
 // One line's words after the time, checked into `a`; an error text when they do not fit.
 std::string ParseAction(const std::string& verb, const std::vector<std::string>& args, ScriptedInput& a,
                         std::vector<ScriptedInput>& extra) {
+  std::string outOfRange;  // a number too large to keep, when one was met
   auto numbers = [&](size_t count, std::vector<double>& out) -> bool {
     out.clear();
     for (size_t i = 0; i < count; ++i) {
       double v = 0;
       if (i >= args.size() || !Number(args[i], v)) return false;
+      if (!FitsFloat(v)) {
+        outOfRange = args[i];
+        return false;
+      }
       out.push_back(v);
     }
     return true;
@@ -43,8 +59,11 @@ std::string ParseAction(const std::string& verb, const std::vector<std::string>&
     return true;
   };
   std::vector<double> n;
+  auto usage = [&](const std::string& text) {
+    return outOfRange.empty() ? text : "'" + outOfRange + "' is beyond the range of numbers a script can hold";
+  };
   if (verb == "tap" || verb == "down" || verb == "move" || verb == "up") {
-    if (!numbers(2, n) || !idAfter(2)) return verb + " takes X Y and an optional touch id";
+    if (!numbers(2, n) || !idAfter(2)) return usage(verb + " takes X Y and an optional touch id");
     a.kind = verb == "move" ? Kind::Move : verb == "up" ? Kind::Up : Kind::Down;
     a.from = Vec2(n[0], n[1]);
     if (verb == "tap") {
@@ -60,7 +79,7 @@ std::string ParseAction(const std::string& verb, const std::vector<std::string>&
     return "";
   }
   if (verb == "drag") {
-    if (!numbers(5, n) || !idAfter(5) || n[4] < 0) return "drag takes X0 Y0 X1 Y1 SECONDS (>= 0) and an optional touch id";
+    if (!numbers(5, n) || !idAfter(5) || n[4] < 0) return usage("drag takes X0 Y0 X1 Y1 SECONDS (>= 0) and an optional touch id");
     a.kind = Kind::Drag;
     a.from = Vec2(n[0], n[1]);
     a.to = Vec2(n[2], n[3]);
@@ -80,7 +99,7 @@ std::string ParseAction(const std::string& verb, const std::vector<std::string>&
     return "";
   }
   if (verb == "wheel") {
-    if (!numbers(1, n) || args.size() != 1) return "wheel takes a number of notches";
+    if (!numbers(1, n) || args.size() != 1) return usage("wheel takes a number of notches");
     a.kind = Kind::Wheel;
     a.wheel = static_cast<float>(n[0]);
     return "";
@@ -90,7 +109,7 @@ std::string ParseAction(const std::string& verb, const std::vector<std::string>&
 
 std::string Units(Vec2 p) {
   std::ostringstream s;
-  s << std::setprecision(8) << p.x << ' ' << p.y;
+  s << std::setprecision(kFloatDigits) << p.x << ' ' << p.y;
   return s.str();
 }
 
@@ -137,14 +156,37 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
 }
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string& error) {
+  // A directory would read as an empty script and a device such as
+  // /dev/zero would never end: only a regular file of a sane size is a script.
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    error = "cannot read the file";
+    return std::nullopt;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = "not a regular file";
+    return std::nullopt;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = "cannot read the file";
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), error);
+  std::string text;
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) {
+      error = "larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB";
+      return std::nullopt;
+    }
+  }
+  if (in.bad()) {
+    error = "cannot read the file";
+    return std::nullopt;
+  }
+  return Parse(text, error);
 }
 
 std::string InputScript::Format() const {
@@ -157,10 +199,13 @@ std::string InputScript::Format() const {
       case Kind::Move: out << "move " << Units(a.from) << id; break;
       case Kind::Up: out << "up " << Units(a.from) << id; break;
       case Kind::Cancel: out << "cancel" << id; break;
-      case Kind::Drag: out << "drag " << Units(a.from) << ' ' << Units(a.to) << ' ' << a.seconds << id; break;
+      case Kind::Drag:
+        out << "drag " << Units(a.from) << ' ' << Units(a.to) << ' ' << std::setprecision(kFloatDigits) << a.seconds
+            << id;
+        break;
       case Kind::KeyDown: out << "keydown " << KeyName(a.key); break;
       case Kind::KeyUp: out << "keyup " << KeyName(a.key); break;
-      case Kind::Wheel: out << "wheel " << a.wheel; break;
+      case Kind::Wheel: out << "wheel " << std::setprecision(kFloatDigits) << a.wheel; break;
     }
     out << '\n';
   }

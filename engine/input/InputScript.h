@@ -45,9 +45,14 @@ struct InputScript {
   std::vector<ScriptedInput> actions;  ///< in time order (lines with equal times keep their order)
 
   /// Parses `text`. On the first bad line returns nullopt and sets `error` to
-  /// "line N: what is wrong".
+  /// "line N: what is wrong"; numbers beyond the float range are refused
+  /// there, so whatever parses can be written by Format and read back.
   static std::optional<InputScript> Parse(std::string_view text, std::string& error);
-  /// Reads and parses a file; `error` also covers a file that cannot be read.
+  /// The largest script file Load reads.
+  static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+  /// Reads and parses a file; `error` also covers a file that cannot be read,
+  /// one that is not a regular file (a directory, a device) and one larger
+  /// than kMaxFileBytes.
   static std::optional<InputScript> Load(const std::filesystem::path& file, std::string& error);
   /// The script as text in the same format, one line per action.
   std::string Format() const;

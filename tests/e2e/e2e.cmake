@@ -34,6 +34,9 @@ holdout_e2e(BadOptionExitsWithStatusTwo
 holdout_e2e(AdFillOutsideZeroToOneExitsWithStatusTwo
   ARGS --headless --ad-fill 1.5
   EXPECT "exit == 2")
+holdout_e2e(InputScriptThatIsNoRegularFileExitsWithStatusTwo
+  ARGS --headless --seconds 1 --input-script ${CMAKE_CURRENT_LIST_DIR}/scripts
+  EXPECT "exit == 2" "log: scripts: not a regular file")
 holdout_e2e(NoDisplaySaysHowToPlayHeadless
   ARGS --seconds 1
   UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER

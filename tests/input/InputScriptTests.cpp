@@ -2,9 +2,12 @@
 // key events on the unscaled clock, and recording that replays to itself.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/input/InputScript.h"
+#include "support/TempFolder.h"
 #include "support/WorldFixture.h"
 
 using namespace eng;
@@ -62,15 +65,67 @@ TEST(InputScriptText, ABadLineNamesItsNumberAndWhatIsWrong) {
       {"1 key", "line 1: key takes one key name"},
       {"1 down 1 2 1.5", "line 1: down takes X Y and an optional touch id"},
       {"1 wheel", "line 1: wheel takes a number"},
+      // Finite in the text but past what a float holds: kept, they would be
+      // written back as "inf", which no script may say.
+      {"0 tap 1e39 0", "line 1: '1e39' is beyond the range"},
+      {"0 tap 1 2\n1 drag 1 2 3 4 -4e38", "line 2: '-4e38' is beyond the range"},
+      {"1 wheel 1e300", "line 1: '1e300' is beyond the range"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(InputScript::Parse(c.text, error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
   }
+}
+
+TEST(InputScriptText, WhatParsesIsWrittenAndReadBackExactly) {
+  // Floats that need all nine digits, the largest float, and a tiny one.
   std::string error;
-  EXPECT_FALSE(InputScript::Load("/nonexistent/script.txt", error));
-  EXPECT_EQ(error, "cannot read the file");
+  auto script = InputScript::Parse(
+      "0 tap 0.1234567 16777215\n"
+      "0.5 drag 3.4028234e38 -1.17549435e-38 1 2 0.33333334 3\n"
+      "1 wheel 0.7654321\n",
+      error);
+  ASSERT_TRUE(script) << error;
+  auto again = InputScript::Parse(script->Format(), error);
+  ASSERT_TRUE(again) << error << "\n" << script->Format();
+  ASSERT_EQ(again->actions.size(), script->actions.size());
+  for (size_t i = 0; i < script->actions.size(); ++i) {
+    const ScriptedInput &a = script->actions[i], &b = again->actions[i];
+    EXPECT_EQ(a.from, b.from) << i;
+    EXPECT_EQ(a.to, b.to) << i;
+    EXPECT_EQ(a.seconds, b.seconds) << i;
+    EXPECT_EQ(a.wheel, b.wheel) << i;
+  }
+}
+
+TEST(InputScriptText, OnlyARegularFileOfASaneSizeLoads) {
+  testing_support::TempFolder folder("input-script");
+  const std::filesystem::path big = folder.Path() / "big.txt";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "0 tap 1 2\n#";
+    out << std::string(InputScript::kMaxFileBytes, 'x') << '\n';
+  }
+  struct Case {
+    std::filesystem::path file;
+    const char* error;
+  } cases[] = {
+      {"/nonexistent/script.txt", "cannot read the file"},
+      {folder.Path(), "not a regular file"},  // once read as an empty script
+      {"/dev/zero", "not a regular file"},  // once read until memory ran out
+      {big, "larger than 16 MB"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(InputScript::Load(c.file, error)) << c.file;
+    EXPECT_EQ(error, c.error) << c.file;
+  }
+  std::ofstream(folder.Path() / "ok.txt") << "0 tap 1 2\n";
+  std::string error;
+  auto ok = InputScript::Load(folder.Path() / "ok.txt", error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(ok->actions.size(), 2u);
 }
 
 class InputReplay : public testing_support::WorldFixture {
