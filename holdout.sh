@@ -93,13 +93,13 @@ run_fuzzers() {
     local out=$FUZZ_DIR/logs/$name.txt rc executions stats found
     rc=$(cat "$FUZZ_DIR/logs/$name.rc")
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -n 1)
-    stats=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$out" | tail -n 1)
+    stats=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$out" | tail -n 1 || true)
     found=$(($(ls "$FUZZ_DIR/artifacts/$name" | wc -l) - $(cat "$FUZZ_DIR/logs/$name.before")))
     printf '%-16s %12s %8s %8s %8s\n' "$name" "${executions:-?}" "$(awk '{print $2}' <<<"$stats")" \
       "$(awk '{print $4}' <<<"$stats")" "$found"
     if [ "$rc" != 0 ]; then
       failed=1
-      log "$name failed (status $rc): $(grep -m 1 -E 'ERROR|fuzz property failed|runtime error' "$out")"
+      log "$name failed (status $rc): $(grep -m 1 -E 'ERROR|fuzz property failed|runtime error' "$out" || true)"
       log "  log: $out; artefacts: $FUZZ_DIR/artifacts/$name/"
     fi
   done
