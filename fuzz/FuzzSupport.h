@@ -2,8 +2,10 @@
 // Helpers shared by the harnesses: a scratch folder per run, inputs split
 // into parts, and a check that aborts (so libFuzzer keeps the input) with a
 // line saying which property failed.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +35,12 @@ class ScratchFolder {
     std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
                                      ? std::filesystem::path("/dev/shm")
                                      : std::filesystem::temp_directory_path();
+    // A run that found a crash ends without cleaning up: its folder goes now.
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+      std::string name = entry.path().filename().string();
+      if (name.starts_with("holdout-fuzz-") && kill(std::atoi(name.c_str() + 13), 0) != 0 && errno == ESRCH)
+        std::filesystem::remove_all(entry.path(), ec);
+    }
     path_ = base / ("holdout-fuzz-" + std::to_string(getpid()));
     std::filesystem::remove_all(path_, ec);
   }
