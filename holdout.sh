@@ -7,6 +7,8 @@
 #                                 see ./holdout.sh server --help)
 #   ./holdout.sh bench-server     the services server under load (SQLite and Redis), and the
 #                                 game's longest frame with the server up, frozen or gone
+#   ./holdout.sh fuzz [SECONDS]   build the libFuzzer harnesses (fuzz/, preset "fuzz") and run
+#                                 each for SECONDS (default 60); non-zero when one finds a crash
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -18,6 +20,7 @@ PACKAGES=(
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
   libssl-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libglx-mesa0
 )
 
@@ -46,6 +49,61 @@ build() {
     cmake --preset "$PRESET" >&2
   fi
   cmake --build "$BUILD_DIR" -j "$JOBS" "$@" >&2
+}
+
+# The fuzz preset's build (clang, sanitizers): only the harnesses and the
+# sources they feed.
+FUZZ_DIR=build/fuzz
+build_fuzz() {
+  if [ ! -f "$FUZZ_DIR/CMakeCache.txt" ]; then
+    log "configuring (fuzz)"
+    cmake --preset fuzz >&2
+  fi
+  cmake --build "$FUZZ_DIR" -j "$JOBS" >&2
+}
+
+# Runs every harness for $1 seconds, JOBS at a time, then prints a line per
+# harness: executions, libFuzzer's coverage (cov: edges, ft: features) and the
+# crash artefacts this run left under build/fuzz/artifacts/. Fails when any
+# harness found something.
+run_fuzzers() {
+  local seconds=$1 names=() name source running=0 failed=0
+  for source in fuzz/fuzz_*.cpp; do
+    name=${source#fuzz/fuzz_}
+    names+=("${name%.cpp}")
+  done
+  mkdir -p "$FUZZ_DIR/logs"
+  log "running ${#names[@]} harnesses for $seconds s each, $JOBS at a time"
+  for name in "${names[@]}"; do
+    mkdir -p "$FUZZ_DIR/artifacts/$name"
+    ls "$FUZZ_DIR/artifacts/$name" | wc -l >"$FUZZ_DIR/logs/$name.before"
+    (
+      status=0
+      fuzz/run.sh "$FUZZ_DIR" "$name" "$seconds" "$FUZZ_DIR/logs/$name.txt" || status=$?
+      echo "$status" >"$FUZZ_DIR/logs/$name.rc"
+    ) &
+    if ((++running >= JOBS)); then
+      wait -n || true
+      ((running--))
+    fi
+  done
+  wait
+  printf '%-16s %12s %8s %8s %8s\n' harness executions cov ft crashes
+  for name in "${names[@]}"; do
+    local out=$FUZZ_DIR/logs/$name.txt rc executions stats found
+    rc=$(cat "$FUZZ_DIR/logs/$name.rc")
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out" | tail -n 1)
+    stats=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$out" | tail -n 1 || true)
+    found=$(($(ls "$FUZZ_DIR/artifacts/$name" | wc -l) - $(cat "$FUZZ_DIR/logs/$name.before")))
+    printf '%-16s %12s %8s %8s %8s\n' "$name" "${executions:-?}" "$(awk '{print $2}' <<<"$stats")" \
+      "$(awk '{print $4}' <<<"$stats")" "$found"
+    if [ "$rc" != 0 ]; then
+      failed=1
+      log "$name failed (status $rc): $(grep -m 1 -E 'ERROR|fuzz property failed|runtime error' "$out" || true)"
+      log "  log: $out; artefacts: $FUZZ_DIR/artifacts/$name/"
+    fi
+  done
+  return $failed
 }
 
 # The simulation at scale: headless game frames with a crowd of N zombies
@@ -165,6 +223,8 @@ case "$cmd" in
   test)
     install_missing
     build
+    # The fuzz harnesses too: ctest runs each for a few seconds (fuzz.*).
+    build_fuzz
     # Test names are sentences: their progress lines are fitted to the
     # terminal (120 columns when it is not one); pipefail keeps ctest's status.
     width=120
@@ -196,8 +256,13 @@ case "$cmd" in
     build --target holdout-server holdout_server_load holdout
     bench_server
     ;;
+  fuzz)
+    install_missing
+    build_fuzz
+    run_fuzzers "${1:-60}"
+    ;;
   *)
-    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server" >&2
+    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -32,13 +32,47 @@ const char* ReasonFor(int status) {
   }
 }
 
+// One connection's bytes in memory: the request to read, the answer written.
+class MemoryStream : public httplib::Stream {
+ public:
+  explicit MemoryStream(const std::string& request) : request_(request) {}
+  bool is_readable() const override { return read_ < request_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    size_t n = std::min(size, request_.size() - read_);
+    request_.copy(ptr, n, read_);
+    read_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    written_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { ip = "127.0.0.1", port = 0; }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { ip = "127.0.0.1", port = 0; }
+  socket_t socket() const override { return INVALID_SOCKET; }
+  const std::string& Written() const { return written_; }
+
+ private:
+  const std::string& request_;
+  size_t read_ = 0;
+  std::string written_;
+};
+
 }  // namespace
 
-// The library's server with access to its listening socket.
+// The library's server with access to its listening socket and to its
+// handling of one request.
 class ServicesServer::Http : public httplib::Server {
  public:
   /// Lengthens the queue of the bound socket (listen again on it does that).
   void WidenBacklog() { ::listen(svr_sock_, kListenBacklog); }
+  std::string AnswerInMemory(const std::string& request) {
+    MemoryStream stream(request);
+    bool closed = false;
+    process_request(stream, true, closed, [](httplib::Request&) {});
+    return stream.Written();
+  }
 };
 
 ServicesServer::ServicesServer(ServicesStore& store, ConfigRecords config, ServerSettings settings)
@@ -102,6 +136,8 @@ void ServicesServer::Stop() {
 }
 
 bool ServicesServer::Running() const { return http_->is_running(); }
+
+std::string ServicesServer::AnswerInMemory(const std::string& request) { return http_->AnswerInMemory(request); }
 
 void ServicesServer::LogRequest(const std::string& method, const std::string& path, int status) {
   if (!requestLog_.is_open()) return;

@@ -43,6 +43,11 @@ class ServicesServer {
   void Stop();
   /// True while Serve() is accepting connections.
   bool Running() const;
+  /// Answers one request given as the bytes a connection would carry (one
+  /// request; the connection counts as closed after it), through the same
+  /// routes, limits and error answers as a served one, without a socket.
+  /// Returns the bytes of the answer. Needs no Bind(); any thread.
+  std::string AnswerInMemory(const std::string& request);
 
  private:
   class Http;

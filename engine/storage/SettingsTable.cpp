@@ -49,7 +49,10 @@ class Reader {
     return false;
   }
   bool Fail(int rc) {
-    result.outcome = Classify(rc);
+    // The reader's statements are fixed and valid, so a plain error while
+    // reading comes from the file: SQLite cannot read what it holds (an
+    // unsupported file format, a schema it cannot parse).
+    result.outcome = rc == SQLITE_ERROR ? Outcome::NotOurs : Classify(rc);
     result.error = sqlite3_errmsg(db_);
     return false;
   }

@@ -197,6 +197,12 @@ SqliteStore::Outcome SqliteStore::Start(bool existed, std::string& error) {
       // table this very moment.
       outcome = ReadIn("BEGIN", false, error);
       if (outcome == Outcome::Fresh) outcome = read_only_ ? Outcome::Ours : ReadIn("BEGIN IMMEDIATE", true, error);
+      // A header SQLite may read but not write (a write version it does not
+      // know) shows only once the file is read; every save would fail.
+      if (outcome == Outcome::Ours && !read_only_ && sqlite3_db_readonly(db_, "main") == 1) {
+        error = "its header does not let SQLite write it (damaged or an unknown file format)";
+        outcome = Outcome::NotOurs;
+      }
     }
     if (outcome != Outcome::Failed) break;
     if (!read_only_) write_error = error;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "sdk/net/CurlLibrary.h"
 
@@ -39,7 +40,7 @@ struct ListDeleter {
 
 }  // namespace
 
-HttpWorker::HttpWorker(Limits limits) : limits_(limits) {
+HttpWorker::HttpWorker(Limits limits, Transport transport) : limits_(limits), transport_(std::move(transport)) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -89,7 +90,7 @@ size_t HttpWorker::Outstanding() const {
 void HttpWorker::Run() {
   // The library loads here, off the main thread. One handle for the worker's
   // life: it keeps the connection open between requests.
-  const CurlLibrary* library = CurlLibrary::Get();
+  const CurlLibrary* library = transport_ ? nullptr : CurlLibrary::Get();
   std::unique_ptr<CURL, CurlDeleter> curl(library ? library->easyInit() : nullptr);
   for (;;) {
     Job job;
@@ -100,7 +101,13 @@ void HttpWorker::Run() {
       job = std::move(queued_.front());
       queued_.pop_front();
     }
-    job.response = curl ? Perform(curl.get(), job.request) : HttpResponse{0, "", "the HTTP client could not start"};
+    if (transport_) {
+      job.response = transport_(job.request);
+      if (job.response.body.size() > limits_.maxBodyBytes)
+        job.response = HttpResponse{0, "", "the answer is over " + std::to_string(limits_.maxBodyBytes) + " bytes"};
+    } else {
+      job.response = curl ? Perform(curl.get(), job.request) : HttpResponse{0, "", "the HTTP client could not start"};
+    }
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
   }

@@ -38,9 +38,13 @@ class HttpWorker {
     size_t maxBodyBytes = 1 << 20;  ///< a longer answer is cut off and reported as an error
   };
   using Done = std::function<void(const HttpResponse&)>;
+  /// Makes one exchange, on the worker thread. Empty: libcurl over the
+  /// network; a fuzzer or a test may answer from memory instead (its answer
+  /// is held to maxBodyBytes as libcurl's is).
+  using Transport = std::function<HttpResponse(const HttpRequest&)>;
 
   /// Starts the worker thread.
-  explicit HttpWorker(Limits limits);
+  explicit HttpWorker(Limits limits, Transport transport = nullptr);
   HttpWorker() : HttpWorker(Limits{}) {}
   /// Drops queued requests, aborts the one in flight and joins the thread;
   /// callbacks not yet pumped never run.
@@ -67,6 +71,7 @@ class HttpWorker {
   HttpResponse Perform(void* curl, const HttpRequest& request);
 
   const Limits limits_;
+  const Transport transport_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> queued_;

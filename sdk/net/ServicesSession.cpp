@@ -35,7 +35,7 @@ std::string UsableName(std::string name) {
 
 ServicesSession::ServicesSession(Settings settings)
     : settings_(std::move(settings)),
-      worker_(settings_.limits),
+      worker_(settings_.limits, settings_.transport),
       client_(settings_.baseUrl, worker_),
       outbox_(settings_.dataFolder),
       sessionId_(RandomId()),

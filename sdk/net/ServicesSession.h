@@ -27,6 +27,7 @@ class ServicesSession {
     std::filesystem::path dataFolder;   ///< where services.db lives
     std::string playerName = "Survivor";
     HttpWorker::Limits limits;
+    HttpWorker::Transport transport;    ///< how requests are made; empty: libcurl
     double firstRetrySeconds = 2;  ///< pause after the first failure (real time); doubles per failure
     double maxRetrySeconds = 60;
   };

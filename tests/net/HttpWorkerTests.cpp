@@ -111,5 +111,26 @@ TEST(HttpWorker, ShuttingDownAbortsTheRequestInFlight) {
   EXPECT_EQ(server.Requests(), 1);
 }
 
+TEST(HttpWorker, ATransportAnswersFromMemoryWithinTheBodyLimit) {
+  HttpWorker::Limits limits;
+  limits.maxBodyBytes = 8;
+  std::vector<std::string> asked;  // on the worker's thread, read after the answers are pumped
+  HttpWorker worker(limits, [&](const HttpRequest& request) {
+    asked.push_back(request.method + " " + request.url);
+    return request.url.ends_with("/big") ? HttpResponse{200, "123456789", ""} : HttpResponse{201, "short", ""};
+  });
+  std::vector<HttpResponse> got;
+  for (const char* path : {"/small", "/big"})
+    ASSERT_TRUE(worker.Submit({"GET", std::string("http://nowhere.invalid") + path, "", ""},
+                              [&](const HttpResponse& r) { got.push_back(r); }));
+  ASSERT_TRUE(PumpUntil([&] { worker.Pump(); }, [&] { return got.size() == 2; }));
+  EXPECT_EQ(asked, (std::vector<std::string>{"GET http://nowhere.invalid/small", "GET http://nowhere.invalid/big"}));
+  EXPECT_EQ(got[0].status, 201);
+  EXPECT_EQ(got[0].body, "short");
+  EXPECT_EQ(got[1].status, 0) << "an answer over the limit is no answer, as over the network";
+  EXPECT_EQ(got[1].body, "");
+  EXPECT_EQ(got[1].error, "the answer is over 8 bytes");
+}
+
 }  // namespace
 }  // namespace net_tests

@@ -224,6 +224,25 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_GT(bytes.size(), 3 * 4096u);
                   for (size_t i = 4096; i < bytes.size(); i += 97) bytes[i] = static_cast<char>(0xA5);
                   WriteBytes(file, bytes);
+                }},
+        // A damaged header: SQLite opens the file but refuses to read it
+        // ("unsupported file format").
+        BadFile{"UnsupportedSchemaFormat",
+                [](const fs::path& file) {
+                  MakeStoreWithEntries(file, 3);
+                  std::string bytes = ReadBytes(file);
+                  ASSERT_GT(bytes.size(), 48u);
+                  bytes[47] = 58;  // the schema format number (bytes 44-47), 1 to 4 in a real file
+                  WriteBytes(file, bytes);
+                }},
+        // A damaged header SQLite reads but will not write: every save would fail.
+        BadFile{"UnwritableFormatVersion",
+                [](const fs::path& file) {
+                  MakeStoreWithEntries(file, 3);
+                  std::string bytes = ReadBytes(file);
+                  ASSERT_GT(bytes.size(), 48u);
+                  bytes[18] = 101;  // the file format write version, 1 or 2 in a file SQLite may write
+                  WriteBytes(file, bytes);
                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
