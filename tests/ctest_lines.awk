@@ -8,11 +8,13 @@ function fit(text, room) {
 }
 BEGIN { if (WIDTH == "") WIDTH = 120 }
 # " 12/653 Test #632: Suite.Name ......   Passed    2.22 sec"
-/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / && match($0, / \.* *(\*\*\*)?[A-Za-z][A-Za-z ]*[0-9.]+ sec$/) {
+/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / && match($0, / \.* *(\*\*\*)?[A-Za-z][A-Za-z ()]*[0-9.]+ sec$/) {
   result = substr($0, RSTART)
   sub(/^ \.* */, "", result)
-  head = fit(substr($0, 1, RSTART - 1), WIDTH - 24)
-  dots = WIDTH - 22 - length(head)
+  # Results line up at the same column when they are of the usual length.
+  room = WIDTH - (length(result) > 20 ? length(result) : 20) - 4
+  head = fit(substr($0, 1, RSTART - 1), room)
+  dots = WIDTH - 2 - length(head) - length(result)
   line = head " "
   for (i = 0; i < dots; ++i) line = line "."
   printf "%s %s\n", line, result
