@@ -51,8 +51,10 @@ class Reader {
   bool Fail(int rc) {
     // The reader's statements are fixed and valid, so a plain error while
     // reading comes from the file: SQLite cannot read what it holds (an
-    // unsupported file format, a schema it cannot parse).
-    result.outcome = rc == SQLITE_ERROR ? Outcome::NotOurs : Classify(rc);
+    // unsupported file format, a schema it cannot parse). So does a value
+    // past SQLite's size limit: the store never writes one, only damage does.
+    const int code = rc & 0xff;
+    result.outcome = code == SQLITE_ERROR || code == SQLITE_TOOBIG ? Outcome::NotOurs : Classify(rc);
     result.error = sqlite3_errmsg(db_);
     return false;
   }

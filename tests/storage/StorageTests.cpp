@@ -235,6 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                   bytes[47] = 58;  // the schema format number (bytes 44-47), 1 to 4 in a real file
                   WriteBytes(file, bytes);
                 }},
+        // A record whose size is past SQLite's limit ("string or blob too
+        // big"), found by the settings store's fuzzer.
+        BadFile{"RecordPastTheSizeLimit",
+                [](const fs::path& file) {
+                  fs::create_directories(file.parent_path());
+                  WriteBytes(file, ReadBytes(fs::path(HOLDOUT_SOURCE_DIR) / "fuzz/corpus/settings_store/too_big_record.db"));
+                }},
         // A damaged header SQLite reads but will not write: every save would fail.
         BadFile{"UnwritableFormatVersion",
                 [](const fs::path& file) {
