@@ -95,10 +95,14 @@ elseif(CHECK STREQUAL "Panels")
   # moments are tried, and one must show the score.
   set(gold --region scores 0 0 1 0.7 --colour 255 219 92 25)
   check_picture(${DATA}/hud.png "plain game" ${gold} --max-share 0.0001)
-  foreach(at 6 5.8 6.2 5.6)
+  # Each moment with the run's end a tenth of a second after it.
+  foreach(moment 6:6.1 5.8:5.9 6.2:6.3 5.6:5.7 6.4:6.5 5.4:5.5 6.6:6.7)
+    string(REPLACE ":" ";" moment ${moment})
+    list(GET moment 0 at)
+    list(GET moment 1 end)
     set(png ${DATA}/hitscore-${at}.png)
     run_game(summary hitscore --scene 2 --autoplay --crowd 20 --seed 7 --data-dir ${DATA}/hitscore-${at}
-             --screenshot ${png} --at ${at} --seconds ${at}.1)
+             --screenshot ${png} --at ${at} --seconds ${end})
     execute_process(COMMAND ${CHECKER} ${png} ${gold} --min-share 0.0004 RESULT_VARIABLE check OUTPUT_VARIABLE stats)
     string(STRIP "${stats}" stats)
     message(STATUS "hitscore at ${at} s: ${stats}")
