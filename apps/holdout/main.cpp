@@ -245,6 +245,7 @@ int main(int argc, char** argv) {
   sdk::OfflineSettings services = sdk::ResolveSettings(data, o.playerName, o.adFill, o.adLoadSeconds);
   services.ads.autoClose = o.headless;  // nobody to click an advert's close button
   services.ads.seed = o.seed;
+  services.ads.interstitialGap = o.adInterstitialGap;
   sdk::InstallOfflineServices(services);
   // Online mode: the stand-ins also talk to the services server.
   std::shared_ptr<sdk::OnlineLink> online;
