@@ -125,6 +125,8 @@ Controls (window; the pointer is captured while playing):
   L                                            leaderboard (game over)
   Escape, or a click on the close button       close an advert or the leaderboard
   F11, Alt+Enter                               toggle fullscreen
+  gamepad: right stick aim, right trigger fire, left trigger (held) scope, bumpers zoom,
+    A (held) hold breath, Start pause / resume, B back; d-pad and A in the menus and panels
   F12                                          screenshot into the data folder
 
 A headless run prints one JSON summary as the last line of standard output.
