@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DesktopControls.h"
+#include "GamepadControls.h"
 #include "Options.h"
 #include "engine/input/InputScript.h"
 
@@ -25,6 +26,8 @@ class InputSession {
   void BeforeFrame(eng::World& world);
   /// A raw key, mouse or wheel event from the window (or the script): to the bindings and the recording.
   void Raw(eng::World& world, const eng::InputEvent& event);
+  /// One frame of the game controller (see GamepadControls). Call before World::Frame.
+  void Pad(eng::World& world, const eng::GamepadState& pad) { pad_.Frame(world, pad, world.GetClock().unscaledDeltaTime); }
   /// Writes what is left of the recording. Call once the loop has ended.
   void Finish(eng::World& world);
   /// The desktop bindings (the window asks them whether to capture the pointer).
@@ -32,6 +35,7 @@ class InputSession {
 
  private:
   DesktopControls controls_;
+  GamepadControls pad_;
   std::optional<eng::InputScriptPlayer> player_;
   std::ofstream recordFile_;
   std::optional<eng::InputRecorder> recorder_;

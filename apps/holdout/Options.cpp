@@ -96,6 +96,8 @@ Options:
   --ad-fill F        chance 0..1 that an advert loads (default $HOLDOUT_AD_FILL, else 1)
   --ad-load-seconds S  seconds an advert takes to load (default
                      $HOLDOUT_AD_LOAD_SECONDS, else 1)
+  --ad-interstitial-gap S  seconds from one full-screen advert to the next, at least (0 to
+                     86400, default 120); none shows in the first 3 minutes of a fresh install
   --services-url URL the services server (leaderboard, analytics, remote configuration),
                      e.g. http://127.0.0.1:8750; default $HOLDOUT_SERVICES_URL, else none:
                      the services then work offline
@@ -123,6 +125,8 @@ Controls (window; the pointer is captured while playing):
   L                                            leaderboard (game over)
   Escape, or a click on the close button       close an advert or the leaderboard
   F11, Alt+Enter                               toggle fullscreen
+  gamepad: right stick aim, right trigger fire, left trigger (held) scope, bumpers zoom,
+    A (held) hold breath, Start pause / resume, B back; d-pad and A in the menus and panels
   F12                                          screenshot into the data folder
 
 A headless run prints one JSON summary as the last line of standard output.
@@ -245,6 +249,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
     } else if (a == "--ad-load-seconds") {
       if (!real([](double x) { return x >= 0 && x <= 3600; }, "seconds from 0 to 3600")) return r;
       o.adLoadSeconds = d;
+    } else if (a == "--ad-interstitial-gap") {
+      if (!real([](double x) { return x >= 0 && x <= 86400; }, "seconds from 0 to 86400")) return r;
+      o.adInterstitialGap = d;
     } else if (a == "--platform") {
       if (!value(v)) return r;
       if (v != "android" && v != "amazon" && v != "ios") return refuse("android, amazon or ios"), r;

@@ -39,6 +39,7 @@ struct Options {
   std::optional<std::string> playerName;
   std::optional<double> adFill;
   std::optional<double> adLoadSeconds;
+  double adInterstitialGap = 120;  ///< --ad-interstitial-gap: seconds from one interstitial to the next, at least
   std::string servicesUrl;  ///< the services server; empty: the services work offline
   std::string platform;  ///< --platform: android, amazon or ios; empty: the build's own
   bool acceptConsent = false;  ///< store the consent panel's answer before the first scene (tests, benchmarks)

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Autoplay.h"
+#include "engine/backend/Gamepad.h"
 #include "InputSession.h"
 #include "LayoutDump.h"
 #include "engine/backend/LinkOpener.h"
@@ -154,6 +155,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   if (o.autoplay) autoplayer.emplace(o.seed);
   long long frames = 0;
   double wallMicros = 0, maxFrameMicros = 0;
+  eng::Gamepads pads;
   eng::WindowHooks hooks;
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
@@ -172,6 +174,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;
     input.BeforeFrame(w);
+    if (!autoplayer) input.Pad(w, pads.Poll());
     if (autoplayer) autoplayer->BeforeFrame(w);
   };
   int status = eng::RunWindowed(world, w, hooks);
@@ -245,6 +248,7 @@ int main(int argc, char** argv) {
   sdk::OfflineSettings services = sdk::ResolveSettings(data, o.playerName, o.adFill, o.adLoadSeconds);
   services.ads.autoClose = o.headless;  // nobody to click an advert's close button
   services.ads.seed = o.seed;
+  services.ads.interstitialGap = o.adInterstitialGap;
   sdk::InstallOfflineServices(services);
   // Online mode: the stand-ins also talk to the services server.
   std::shared_ptr<sdk::OnlineLink> online;

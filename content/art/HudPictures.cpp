@@ -149,4 +149,14 @@ std::shared_ptr<const eng::Picture> PlayIconPicture() {
   return cached;
 }
 
+std::shared_ptr<const eng::Picture> HitMarkerPicture() {
+  static std::shared_ptr<const eng::Picture> cached = [] {
+    Canvas c(64, 64);
+    for (Vec2 d : {Vec2(1, 1), Vec2(1, -1), Vec2(-1, 1), Vec2(-1, -1)})
+      c.Stroke(32 + d.x * 10, 32 + d.y * 10, 32 + d.x * 22, 32 + d.y * 22, 4.0f, kWhite);
+    return c.ToPicture("hit-marker");
+  }();
+  return cached;
+}
+
 }  // namespace content

@@ -31,5 +31,7 @@ std::shared_ptr<const eng::Picture> PauseIconPicture();
 std::shared_ptr<const eng::Picture> FireIconPicture();
 std::shared_ptr<const eng::Picture> ScopeIconPicture();
 std::shared_ptr<const eng::Picture> PlayIconPicture();
+/// 64 x 64: the hit marker, four short diagonal ticks around an empty centre (the crosshair's dot shows through).
+std::shared_ptr<const eng::Picture> HitMarkerPicture();
 
 }  // namespace content

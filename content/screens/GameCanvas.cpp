@@ -11,14 +11,17 @@
 #include "platform/ui.h"
 #include "player/FPSController.h"
 #include "ui/game/BannerClearance.h"
+#include "ui/game/BreathMeter.h"
 #include "ui/game/EnemyDotController.h"
 #include "ui/game/GUIGameButton.h"
 #include "ui/game/GUIGameLogic.h"
+#include "ui/game/HitMarker.h"
 #include "ui/game/MapController.h"
 #include "ui/game/ScoreHighlightManager.h"
 #include "ui/game/StateButton.h"
 #include "ui/menu/AndroidBackButton.h"
 #include "weapons/Gun.h"
+#include "weapons/GunHandle.h"
 
 namespace content {
 
@@ -121,7 +124,7 @@ void BuildRadar(Builder& b, Object* hud, Object* player) {
 
 void BuildHitScores(Builder& b, Object* canvas, FPSController* aim, AS_ActionCamera* action) {
   eng::Object* label = b.world.CreateTemplate("HitScore");
-  label->Add<UiRect>()->Place(Vec2(0), Vec2(0), Vec2(200, 60));
+  label->Add<UiRect>()->Place(Vec2(0), Vec2(0), Vec2(340, 60));  // room for a headshot's text
   label->Get<UiRect>()->pivot = Vec2(0.5f);
   UiLabel* text = label->Add<UiLabel>();
   text->fontSize = 36;
@@ -137,6 +140,31 @@ void BuildHitScores(Builder& b, Object* canvas, FPSController* aim, AS_ActionCam
   scores->liftDistance = 0.8f;
   scores->liftTime = 1.2f;
   scores->enlargeTime = 0.25f;
+}
+
+// Over the crosshair, on the HUD (the bullet camera hides both): the hit
+// marker, and under it the breath meter while the breath is held.
+void BuildHitFeedback(Builder& b, Object* hud, Object* player, AS_ActionCamera* action) {
+  UiRect* markerBox = b.Box(hud, "HitMarker", Vec2(0.5f), Vec2(0), Vec2(64, 64));
+  HitMarker* marker = markerBox->Owner().Add<HitMarker>();
+  marker->actionCameraComponent = action;
+  marker->mark = b.Image(b.Fill(&markerBox->Owner(), "Mark"), HitMarkerPicture(), kCream);
+  marker->hitColor = Vec4(kCream.r, kCream.g, kCream.b, 0.95f);
+  marker->headshotColor = Vec4(kBlood.r, kBlood.g, kBlood.b, 1);
+
+  UiRect* breathBox = b.Box(hud, "BreathMeter", Vec2(0.5f), Vec2(0, -120), Vec2(220, 30));
+  BreathMeter* breath = breathBox->Owner().Add<BreathMeter>();
+  breath->gunHandle = player ? player->Get<GunHandle>() : nullptr;
+  UiRect* bar = b.Fill(&breathBox->Owner(), "Bar");
+  b.Label(&b.Box(&bar->Owner(), "Caption", Vec2(0.5f, 1), Vec2(0, 2), Vec2(220, 22))->Owner(), "Text", "BREATH", 16,
+          kCaption);
+  UiRect* track = b.Box(&bar->Owner(), "Track", Vec2(0.5f, 0), Vec2(0, 4), Vec2(220, 8));
+  b.Image(track, nullptr, Vec4(0, 0, 0, 0.45f));
+  UiRect* fill = b.Fill(&track->Owner(), "Fill");
+  fill->pivot = Vec2(0, 0.5f);
+  b.Image(fill, nullptr, Vec4(kCream.r, kCream.g, kCream.b, 0.9f));
+  breath->meter = &bar->Owner();
+  breath->fill = fill;
 }
 
 void BuildPause(Builder& b, Object* canvas, GUIGameLogic* screen) {
@@ -227,6 +255,7 @@ GUIGameLogic* BuildGameCanvas(eng::World& world) {
   screen->spRealScope = world.FindByName("Scope");
   BuildRadar(b, hud, player);
   BuildHud(b, hud, screen);
+  BuildHitFeedback(b, hud, player, action);
   BuildHitScores(b, canvas, aim, action);
   BuildPause(b, canvas, screen);
   BuildGameOver(b, canvas, screen);

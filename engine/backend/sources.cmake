@@ -6,6 +6,7 @@ set(HOLDOUT_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GlDriverPreload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Screenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputEvent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Gamepad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinkOpener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnmanagedX11.cpp
 )

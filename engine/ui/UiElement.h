@@ -9,6 +9,8 @@
 
 namespace eng {
 
+class Object;
+
 struct UiElement {
   std::string panel;  ///< the canvas's panel it belongs to (as VisiblePanels names them), or the overlay's name
   std::string name;   ///< its object's name (an overlay's own name for the part)
@@ -19,6 +21,8 @@ struct UiElement {
   /// Where the glyphs of a label (or of a button's label) land, same pixels.
   std::optional<Rect> textRect;
   bool interactive = false;  ///< a tap on it now reaches it (not covered, not suspended)
+  /// The element's object; null for an overlay's part. Valid until the world's objects next change.
+  Object* object = nullptr;
 };
 
 }  // namespace eng

@@ -420,6 +420,7 @@ std::vector<UiElement> UiSystem::Elements() {
       e.panel = chain.back()->Name();
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) e.path += (e.path.empty() ? "" : "/") + (*it)->Name();
       e.name = v.object.Name();
+      e.object = &v.object;
       e.kind = button ? "button" : slider ? "slider" : label ? "label" : "image";
       e.rect = PixelBox(*v.box, Rect{0, 0, v.box->LayoutSize().x, v.box->LayoutSize().y}, upp, screenHeight);
       const UiLabel* text = label ? label : button ? LabelIn(v.object) : nullptr;

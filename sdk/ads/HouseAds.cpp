@@ -1,6 +1,8 @@
 #include "sdk/ads/HouseAds.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/backend/LinkOpener.h"
@@ -24,6 +26,7 @@ HouseAds::HouseAds(HouseAdsSettings settings)
     : settings_(settings), random_(settings.seed) {
   settings_.fill = std::clamp(settings_.fill, 0.0, 1.0);
   settings_.loadSeconds = std::max(0.0, settings_.loadSeconds);
+  if (!(settings_.interstitialGap >= 0)) settings_.interstitialGap = 0;
 }
 
 bool HouseAds::Fills() {
@@ -40,14 +43,56 @@ void HouseAds::Post(std::function<void(HouseAds&)> work, double delay) {
       delay);
 }
 
+double HouseAds::Now() const {
+  if (settings_.clock) return settings_.clock() - kStampEpoch;
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count() - kStampEpoch;
+}
+
+double HouseAds::SecondsSince(const char* key, double now) {
+  eng::KeyValueStore& store = eng::World::Get().Store();
+  const double stamp = store.GetInt(key, 0);
+  if (stamp <= now) return now - stamp;
+  store.SetInt(key, static_cast<int>(std::floor(now)));
+  return 0;
+}
+
+double HouseAds::InterstitialCappedFor() {
+  if (!initialized_) return 0;
+  const double now = Now();
+  eng::KeyValueStore& store = eng::World::Get().Store();
+  double wait = std::max(0.0, kFreshInstallGrace - SecondsSince(kFirstPlayKey, now));
+  if (store.HasKey(kLastInterstitialKey))
+    wait = std::max(wait, settings_.interstitialGap - SecondsSince(kLastInterstitialKey, now));
+  return wait;
+}
+
+bool HouseAds::IsInterstitialReady() {
+  if (!interstitialReady_ || showing_ != AdShowing::None) return false;
+  if (double wait = InterstitialCappedFor(); wait > 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "interstitial capped: the next may show in %.0f s", std::ceil(wait));
+    eng::Log::Info(std::string(kTag) + line);
+    return false;
+  }
+  return true;
+}
+
 const HouseGame& HouseAds::Featured() const { return kGames[featured_ % kGameCount]; }
 
 void HouseAds::Initialize(const std::string& appKey, const std::vector<std::string>& adUnits) {
   if (initialized_) return;
   initialized_ = true;
+  // The adverts start only once the player consented: the first play is stamped from here.
+  eng::KeyValueStore& store = eng::World::Get().Store();
+  if (!store.HasKey(kFirstPlayKey)) {
+    store.SetInt(kFirstPlayKey, static_cast<int>(std::floor(Now())));
+    store.Commit();
+  }
   ServiceHost::Current().AddOverlay(weak_from_this());
-  char figures[96];
-  std::snprintf(figures, sizeof figures, ": fill %.2f, loads take %.2f s", settings_.fill, settings_.loadSeconds);
+  char figures[128];
+  std::snprintf(figures, sizeof figures, ": fill %.2f, loads take %.2f s, interstitials %.0f s apart", settings_.fill,
+                settings_.loadSeconds, settings_.interstitialGap);
   eng::Log::Info(std::string(kTag) + "started for app " + appKey + figures);
   if (std::find(adUnits.begin(), adUnits.end(), "rewardedvideo") != adUnits.end()) LoadRewarded();
 }
@@ -108,6 +153,8 @@ void HouseAds::ShowInterstitial(const std::string& placement) {
     return;
   }
   interstitialReady_ = false;
+  eng::World::Get().Store().SetInt(kLastInterstitialKey, static_cast<int>(std::floor(Now())));
+  eng::World::Get().Store().Commit();
   showing_ = AdShowing::Interstitial;
   shownFor_ = 0;
   placement_ = placement;

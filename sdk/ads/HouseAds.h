@@ -15,6 +15,16 @@
 // later frame than the call that caused it. Timers run on real time; with
 // `autoClose` (headless runs, where nobody clicks) an interstitial closes
 // itself as soon as its close button works.
+//
+// Interstitials are capped as ad networks' frequency caps cap them: none in
+// the first kFreshInstallGrace seconds after the adverts first started on
+// this data (a fresh install, once the player consented), then at most one
+// every `interstitialGap` seconds. While capped a loaded interstitial is
+// simply not ready, so a request is not filled and the caller goes on at
+// once. Both times are wall-clock seconds kept in the settings store (keys
+// kFirstPlayKey and kLastInterstitialKey), written only once the adverts
+// have started, so they hold across launches.
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,6 +40,9 @@ struct HouseAdsSettings {
   double loadSeconds = 1.0;  ///< real seconds a load takes
   bool autoClose = false;    ///< close interstitials by themselves (no player to click)
   uint64_t seed = 1;         ///< fill draws
+  double interstitialGap = 120;  ///< seconds from one interstitial to the next, at least
+  /// Wall-clock seconds (any fixed epoch) for the interstitial cap; empty: the system clock.
+  std::function<double()> clock;
 };
 
 /// What is on screen, for tests and the painter.
@@ -46,6 +59,14 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
  public:
   static constexpr float kInterstitialCloseAfter = 2.0f;
   static constexpr float kRewardedSeconds = 5.0f;
+  /// Seconds after the adverts first start on a data folder with no interstitial.
+  static constexpr double kFreshInstallGrace = 180;
+  /// Settings-store keys: when the adverts first started, when the last interstitial showed
+  /// (whole seconds since kStampEpoch on the settings clock).
+  static constexpr const char* kFirstPlayKey = "adsFirstPlay";
+  static constexpr const char* kLastInterstitialKey = "adsLastInterstitial";
+  /// Unix time of stamp 0 (2020-01-01 UTC): the store keeps 32-bit integers.
+  static constexpr double kStampEpoch = 1577836800;
 
   explicit HouseAds(HouseAdsSettings settings);
 
@@ -57,7 +78,8 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   void DisplayBanner() override { bannerVisible_ = bannerLoaded_; }
   void HideBanner() override { bannerVisible_ = false; }
   void LoadInterstitial() override;
-  bool IsInterstitialReady() override { return interstitialReady_ && showing_ == AdShowing::None; }
+  /// True when an interstitial is loaded, nothing shows and the cap allows one now.
+  bool IsInterstitialReady() override;
   void ShowInterstitial(const std::string& placement) override;
   bool IsRewardedVideoAvailable() override { return rewardedReady_ && showing_ == AdShowing::None; }
   void ShowRewardedVideo(const std::string& placement) override;
@@ -82,6 +104,8 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
   bool BannerVisible() const { return bannerVisible_; }
   bool CloseActive() const;
   const HouseGame& Featured() const;
+  /// Seconds until the cap lets an interstitial show; 0 when it does now.
+  double InterstitialCappedFor();
   /// The banner strip along the bottom of a `width` x `height` pixel screen,
   /// in picture-pass pixels (origin top-left).
   static eng::Rect BannerStrip(float width, float height);
@@ -90,6 +114,11 @@ class HouseAds : public holdout::AdService, public Overlay, public std::enable_s
 
  private:
   bool Fills();
+  /// The settings clock now, seconds since kStampEpoch.
+  double Now() const;
+  /// Seconds since the stored time `key`; a stored time ahead of the clock (set back) is
+  /// stamped again as now, so a changed clock caps for one period at most.
+  double SecondsSince(const char* key, double now);
   void Post(std::function<void(HouseAds&)> work, double delay = 0);
   /// Starts one load unless `loading` is set; `filled` or `unfilled` runs with the answer.
   void Load(bool HouseAds::*loading, std::function<void(HouseAds&)> filled, std::function<void(HouseAds&)> unfilled);

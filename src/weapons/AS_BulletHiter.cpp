@@ -41,6 +41,7 @@ void Hit_Head::OnHit(const eng::RayHit& hit, AS_Bullet& bullet) {
     zombie->ApplyDamage(10000, bullet.Owner().Forward() * static_cast<float>(n), 2);
   }
   AddAudio(hit.point);
+  if (!OnHeadshot.Empty()) OnHeadshot.Raise(hit.point);
   AS_BulletHiter::OnHit(hit, bullet);
 }
 

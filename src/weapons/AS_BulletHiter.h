@@ -28,6 +28,9 @@ class AS_BulletHiter : public Component<AS_BulletHiter> {
 
   /// Raised on every hit of every zone with the zone's points and the world point hit.
   static inline Notification<int, Vec3> OnHitScore;
+  /// Raised by a head zone just before its OnHitScore, with the same world point: the hit feedback
+  /// tells a headshot by it.
+  static inline Notification<Vec3> OnHeadshot;
 
   /// Called by the bullet for each processed hit on this zone.
   virtual void OnHit(const eng::RayHit& hit, AS_Bullet& bullet);

@@ -1,5 +1,6 @@
 #include "weapons/Gun.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "player/CharacterMotor.h"
@@ -256,9 +257,31 @@ void GunHandle::ZoomAdjust(int delta) {
   if (Gun* g = CurrentGun.Get()) g->ZoomDelta(delta);
 }
 void GunHandle::HoldBreath(int noiseMult) {
-  Gun* g = CurrentGun.Get();
-  if (!g) return;
-  if (FPSController* motor = g->FPSmotor.Get()) motor->Holdbreath(static_cast<float>(noiseMult));
+  if (!CurrentGun) return;
+  holdAsked = noiseMult == 0;
+  if (!holdAsked) outOfBreath = false;
+  // Out of breath, a new hold does nothing until the last one was let go.
+  if (!holdAsked || (!outOfBreath && breathLeft > 0)) SteadyAim(holdAsked);
+  else outOfBreath = true;
+}
+
+void GunHandle::SteadyAim(bool steady) {
+  if (Gun* g = CurrentGun.Get())
+    if (FPSController* motor = g->FPSmotor.Get()) motor->Holdbreath(steady ? 0.0f : 1.0f);
+}
+
+void GunHandle::OnFrame() {
+  const float dt = DeltaTime();
+  if (BreathHeld()) {
+    breathLeft -= breathHoldTime > 0 ? dt / breathHoldTime : 1.0f;
+    if (breathLeft <= 0) {
+      breathLeft = 0;
+      outOfBreath = true;
+      SteadyAim(false);
+    }
+  } else if (breathLeft < 1) {
+    breathLeft = std::min(1.0f, breathLeft + (breathRecoverTime > 0 ? dt / breathRecoverTime : 1.0f));
+  }
 }
 
 }  // namespace holdout

@@ -29,6 +29,7 @@ class DesktopServices : public testing_support::GameFixture {
   void SetUp() override {
     eng::AudioSystem::DisableDevice();
     world.Store().SetInt(Manager::COPPA_ALREADY_SHOWED, 100);
+    world.Store().SetInt(sdk::HouseAds::kFirstPlayKey, 0);  // a player past the first minutes' advert cap
     services = sdk::InstallOfflineServices(sdk::ResolveSettings({}, std::string("Ada"), 1.0, 0.2));
     content::RegisterScenes(world);
     content::StartAt(world, Manager::SCENE_GAME);

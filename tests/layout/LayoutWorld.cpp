@@ -35,6 +35,8 @@ LayoutWorld::LayoutWorld(int width, int height, bool consent) {
   world.GetRandom().Seed(7);
   world.SetScreenSize(width, height);
   if (consent) world.Store().SetInt(holdout::Manager::COPPA_ALREADY_SHOWED, 100);
+  // A player past the first minutes' advert cap, so the interstitial's screen can be laid out.
+  if (consent) world.Store().SetInt(sdk::HouseAds::kFirstPlayKey, 0);
   services = sdk::InstallOfflineServices(sdk::ResolveSettings({}, std::string("Ada"), 1.0, 0.2));
   content::RegisterScenes(world);
 }

@@ -94,9 +94,16 @@ TEST_F(MenuOnline, NothingReachesTheServerBeforeAcceptThenAGameAndBackToTheMenu)
   EXPECT_NE(requests.find("/v1/signin"), std::string::npos) << requests;
   EXPECT_NE(requests.find("/v1/config"), std::string::npos) << requests;
   for (const char* step : {"Login: True", "[HouseAds] started", "[Analytics] - Sending game_startevent",
-                           "loading scene 2", "[Analytics] - Sending max_waveevent", "[HouseAds] interstitial for GAME_OVER",
-                           "[HouseAds] - Interstitial closed!", "[HouseAds] interstitial for GO_MENU"})
+                           "loading scene 2", "[Analytics] - Sending max_waveevent"})
     EXPECT_TRUE(Logged(step)) << step << "\n" << log_;
+  // A fresh install's first minutes show no interstitial: the game-over panel and the way back
+  // to the menu go on at once.
+  EXPECT_FALSE(Logged("[HouseAds] interstitial for")) << log_;
+  size_t capped = 0;
+  for (size_t at = log_.find("[HouseAds] interstitial capped"); at != std::string::npos;
+       at = log_.find("[HouseAds] interstitial capped", at + 1))
+    ++capped;
+  EXPECT_EQ(capped, 2u) << "game over and the menu button each asked\n" << log_;
   EXPECT_GE(log_.rfind("loading scene 1"), log_.find("loading scene 2")) << "the menu again after the game";
 
   // A second launch on the same folder: no consent panel, the services start by themselves.

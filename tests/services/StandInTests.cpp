@@ -40,12 +40,51 @@ class StandIns : public WorldFixture {
     sdk::UninstallServices();
     sdk::SetRemoteLink(nullptr);
   }
+  static sdk::HouseAdsSettings Settings(double fill, double loadSeconds, bool autoClose) {
+    sdk::HouseAdsSettings s;
+    s.fill = fill;
+    s.loadSeconds = loadSeconds;
+    s.autoClose = autoClose;
+    return s;
+  }
+  // Adverts on a data folder past its first minutes, with no gap between interstitials: the
+  // cap's own tests below set it up themselves.
   std::shared_ptr<sdk::HouseAds> MakeAds(double fill, double loadSeconds, bool autoClose = false) {
-    auto ads = std::make_shared<sdk::HouseAds>(sdk::HouseAdsSettings{fill, loadSeconds, autoClose, 1});
+    world.Store().SetInt(sdk::HouseAds::kFirstPlayKey, 0);
+    sdk::HouseAdsSettings settings = Settings(fill, loadSeconds, autoClose);
+    settings.interstitialGap = 0;
+    return StartAds(settings);
+  }
+  std::shared_ptr<sdk::HouseAds> StartAds(const sdk::HouseAdsSettings& settings) {
+    auto ads = std::make_shared<sdk::HouseAds>(settings);
     AdSlot::Install(ads);
     ads->Initialize("test", {"banner", "interstitial", "rewardedvideo"});
     return ads;
   }
+  // House adverts on the scripted wall clock `now` (Unix seconds), interstitials `gap` apart.
+  std::shared_ptr<sdk::HouseAds> CappedAds(double gap) {
+    sdk::HouseAdsSettings settings = Settings(1, 0, false);
+    settings.interstitialGap = gap;
+    settings.clock = [this] { return now; };
+    return StartAds(settings);
+  }
+  // Asks the controller for an interstitial: true when one showed (then closes it as the player would).
+  bool Filled(AdsController& controller, sdk::HouseAds& ads) {
+    Step(1);  // any load has answered
+    int done = 0;
+    controller.ShowInterstitial("GAME_OVER", [&] { ++done; });
+    const bool shown = ads.Shown() == sdk::AdShowing::Interstitial;
+    if (!shown) {
+      EXPECT_EQ(done, 1) << "a request that is not filled goes on at once";
+      return false;
+    }
+    StepSeconds(sdk::HouseAds::kInterstitialCloseAfter + 0.05);
+    EXPECT_TRUE(ads.Close());
+    Step(2);
+    EXPECT_EQ(done, 1);
+    return true;
+  }
+  double now = 1.8e9;
 };
 
 // Asks for an interstitial from inside a frame hook, and notes the frame.
@@ -111,6 +150,73 @@ TEST_F(StandIns, TheInterstitialClosesOnlyOnceItsButtonWorksAndTheControllerCall
   EXPECT_FALSE(world.GetInput().Suspended());
   StepSeconds(0.6);
   EXPECT_TRUE(ads->IsInterstitialReady()) << "the controller loaded the next one";
+}
+
+// A fresh install sees no interstitial in its first three minutes; the stamp
+// is written when the adverts start (after consent), not before.
+TEST_F(StandIns, AFreshInstallSeesNoInterstitialInItsFirstThreeMinutes) {
+  auto ads = std::make_shared<sdk::HouseAds>(Settings(1, 0, false));
+  EXPECT_FALSE(world.Store().HasKey(sdk::HouseAds::kFirstPlayKey)) << "nothing stored before the adverts start";
+  ads.reset();
+  const double start = now;
+  auto capped = CappedAds(0);
+  AdsController* controller = nullptr;
+  world.BuildNow([&] { controller = world.CreateObject("ads")->Add<AdsController>(); });
+  controller->Init();
+  EXPECT_EQ(world.Store().GetInt(sdk::HouseAds::kFirstPlayKey, -1),
+            static_cast<int>(start - sdk::HouseAds::kStampEpoch));
+  struct Case {
+    double at;  // seconds after the first start
+    bool filled;
+  };
+  for (Case c : {Case{0, false}, Case{60, false}, Case{179, false}, Case{180, true}, Case{181, true}}) {
+    now = start + c.at;
+    EXPECT_EQ(Filled(*controller, *capped), c.filled) << c.at << " s after the first start";
+  }
+}
+
+// After the first minutes: at most one interstitial every gap seconds, a
+// capped request simply not filled; the last one's time outlasts a relaunch.
+TEST_F(StandIns, InterstitialsAreAtLeastTheGapApartAcrossLaunches) {
+  world.Store().SetInt(sdk::HouseAds::kFirstPlayKey, 0);
+  auto ads = CappedAds(120);
+  AdsController* controller = nullptr;
+  world.BuildNow([&] { controller = world.CreateObject("ads")->Add<AdsController>(); });
+  controller->Init();
+  ASSERT_TRUE(Filled(*controller, *ads));
+  const double shown = now;
+  eng::LogCapture log;
+  now = shown + 119;
+  EXPECT_FALSE(Filled(*controller, *ads)) << "one second short of the gap";
+  EXPECT_TRUE(log.Contains("[HouseAds] interstitial capped: the next may show in 1 s"));
+  now = shown + 120;
+  EXPECT_TRUE(Filled(*controller, *ads)) << "the first after the gap";
+  const double second = now;
+
+  // A new launch on the same store keeps the gap.
+  sdk::UninstallServices();
+  world.BuildNow([&] { world.Destroy(&controller->Owner()); });
+  auto relaunched = CappedAds(120);
+  world.BuildNow([&] { controller = world.CreateObject("ads2")->Add<AdsController>(); });
+  controller->Init();
+  now = second + 60;
+  EXPECT_FALSE(Filled(*controller, *relaunched));
+  now = second + 120;
+  EXPECT_TRUE(Filled(*controller, *relaunched));
+}
+
+// A clock set back behind the stored times caps for one period at most.
+TEST_F(StandIns, AClockSetBackCapsForOnePeriodAtMost) {
+  world.Store().SetInt(sdk::HouseAds::kFirstPlayKey, 0);
+  world.Store().SetInt(sdk::HouseAds::kLastInterstitialKey, static_cast<int>(now - sdk::HouseAds::kStampEpoch));
+  now -= 86400;
+  auto ads = CappedAds(120);
+  AdsController* controller = nullptr;
+  world.BuildNow([&] { controller = world.CreateObject("ads")->Add<AdsController>(); });
+  controller->Init();
+  EXPECT_FALSE(Filled(*controller, *ads));
+  now += 120;
+  EXPECT_TRUE(Filled(*controller, *ads));
 }
 
 TEST_F(StandIns, HeadlessInterstitialsCloseThemselvesWhenTheirButtonWorks) {

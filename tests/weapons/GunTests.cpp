@@ -228,3 +228,37 @@ TEST_F(Rifle, EachPhysicsStepSwaysTheRifleByTheBodySpeedAndTheViewsTurn) {
 }
 
 }  // namespace
+
+// The held breath: it steadies the aim for breathHoldTime, runs out, and
+// refills; the hold must be let go before the breath can be held again.
+class Breath : public testing_support::PlayerFixture {};
+
+TEST_F(Breath, AHeldBreathRunsOutThenRefillsOnceLetGo) {
+  BuildPlayer();
+  handle->breathHoldTime = 2.0f;
+  handle->breathRecoverTime = 1.0f;
+  handle->HoldBreath(0);
+  EXPECT_TRUE(handle->BreathHeld());
+  EXPECT_FLOAT_EQ(aim->BreathHolderValTarget(), 0.0f);
+  StepTo(1.0);
+  EXPECT_NEAR(handle->BreathLeft(), 0.5f, 1e-5f);
+  EXPECT_TRUE(handle->BreathHeld());
+  StepTo(2.0);
+  EXPECT_FLOAT_EQ(handle->BreathLeft(), 0.0f);
+  EXPECT_FALSE(handle->BreathHeld()) << "out of breath";
+  EXPECT_FLOAT_EQ(aim->BreathHolderValTarget(), 1.0f) << "the sway comes back";
+  handle->HoldBreath(0);  // still held down: nothing to hold
+  EXPECT_FALSE(handle->BreathHeld());
+  EXPECT_FLOAT_EQ(aim->BreathHolderValTarget(), 1.0f);
+  StepTo(2.5);
+  EXPECT_NEAR(handle->BreathLeft(), 0.5f, 1e-5f) << "the breath refills";
+  EXPECT_FALSE(handle->BreathHeld()) << "but the old hold stays spent";
+  handle->HoldBreath(1);
+  handle->HoldBreath(0);
+  EXPECT_TRUE(handle->BreathHeld()) << "a new hold on half a breath";
+  EXPECT_FLOAT_EQ(aim->BreathHolderValTarget(), 0.0f);
+  StepTo(3.375);
+  EXPECT_TRUE(handle->BreathHeld());
+  StepTo(3.5);
+  EXPECT_FALSE(handle->BreathHeld()) << "half a breath lasts half as long";
+}

@@ -25,8 +25,16 @@ std::string PointText(Vec3 p) {
 
 }  // namespace
 
-void ScoreHighlightManager::OnEnabled() { AS_BulletHiter::OnHitScore.Add(this, &ScoreHighlightManager::ShowHitScore); }
-void ScoreHighlightManager::OnDisabled() { AS_BulletHiter::OnHitScore.Remove(this, &ScoreHighlightManager::ShowHitScore); }
+void ScoreHighlightManager::OnEnabled() {
+  AS_BulletHiter::OnHitScore.Add(this, &ScoreHighlightManager::ShowHitScore);
+  AS_BulletHiter::OnHeadshot.Add(this, &ScoreHighlightManager::MarkHeadshot);
+}
+void ScoreHighlightManager::OnDisabled() {
+  AS_BulletHiter::OnHitScore.Remove(this, &ScoreHighlightManager::ShowHitScore);
+  AS_BulletHiter::OnHeadshot.Remove(this, &ScoreHighlightManager::MarkHeadshot);
+}
+
+void ScoreHighlightManager::MarkHeadshot(Vec3 position) { headshotAt_ = position; }
 
 void ScoreHighlightManager::OnBegin() {
   if (AS_ActionCamera* action = actionCameraComponent.Get()) actionCamera = action->Owner().Get<eng::Camera>();
@@ -92,9 +100,11 @@ std::optional<Vec2> ScoreHighlightManager::Mapped(Vec3 world, bool* inAction) {
 }
 
 void ScoreHighlightManager::ShowHitScore(int score, Vec3 position) {
+  const bool headshot = headshotAt_ && *headshotAt_ == position;
+  headshotAt_.reset();
   UiLabel* label = GetScoreLabel();
   if (!label) return;
-  label->text = std::to_string(score);
+  label->text = headshot ? std::string(kHeadshot) + " " + std::to_string(score) : std::to_string(score);
   StartRoutine(Lift(label, position));
 }
 

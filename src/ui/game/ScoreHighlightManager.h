@@ -6,6 +6,8 @@
 // frame the point is mapped through whichever camera shows the game: the
 // bullet camera while it is in action, else the main camera.
 //
+// A head zone's hit reads "HEADSHOT" before its points.
+//
 // Sits on an interface object that covers the canvas; labels are made from
 // hitScoreTemplate as its children and must be anchored at its bottom-left
 // corner, since their position is set to the scaled screen point.
@@ -38,8 +40,13 @@ class ScoreHighlightManager : public Component<ScoreHighlightManager> {
   /// Finds the bullet camera's camera and the canvas, makes the pool, logs the scale. Engine only.
   void OnBegin() override;
 
-  /// Shows `score` rising from the world point `position`. Main thread.
+  /// Shows `score` rising from the world point `position`; "HEADSHOT" before it when a head zone
+  /// has just reported a headshot at that point. Main thread.
   void ShowHitScore(int score, Vec3 position);
+  /// The next score shown at `position` is a headshot's (the head zone's notification). Main thread.
+  void MarkHeadshot(Vec3 position);
+  /// Text before a headshot's points.
+  static constexpr const char* kHeadshot = "HEADSHOT";
   /// An idle label made active, or a new one when the pool is empty; null without a usable template.
   UiLabel* GetScoreLabel();
   /// Puts `label` back in the pool, inactive; nothing when it is null or already there.
@@ -59,6 +66,7 @@ class ScoreHighlightManager : public Component<ScoreHighlightManager> {
   UiLabel* MakeLabel();
 
   Ref<eng::Camera> actionCamera;
+  std::optional<Vec3> headshotAt_;
   std::deque<Ref<UiLabel>> hitScoreQueue;
   Ref<UiCanvas> canvasScaler;
   Vec2 scaler{1, 1};
