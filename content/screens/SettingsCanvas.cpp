@@ -13,14 +13,14 @@ namespace {
 constexpr Vec4 kCard(0.13f, 0.07f, 0.12f, 1.0f);
 constexpr float kColumn = 400;   // each column's width, units
 constexpr float kRow = 56;       // a row's height
-constexpr float kControl = 180;  // a row's control (a slider, a toggle)
+constexpr float kControl = 170;  // a row's control (a slider, a toggle)
 
 // A row of a column: its caption on the left, its box returned for the control on the right.
 Object* Row(CanvasBuilder& b, Object* card, const std::string& name, float column, float y, const std::string& caption) {
   Object* row = &b.Box(card, name, Vec2(0.5f, 1), Vec2(column, y), Vec2(kColumn, kRow))->Owner();
   if (!caption.empty())
-    b.Label(&b.Box(row, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(kColumn - kControl - 12, kRow))->Owner(), "Text",
-            caption, 19, kCaption, true, Align::Start);
+    b.Label(&b.Box(row, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(kColumn - kControl - 8, kRow))->Owner(), "Text",
+            caption, 18, kCaption, true, Align::Start);
   return row;
 }
 
