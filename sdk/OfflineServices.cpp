@@ -1,8 +1,5 @@
 #include "sdk/OfflineServices.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -10,6 +7,7 @@
 #include "platform/remoteconfig.h"
 #include "sdk/analytics/LocalAnalytics.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
+#include "sdk/privacy/LocalPlayerData.h"
 #include "sdk/remoteconfig/LocalRemoteConfig.h"
 
 namespace sdk {
@@ -35,12 +33,6 @@ std::optional<double> EnvNumber(const char* name, double lo, double hi) {
   return v;
 }
 
-std::string OsUserName() {
-  if (auto user = Env("USER")) return *user;
-  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
-  return "Player";
-}
-
 // Names are shown on the board and sent to the services: printable, at most 32 bytes.
 std::string CleanName(std::string name) {
   std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
@@ -58,7 +50,7 @@ OfflineSettings ResolveSettings(const std::filesystem::path& dataFolder, std::op
                                 std::optional<double> adFill, std::optional<double> adLoadSeconds) {
   OfflineSettings s;
   s.dataFolder = dataFolder;
-  s.playerName = CleanName(playerName ? *playerName : Env("HOLDOUT_PLAYER_NAME").value_or(OsUserName()));
+  s.playerName = CleanName(playerName ? *playerName : Env("HOLDOUT_PLAYER_NAME").value_or("Player"));
   s.ads.fill = adFill ? *adFill : EnvNumber("HOLDOUT_AD_FILL", 0, 1).value_or(1.0);
   s.ads.loadSeconds = adLoadSeconds ? *adLoadSeconds : EnvNumber("HOLDOUT_AD_LOAD_SECONDS", 0, 3600).value_or(1.0);
   return s;
@@ -74,6 +66,8 @@ OfflineServices InstallOfflineServices(const OfflineSettings& settings) {
   holdout::AnalyticsSlot::Install(s.analytics);
   holdout::AdSlot::Install(s.ads);
   holdout::RemoteConfigSlot::Install(s.remoteConfig);
+  s.playerData = std::make_shared<LocalPlayerData>(settings.dataFolder);
+  holdout::PlayerDataSlot::Install(s.playerData);
   return s;
 }
 
@@ -83,6 +77,7 @@ void UninstallServices() {
   holdout::AnalyticsSlot::Install(nullptr);
   holdout::AdSlot::Install(nullptr);
   holdout::RemoteConfigSlot::Install(nullptr);
+  holdout::PlayerDataSlot::Install(nullptr);
 }
 
 }  // namespace sdk

@@ -15,6 +15,7 @@ namespace sdk {
 class LocalLeaderboard;
 class LocalAnalytics;
 class LocalRemoteConfig;
+class LocalPlayerData;
 
 struct OfflineSettings {
   std::filesystem::path dataFolder;  ///< services.db and analytics.jsonl go here (memory only when empty)
@@ -25,7 +26,7 @@ struct OfflineSettings {
 /// The settings: each one given on the command line (a value set here) wins,
 /// else the environment (HOLDOUT_PLAYER_NAME, HOLDOUT_AD_FILL 0..1,
 /// HOLDOUT_AD_LOAD_SECONDS >= 0; a bad value is logged and ignored), else
-/// the default (the OS user's name, or "Player"; fill 1; 1 s loads).
+/// the default ("Player", never the OS user's name; fill 1; 1 s loads).
 OfflineSettings ResolveSettings(const std::filesystem::path& dataFolder, std::optional<std::string> playerName,
                                 std::optional<double> adFill, std::optional<double> adLoadSeconds);
 
@@ -35,6 +36,7 @@ struct OfflineServices {
   std::shared_ptr<LocalAnalytics> analytics;
   std::shared_ptr<HouseAds> ads;
   std::shared_ptr<LocalRemoteConfig> remoteConfig;
+  std::shared_ptr<LocalPlayerData> playerData;
 };
 
 /// Makes the stand-ins and installs them in the service slots. Main thread.

@@ -92,7 +92,7 @@ Options:
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit (at most 10000000)
   --player-name NAME your name on the leaderboard (default $HOLDOUT_PLAYER_NAME,
-                     else your user name)
+                     else "Player")
   --ad-fill F        chance 0..1 that an advert loads (default $HOLDOUT_AD_FILL, else 1)
   --ad-load-seconds S  seconds an advert takes to load (default
                      $HOLDOUT_AD_LOAD_SECONDS, else 1)

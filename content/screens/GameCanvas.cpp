@@ -6,6 +6,7 @@
 #include "app/Manager.h"
 #include "content/art/HudPictures.h"
 #include "content/screens/CanvasBuilder.h"
+#include "content/screens/SettingsCanvas.h"
 #include "gameplay/GameLogic.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -20,6 +21,7 @@
 #include "ui/game/ScoreHighlightManager.h"
 #include "ui/game/StateButton.h"
 #include "ui/menu/AndroidBackButton.h"
+#include "ui/settings/SettingsPanel.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
 
@@ -170,17 +172,18 @@ void BuildHitFeedback(Builder& b, Object* hud, Object* player, AS_ActionCamera* 
 void BuildPause(Builder& b, Object* canvas, GUIGameLogic* screen) {
   Object* pause = &b.Panel(canvas, "Pause")->Owner();
   b.Image(b.Fill(pause, "Dim"), nullptr, Vec4(0.05f, 0.02f, 0.06f, 0.62f))->catchesTouches = true;
-  UiRect* card = b.Box(pause, "Card", Vec2(0.5f), Vec2(0), Vec2(560, 440));
+  UiRect* card = b.Box(pause, "Card", Vec2(0.5f), Vec2(0, -40), Vec2(560, 520));  // RESUME and MENU where they were
   b.Panel(card, kGlass, 22);
   Object* c = &card->Owner();
   b.Label(&b.Box(c, "Title", Vec2(0.5f, 1), Vec2(0, -30), Vec2(500, 80))->Owner(), "Text", "PAUSED", 60, kCream);
   b.Button(c, "Resume", Vec2(0.5f, 1), Vec2(0, -128), Vec2(340, 76), Fn::Resume, kEmber, false, PlayIconPicture(),
            "RESUME");
-  b.Label(&b.Box(c, "SensitivityCaption", Vec2(0.5f, 0), Vec2(0, 168), Vec2(460, 30))->Owner(), "Text",
+  b.Label(&b.Box(c, "SensitivityCaption", Vec2(0.5f, 0), Vec2(0, 248), Vec2(460, 30))->Owner(), "Text",
           "LOOK SENSITIVITY", 18, kCaption);
-  UiSlider* look = b.Slider(c, "Sensitivity", Vec2(0.5f, 0), Vec2(0, 130), Vec2(400, 40), false);
+  UiSlider* look = b.Slider(c, "Sensitivity", Vec2(0.5f, 0), Vec2(0, 210), Vec2(400, 40), false);
   screen->sensitivitySlider = look;
-  b.Button(c, "Menu", Vec2(0.5f, 0), Vec2(0, 36), Vec2(260, 62), Fn::MenuPause, kGlass, false, nullptr, "MENU");
+  b.Button(c, "Settings", Vec2(0.5f, 0), Vec2(0, 36), Vec2(260, 62), Fn::Settings, kGlass, false, nullptr, "SETTINGS");
+  b.Button(c, "Menu", Vec2(0.5f, 0), Vec2(0, 116), Vec2(260, 62), Fn::MenuPause, kGlass, false, nullptr, "MENU");
   pause->SetActive(false);
   screen->pnPause = pause;
 }
@@ -259,6 +262,7 @@ GUIGameLogic* BuildGameCanvas(eng::World& world) {
   BuildHitScores(b, canvas, aim, action);
   BuildPause(b, canvas, screen);
   BuildGameOver(b, canvas, screen);
+  BuildSettingsPanel(b, canvas)->linkedSensitivity = screen->sensitivitySlider;
   BuildLoading(b, canvas, screen);
   return screen;
 }

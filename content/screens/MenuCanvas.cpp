@@ -5,6 +5,7 @@
 #include "content/art/Pictures.h"
 #include "content/screens/CanvasBuilder.h"
 #include "content/screens/MenuLayout.h"
+#include "content/screens/SettingsCanvas.h"
 #include "ui/game/BannerClearance.h"
 #include "ui/menu/AndroidBackButton.h"
 #include "ui/menu/BannerMarginPatch.h"
@@ -80,9 +81,11 @@ void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   Object* main = b.world.CreateObject("AboveBanner", panel);
   main->Add<UiRect>()->Fill();
   main->Add<BannerClearance>()->freeBelow = 70;  // the cards' bottom edges, less a margin
-  UiButton* play = b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 168), Vec2(380, 92), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
-  UiButton* board = b.Button(main, "Leaderboard", Vec2(0.5f, 0), Vec2(0, 92), Vec2(380, 64), Fn::PlayServices, kGlass,
+  UiButton* play = b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 220), Vec2(380, 92), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
+  UiButton* board = b.Button(main, "Leaderboard", Vec2(0.5f, 0), Vec2(0, 146), Vec2(380, 64), Fn::PlayServices, kGlass,
                              TrophyIconPicture(), "LEADERBOARD");
+  UiButton* settings =
+      b.Button(main, "Settings", Vec2(0.5f, 0), Vec2(0, 80), Vec2(380, 56), Fn::Settings, kGlass, nullptr, "SETTINGS");
   if (Object* icon = board->Owner().FindChild("Icon")) {
     icon->Get<UiImage>()->color = Vec4(1);
     icon->Get<UiImage>()->preserveAspect = true;
@@ -126,6 +129,7 @@ void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   MenuLayout* fit = panel->Add<MenuLayout>();
   fit->play = play->Owner().Get<UiRect>();
   fit->leaderboard = board->Owner().Get<UiRect>();
+  fit->settings = settings->Owner().Get<UiRect>();
   fit->leftCard = more->Get<UiRect>();
   fit->rightCard = card->Owner().Get<UiRect>();
 }
@@ -239,6 +243,7 @@ GUIMenuLogic* BuildMenuCanvas(eng::World& world) {
   GUIMenuLogic* menu = interface->Add<GUIMenuLogic>();
   BuildMain(b, canvas, menu);
   BuildPrompts(b, canvas, menu);
+  BuildSettingsPanel(b, canvas);
   BuildBannerStrip(b, canvas);
   BuildConsent(b, canvas);
   return menu;

@@ -12,7 +12,7 @@ void MenuLayout::Fit() {
   auto room = [&](float centre) { return (width - centre) * 0.5f - kEdge - kGap; };
   const float centre = std::clamp(width - 2 * (kEdge + kGap + cardWidth), kNarrowestCentre, centreWidth);
   const float scale = std::clamp(room(centre) / cardWidth, 0.1f, 1.0f);
-  for (holdout::UiRect* button : {play.Get(), leaderboard.Get()})
+  for (holdout::UiRect* button : {play.Get(), leaderboard.Get(), settings.Get()})
     if (button) button->size.x = centre;
   for (holdout::UiRect* card : {leftCard.Get(), rightCard.Get()})
     if (card) card->scale = eng::Vec2(scale);

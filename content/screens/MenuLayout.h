@@ -1,5 +1,5 @@
 #pragma once
-// The main menu on any screen shape: PLAY and LEADERBOARD in a centre column
+// The main menu on any screen shape: PLAY, LEADERBOARD and SETTINGS in a centre column
 // and a card on each side (the publisher's games, the promotion). The canvas
 // is always 720 units tall, so a narrow screen (4:3, 3:2) leaves the cards
 // less width than they need: the centre column then narrows down to
@@ -17,7 +17,7 @@ class MenuLayout : public eng::Component<MenuLayout> {
   static constexpr float kNarrowestCentre = 330;
 
   /// The centre column's buttons and the two side cards (scene data).
-  eng::Ref<holdout::UiRect> play, leaderboard, leftCard, rightCard;
+  eng::Ref<holdout::UiRect> play, leaderboard, settings, leftCard, rightCard;
   float centreWidth = 380;  ///< the column's width where there is room
   float cardWidth = 340;    ///< the wider card's width at full size
 

@@ -266,12 +266,18 @@ void AudioSystem::PlaceListener() {
   alListener3f(AL_POSITION, listenerPosition_.x, listenerPosition_.y, -listenerPosition_.z);
   ALfloat orientation[6] = {forward.x, forward.y, -forward.z, up.x, up.y, -up.z};
   if (!listeners_.empty()) alListenerfv(AL_ORIENTATION, orientation);
-  alListenerf(AL_GAIN, muted_ ? 0.0f : 1.0f);
+  alListenerf(AL_GAIN, ListenerGain());
 }
 
 void AudioSystem::SetMuted(bool muted) {
   muted_ = muted;
-  if (device_) alListenerf(AL_GAIN, muted_ ? 0.0f : 1.0f);
+  if (device_) alListenerf(AL_GAIN, ListenerGain());
+}
+
+void AudioSystem::SetMasterVolume(float volume) {
+  if (!std::isfinite(volume)) return;
+  masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
+  if (device_) alListenerf(AL_GAIN, ListenerGain());
 }
 
 void AudioSystem::EndFrame(World& world) {

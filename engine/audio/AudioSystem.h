@@ -67,6 +67,13 @@ class AudioSystem : public FrameModule {
   void SetMuted(bool muted);
   /// True while SetMuted(true) holds.
   bool Muted() const { return muted_; }
+  /// The player's volume for everything heard (effects and music alike), a
+  /// linear gain on the listener: clamped to [0, 1], non-finite ignored.
+  /// Independent of SetMuted, which silences on top of it. Main thread.
+  void SetMasterVolume(float volume);
+  float MasterVolume() const { return masterVolume_; }
+  /// The listener's gain as the device gets it: 0 while muted, else the master volume.
+  float ListenerGain() const { return muted_ ? 0.0f : masterVolume_; }
   /// True when this system plays through an open OpenAL device.
   bool DeviceOpen() const { return device_; }
   /// Opens the device now (e.g. while loading) so the first sound does not
@@ -131,6 +138,7 @@ class AudioSystem : public FrameModule {
   size_t pruneAt_ = 256;
   bool device_ = false;
   bool muted_ = false;
+  float masterVolume_ = 1;
   int errorLines_ = 0;
 };
 

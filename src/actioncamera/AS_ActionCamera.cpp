@@ -4,6 +4,7 @@
 
 #include "actioncamera/AS_ActionPreset.h"
 #include "app/Manager.h"
+#include "app/PlayerSettings.h"
 
 namespace holdout {
 
@@ -40,12 +41,17 @@ AS_ActionPreset* AS_ActionCamera::GetPresets() {
   return preset;
 }
 
+// With the player's bullet camera off, the presets still shape every shot
+// (their ray lengths, detections and hits), so a game plays out the same; only
+// the hand-off of the view and the slow motion are left out.
 void AS_ActionCamera::ActionBullet(float actionduration) {
+  if (!PlayerSettings::BulletCamera()) return;
   TimeDuration = actionduration;
   setTarget();
 }
 
 void AS_ActionCamera::Slowmotion(float timescale, float slowduration) {
+  if (!PlayerSettings::BulletCamera()) return;
   SlowTimeDuration = slowduration;
   timeScaleTarget = timescale;
   slowtimeTemp = GameTime();

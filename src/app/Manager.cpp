@@ -1,5 +1,6 @@
 #include "app/Manager.h"
 
+#include "app/PlayerSettings.h"
 #include "app/SettingsManager.h"
 
 namespace holdout {
@@ -22,6 +23,7 @@ void Manager::GoToGame() { Engine().LoadScene(SCENE_MENU); }
 void Manager::OnCreate() {
   Engine().KeepAcrossLoads(&Owner());
   bestScore = SettingsManager::GetMaxScore();
+  PlayerSettings::ApplyAudio();
 }
 
 void Manager::OnBegin() { CallAfter(&Manager::GoToGame, 0.3f); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/PlayerSettings.h"
 #include "player/BodyRotation.h"
 #include "player/LookModel.h"
 
@@ -45,6 +46,7 @@ float FPSController::ClampAngle(float angle, float min, float max) { return look
 
 void FPSController::OnBegin() {
   Object& self = Owner();
+  invertY = PlayerSettings::InvertY();
   if (!FPSCamera) FPSCamera = self.GetInDescendants<eng::Camera>();
   if (eng::Camera* cam = FPSCamera.Get()) {
     localCameraPositionTemp = cam->Owner().LocalPosition();
@@ -66,7 +68,8 @@ void FPSController::OnFrame() {
     // A drag turns by the distance the hand moved, slowed by slow motion; a
     // rate turns by the frame's scaled length.
     const Vec2 moved = lookInput.Take(RealDeltaTime()) * (kDragDegreesPerPixel * scale);
-    const Vec2 input = mouseDirection * dt + moved;
+    Vec2 input = mouseDirection * dt + moved;
+    if (invertY) input.y = -input.y;
     // Recoil, breath and sway ease per frame, not per second.
     Quat view = LookFrame(*this, input.x * sensitivityX * sensitivityXMult, input.y * sensitivityY * sensitivityYMult,
                           static_cast<float>(GameTime()));

@@ -41,6 +41,9 @@ class FPSController : public Component<FPSController>, public look::LookTuning, 
   /// Base vertical sensitivity: degrees per second per unit of look rate, and 1/30 degree per pixel of drag
   /// per unit (kDragDegreesPerPixel); the HUD writes it.
   float sensitivityY = 15.0f;
+  /// The player's inverted look: an upward drag or mouse move turns the view down (set at start
+  /// from the stored setting, and by the settings panel).
+  bool invertY = false;
   /// Last movement input given to Move (read by the rifle's sway).
   Vec3 direction{0};
   /// Change of the player object's world Euler angles (degrees) over the last frame, not wrapped (read by the rifle's sway).

@@ -38,10 +38,20 @@ void AdsController::Init() {
   initialized = true;
 }
 
+void AdsController::Stop() {
+  if (!initialized) return;
+  HideBanner();
+  Unsubscribe();
+  bannerReady = false;
+  initialized = false;
+}
+
 void AdsController::OnApplicationPause(bool paused) { AdSlot::Current().OnApplicationPause(paused); }
 
-void AdsController::OnDestroyed() {
-  // The service outlives the controller (a test's world, an application quitting).
+// The service outlives the controller (a test's world, an application quitting).
+void AdsController::OnDestroyed() { Unsubscribe(); }
+
+void AdsController::Unsubscribe() {
   if (subscribed_) {
     AdNotifications& n = subscribed_->Notifications();
     n.bannerLoaded.RemoveOwner(this), n.bannerLoadFailed.RemoveOwner(this);
@@ -144,7 +154,7 @@ void AdsController::ShowInterstitial(const std::string& adPlacement, Action call
     return;
   }
   AdService& ads = AdSlot::Current();
-  if (ads.IsInterstitialReady()) {
+  if (initialized && ads.IsInterstitialReady()) {
     interstitialCallbacks.push_back(std::move(callback));
     ads.ShowInterstitial(adPlacement);
   } else if (callback) {
@@ -184,7 +194,7 @@ void AdsController::ShowRewarded(const std::string& adPlacement, Action onReward
     return;
   }
   AdService& ads = AdSlot::Current();
-  if (ads.IsRewardedVideoAvailable()) {
+  if (initialized && ads.IsRewardedVideoAvailable()) {
     rewardedCallers.push_back({std::move(onRewarded), std::move(onClosed)});
     rewardGranted_ = rewardedClosed_ = false;
     lateRewardWaited_ = 0;

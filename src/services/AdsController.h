@@ -46,6 +46,10 @@ class AdsController : public Component<AdsController> {
 
   /// Starts the advert service once; later calls do nothing. Consent gate and OnBegin.
   void Init();
+  /// Withdrawn consent: the banner goes, the service's notifications are no
+  /// longer heard, and interstitials and videos are never shown (their
+  /// callers go on at once, as when none is ready). Init starts it again.
+  void Stop();
   /// Shows an interstitial for `adPlacement`; `callback` (required) runs when
   /// it closes, or at once when none is ready. Asked while one is on screen,
   /// no second one is shown: `callback` runs when that one closes, after the
@@ -86,6 +90,7 @@ class AdsController : public Component<AdsController> {
 
  private:
   void LoadBanner();
+  void Unsubscribe();
   void LoadInterstitial();
   void SuscribeBannerEvents();
   void SuscribeInterstitialEvents();

@@ -24,6 +24,11 @@ void AnalyticsManager::Init() {
   initialized = true;
 }
 
+void AnalyticsManager::Stop() {
+  if (Object* host = analyticsObject.Get()) host->SetActive(false);
+  initialized = false;
+}
+
 void AnalyticsManager::SendGameStart() {
   if (!initialized) return;
   Log::Info(std::string(kTag) + " - Sending " + gameStartId + "event");

@@ -28,6 +28,8 @@ class AnalyticsManager : public Component<AnalyticsManager> {
   /// Sends "max_wave" with `wave` as its value once initialised. Game over.
   void SendMaxWave(int wave);
   bool Initialized() const { return initialized; }
+  /// Withdrawn consent: no event is sent from now on. Init starts it again.
+  void Stop();
 
   /// Starts the service when consent ("key_coppa" >= 1) was given earlier.
   void OnCreate() override;

@@ -17,7 +17,13 @@ void ManagerServices::Init() {
   services.Initialize(config);
   services.SetDebugLogging(true);
   services.Activate();
+  running_ = true;
   Authenticate();
+}
+
+void ManagerServices::Stop() {
+  SocialPlatforms::Install(nullptr);
+  running_ = false;
 }
 
 void ManagerServices::Authenticate() {
@@ -25,7 +31,9 @@ void ManagerServices::Authenticate() {
       [](bool success) { Log::Info(std::string("Login: ") + (success ? "True" : "False")); });
 }
 
-void ManagerServices::ShowLeaderboard() { GameServicesSlot::Current().ShowLeaderboard(leaderboardId); }
+void ManagerServices::ShowLeaderboard() {
+  if (running_) GameServicesSlot::Current().ShowLeaderboard(leaderboardId);
+}
 
 void ManagerServices::SubmitScore(int score) {
   SocialPlatforms::Current().ReportScore(score, leaderboardId, [](bool) {});

@@ -24,12 +24,18 @@ class ManagerServices : public Component<ManagerServices> {
   /// Reports `score` (kills) to the leaderboard, ignoring the outcome, and
   /// saves it as the local best at once. The caller decides it is a new best.
   void SubmitScore(int score);
+  /// Withdrawn consent: scores go nowhere from now on (the engine's default
+  /// platform answers) and the leaderboard screen no longer opens. Init starts it again.
+  void Stop();
+  /// True between Init and Stop.
+  bool Running() const { return running_; }
 
   /// Starts the service when consent ("key_coppa" >= 1) was given earlier.
   void OnCreate() override;
 
  private:
   void Authenticate();
+  bool running_ = false;
 };
 
 }  // namespace holdout

@@ -20,6 +20,7 @@
 #include "services/ManagerServices.h"
 #include "ui/game/GUIGameLogic.h"
 #include "ui/menu/GUIMenuLogic.h"
+#include "ui/settings/SettingsPanel.h"
 
 using namespace holdout;
 using testing_support::LayoutWorld;
@@ -45,6 +46,7 @@ void Game(LayoutWorld& w) {
   w.Run(4.5);
 }
 GUIGameLogic& Screen(LayoutWorld& w) { return *w.world.FindFirst<GUIGameLogic>(); }
+SettingsPanel& Settings(LayoutWorld& w) { return *w.world.FindFirst<SettingsPanel>(); }
 // Game over, as the interstitial closes (or at once without consent).
 void GameOver(LayoutWorld& w) {
   Game(w);
@@ -72,6 +74,13 @@ const ScreenCase kScreens[] = {
     {"HudWithBanner", true, Game, {"HUD", "AdvertBanner"}},
     {"Scope", true, [](LayoutWorld& w) { Game(w), Screen(w).Scope(), w.Run(0.5); }, {"HUD", "AdvertBanner"}},
     {"Pause", true, [](LayoutWorld& w) { Game(w), Screen(w).Pause(), w.Run(0.2); }, {"Pause"}},
+    {"SettingsFromMenu", true, [](LayoutWorld& w) { Menu(w), w.world.FindFirst<GUIMenuLogic>()->ShowSettings(), w.Run(0.2); },
+     {"Settings", "AdvertBanner"}},
+    {"SettingsFromPause", true,
+     [](LayoutWorld& w) { Game(w), Screen(w).Pause(), Screen(w).ShowSettings(), w.Run(0.2); }, {"Settings"}},
+    {"SettingsConfirm", true,
+     [](LayoutWorld& w) { Game(w), Screen(w).Pause(), Screen(w).ShowSettings(), Settings(w).AskDeleteData(), w.Run(0.2); },
+     {"SettingsConfirm"}},
     {"GameOver", true, GameOver, {"GameOver", "AdvertBanner"}},
     {"ContinueVideo", true, [](LayoutWorld& w) { GameOver(w), Screen(w).Continue(), w.Run(1); }, {"RewardedVideo"}},
     {"Interstitial", true,

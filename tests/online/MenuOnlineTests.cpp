@@ -73,7 +73,7 @@ class MenuOnline : public ::testing::Test {
 constexpr const char* kJourney =
     "2.00 tap 500 208    # Accept on the consent panel\n"
     "3.00 tap 780 257    # Not now on the rate prompt\n"
-    "4.00 tap 640 214    # Play\n"
+    "4.00 tap 640 266    # Play\n"
     "45.00 tap 790 170   # Menu on the game-over panel\n";
 
 TEST_F(MenuOnline, NothingReachesTheServerBeforeAcceptThenAGameAndBackToTheMenu) {

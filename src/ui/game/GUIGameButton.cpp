@@ -30,6 +30,7 @@ void GUIGameButton::OnClick() {
     case F::Shoot: screen->Shot(); break;
     case F::Pause: screen->Pause(); break;
     case F::Continue: screen->Continue(); break;
+    case F::Settings: screen->ShowSettings(); break;
   }
 }
 

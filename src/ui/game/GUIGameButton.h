@@ -10,7 +10,7 @@ class GUIGameButton : public Component<GUIGameButton> {
  public:
   enum class ButtonGameFunction {
     None = 0, Play = 1, Resume = 2, Menu = 3, PlayServices = 4, Retry = 5,
-    Scope = 6, Shoot = 7, Pause = 8, MenuPause = 9, Continue = 10
+    Scope = 6, Shoot = 7, Pause = 8, MenuPause = 9, Continue = 10, Settings = 11
   };
 
   /// What a click does; set in the scene.

@@ -8,6 +8,7 @@
 #include "services/AdsController.h"
 #include "services/AnalyticsManager.h"
 #include "services/ManagerServices.h"
+#include "ui/settings/SettingsPanel.h"
 #include "ui/game/StateButton.h"
 #include "weapons/Gun.h"
 
@@ -146,6 +147,10 @@ void GUIGameLogic::ShowScopeControls() {
 
 void GUIGameLogic::OnZoomChanged(float value) {
   if (Gun* rifle = gun.Get()) rifle->SetZoom(value);
+}
+
+void GUIGameLogic::ShowSettings() {
+  if (SettingsPanel* settings = Engine().FindFirst<SettingsPanel>()) settings->Open(pnPause.Get());
 }
 
 void GUIGameLogic::ChangeSensitivity(float value) {

@@ -75,6 +75,8 @@ class GUIGameLogic : public Component<GUIGameLogic> {
   void Continue();
   void DisableContinue();
   void ShowLeaderboard();
+  /// Opens the settings panel over the pause panel, which it hides until closed.
+  void ShowSettings();
 
   /// Minutes and seconds as "MM.SS", each two digits; hours are dropped.
   static std::string GetFormattedTime(DateTime time);

@@ -3,6 +3,7 @@
 #include "ui/game/GUIGameLogic.h"
 #include "ui/menu/CoppaPanel.h"
 #include "ui/menu/GUIMenuLogic.h"
+#include "ui/settings/SettingsPanel.h"
 
 namespace holdout {
 
@@ -10,6 +11,7 @@ void AndroidBackButton::OnBegin() {
   logicMenu = Owner().Get<GUIMenuLogic>();
   logicGame = Owner().Get<GUIGameLogic>();
   consentPanel = Engine().FindFirst<CoppaPanel>();
+  settingsPanel = Engine().FindFirst<SettingsPanel>();
 }
 
 void AndroidBackButton::OnFrame() {
@@ -39,6 +41,9 @@ void AndroidBackButton::OnFrame() {
       break;
     case F::HideRatePanel:
       if (menu) menu->HideRatePanel();
+      break;
+    case F::HideSettings:
+      if (SettingsPanel* settings = settingsPanel.Get()) settings->Back();
       break;
   }
 }

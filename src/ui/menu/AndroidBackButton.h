@@ -14,11 +14,13 @@ namespace holdout {
 class CoppaPanel;
 class GUIGameLogic;
 class GUIMenuLogic;
+class SettingsPanel;
 
 class AndroidBackButton : public Component<AndroidBackButton> {
  public:
   enum class AndroidBackButtonFunction {
-    None = 0, ShowExitPanel = 1, Pause = 2, Resume = 3, HideExitPanel = 4, HideMoreGames = 5, HideRatePanel = 6
+    None = 0, ShowExitPanel = 1, Pause = 2, Resume = 3, HideExitPanel = 4, HideMoreGames = 5, HideRatePanel = 6,
+    HideSettings = 7  ///< the settings panel (either scene): closes it, or cancels its confirmation
   };
 
   /// What the next press does; its starting value is set in each scene.
@@ -33,6 +35,7 @@ class AndroidBackButton : public Component<AndroidBackButton> {
   Ref<GUIMenuLogic> logicMenu;
   Ref<GUIGameLogic> logicGame;
   Ref<CoppaPanel> consentPanel;
+  Ref<SettingsPanel> settingsPanel;
 };
 
 }  // namespace holdout

@@ -32,6 +32,7 @@ void GUIMenuButton::OnClick() {
     case F::Exit_No: menu->HideExitPanel(); break;
     case F::Rate_Yes: menu->YesRate(); break;
     case F::Rate_No: menu->NoRate(); break;
+    case F::Settings: menu->ShowSettings(); break;
   }
 }
 

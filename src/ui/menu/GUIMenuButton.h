@@ -10,7 +10,7 @@ class GUIMenuButton : public Component<GUIMenuButton> {
  public:
   enum class ButtonMenuFunction {
     None = 0, Play = 1, PlayServices = 2, MoreGames = 3, HideMoreGames = 4,
-    Exit_Yes = 5, Exit_No = 6, Rate_Yes = 7, Rate_No = 8
+    Exit_Yes = 5, Exit_No = 6, Rate_Yes = 7, Rate_No = 8, Settings = 9
   };
 
   /// What a click does; set in the scene.

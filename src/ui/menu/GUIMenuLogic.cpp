@@ -6,6 +6,7 @@
 #include "app/SettingsManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/ManagerServices.h"
+#include "ui/settings/SettingsPanel.h"
 
 namespace holdout {
 namespace {
@@ -90,6 +91,10 @@ void GUIMenuLogic::HideMoreGames() {
   Show(pnMenu, true);
   Show(pnMoreGames, false);
   SetBackAction(BackFunction::ShowExitPanel);
+}
+
+void GUIMenuLogic::ShowSettings() {
+  if (SettingsPanel* settings = Engine().FindFirst<SettingsPanel>()) settings->Open(pnMenu.Get());
 }
 
 void GUIMenuLogic::ShowExitPanel() {

@@ -37,6 +37,8 @@ class GUIMenuLogic : public Component<GUIMenuLogic> {
   void ShowMoreGames();
   void HideMoreGames();
   void ShowExitPanel();
+  /// Opens the settings panel over the main panel, which it hides until closed.
+  void ShowSettings();
   void HideExitPanel();
   void HideRatePanel();
   void ShowRate();

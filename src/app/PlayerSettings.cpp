@@ -1,0 +1,58 @@
+#include "app/PlayerSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Manager.h"
+#include "app/SettingsManager.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+
+namespace holdout {
+namespace {
+
+// A stored fraction in [0, 1]; the fallback for an absent or unusable one.
+float Fraction(const char* key, float fallback) {
+  const float v = Store().GetFloat(key, fallback);
+  return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback;
+}
+
+void StoreFraction(const char* key, float value) {
+  if (std::isfinite(value)) Store().SetFloat(key, std::clamp(value, 0.0f, 1.0f));
+}
+
+}  // namespace
+
+float PlayerSettings::Volume() { return Fraction(KEY_VOLUME, 1.0f); }
+
+void PlayerSettings::SetVolume(float volume) {
+  StoreFraction(KEY_VOLUME, volume);
+  ApplyAudio();
+}
+
+bool PlayerSettings::Muted() { return SettingsManager::GetBool(KEY_MUTED, false); }
+
+void PlayerSettings::SetMuted(bool muted) {
+  SettingsManager::SetBool(KEY_MUTED, muted);
+  ApplyAudio();
+}
+
+bool PlayerSettings::InvertY() { return SettingsManager::GetBool(KEY_INVERT_Y, false); }
+void PlayerSettings::SetInvertY(bool invert) { SettingsManager::SetBool(KEY_INVERT_Y, invert); }
+
+bool PlayerSettings::BulletCamera() { return SettingsManager::GetBool(KEY_BULLET_CAMERA, true); }
+void PlayerSettings::SetBulletCamera(bool on) { SettingsManager::SetBool(KEY_BULLET_CAMERA, on); }
+
+PlayerSettings::Quality PlayerSettings::GetQuality() {
+  const int v = Store().GetInt(KEY_QUALITY, 0);
+  return v >= 0 && v <= 3 ? static_cast<Quality>(v) : Quality::Auto;
+}
+
+void PlayerSettings::SetQuality(Quality quality) { Store().SetInt(KEY_QUALITY, static_cast<int>(quality)); }
+
+float PlayerSettings::Sensitivity() { return Fraction(Manager::KEY_SENSITIVITY, 0.5f); }
+void PlayerSettings::SetSensitivity(float value) { StoreFraction(Manager::KEY_SENSITIVITY, value); }
+
+void PlayerSettings::ApplyAudio() { Audio().SetMasterVolume(Muted() ? 0.0f : Volume()); }
+
+}  // namespace holdout

@@ -1,0 +1,42 @@
+#pragma once
+// The player's settings in the persisted store, each with its default for a
+// fresh store, read where they take effect (so a change applies at once):
+// volume and mute, inverted look, the bullet camera and the graphics quality.
+// The look sensitivity is Manager::KEY_SENSITIVITY, kept by the pause panel's
+// slider. Main thread.
+
+namespace holdout {
+
+class PlayerSettings {
+ public:
+  static constexpr const char* KEY_VOLUME = "keyVolume";            ///< float 0..1, default 1
+  static constexpr const char* KEY_MUTED = "keyMuted";              ///< 0/1, default 0
+  static constexpr const char* KEY_INVERT_Y = "keyInvertY";         ///< 0/1, default 0
+  static constexpr const char* KEY_BULLET_CAMERA = "keyBulletCamera";  ///< 1 on (default), 0 off
+  static constexpr const char* KEY_QUALITY = "keyQuality";          ///< a Quality, default Auto
+
+  enum class Quality { Auto = 0, Low = 1, Medium = 2, High = 3 };
+
+  /// Volume in [0, 1]; an unusable stored value reads as 1.
+  static float Volume();
+  static void SetVolume(float volume);
+  static bool Muted();
+  static void SetMuted(bool muted);
+  /// An upward drag or mouse move turns the view down.
+  static bool InvertY();
+  static void SetInvertY(bool invert);
+  /// Off: shots never hand the view to the bullet camera nor slow the game down.
+  static bool BulletCamera();
+  static void SetBulletCamera(bool on);
+  /// An unknown stored number reads as Auto.
+  static Quality GetQuality();
+  static void SetQuality(Quality quality);
+  /// The look sensitivity slider's value in [0, 1] (default 0.5).
+  static float Sensitivity();
+  static void SetSensitivity(float value);
+
+  /// Gives the audio listener the volume (0 while muted).
+  static void ApplyAudio();
+};
+
+}  // namespace holdout
