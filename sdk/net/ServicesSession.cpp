@@ -93,7 +93,7 @@ void ServicesSession::SignIn() {
       SignIn();
     } else {
       TellSignedIn(false);
-      Failed();
+      Failed(reply.retryAfterSeconds);
     }
   });
   if (!signingIn_) Failed();
@@ -114,21 +114,22 @@ void ServicesSession::TellSent(int64_t id, bool ok) {
 }
 
 void ServicesSession::SendOutbox() {
-  if (!credentials_) return;
+  // During a pause nothing goes out: the server is away or asked us to wait.
+  if (!credentials_ || retryAt_) return;
   for (const Outbox::Item& item : outbox_.Oldest(kSendAtOnce + sending_.size()))
     if (!sending_.count(item.id) && sending_.size() < kSendAtOnce) Send(item);
 }
 
 void ServicesSession::Send(const Outbox::Item& item) {
   nlohmann::json body = nlohmann::json::parse(item.body, nullptr, false);
-  auto handled = [this, id = item.id](Outcome outcome) { Delivered(id, outcome); };
+  auto handled = [this, id = item.id](Outcome outcome, long retryAfter) { Delivered(id, outcome, retryAfter); };
   bool queued = false;
   if (item.kind == "score" && body.is_object() && body.contains("leaderboard") && body["leaderboard"].is_string() &&
       body.contains("score") && body["score"].is_number_integer()) {
     queued = client_.ReportScore(*credentials_, body["leaderboard"], body["score"].get<int64_t>(),
-                                 [handled](const Reply<Standing>& r) { handled(r.outcome); });
+                                 [handled](const Reply<Standing>& r) { handled(r.outcome, r.retryAfterSeconds); });
   } else if (std::optional<ClientEventBatch> batch = item.kind == "events" ? EventBatchFrom(body) : std::nullopt) {
-    queued = client_.SendEvents(*credentials_, *batch, [handled](const Reply<int64_t>& r) { handled(r.outcome); });
+    queued = client_.SendEvents(*credentials_, *batch, [handled](const Reply<int64_t>& r) { handled(r.outcome, r.retryAfterSeconds); });
   } else {
     eng::Log::Error("[Services] - dropping a damaged outbox item (" + item.kind + ")");
     outbox_.Remove(item.id);
@@ -138,7 +139,7 @@ void ServicesSession::Send(const Outbox::Item& item) {
   else Failed();
 }
 
-void ServicesSession::Delivered(int64_t id, Outcome outcome) {
+void ServicesSession::Delivered(int64_t id, Outcome outcome, long retryAfterSeconds) {
   sending_.erase(id);
   TellSent(id, outcome == Outcome::Done);
   switch (outcome) {
@@ -160,15 +161,22 @@ void ServicesSession::Delivered(int64_t id, Outcome outcome) {
       outbox_.ForgetCredentials(client_.BaseUrl());
       Failed();
       break;
-    case Outcome::Unreachable:
-      Failed();
+    case Outcome::Unreachable:  // also a timeout, a rate limit or a 5xx: the item stays
+      Failed(retryAfterSeconds);
       break;
   }
 }
 
-void ServicesSession::Failed() {
-  if (retryAt_) return;
-  retryAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pause_));
+void ServicesSession::Failed(long retryAfterSeconds) {
+  auto after = [now = Clock::now()](double seconds) {
+    return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  Clock::time_point asked = after(std::min(static_cast<double>(retryAfterSeconds), settings_.maxRetryAfterSeconds));
+  if (retryAt_) {  // a pause is running: only a server's longer Retry-After lengthens it
+    retryAt_ = std::max(*retryAt_, asked);
+    return;
+  }
+  retryAt_ = std::max(after(pause_), asked);
   pause_ = std::min(pause_ * 2, settings_.maxRetrySeconds);
 }
 
