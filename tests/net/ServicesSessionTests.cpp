@@ -118,6 +118,36 @@ TEST_F(ServicesSessionTest, AServerThatForgotThePlayerGetsANewOneAndTheReport) {
   EXPECT_EQ(fresh.Store().Rank("kills", PlayerOf(url))->score, 8);
 }
 
+TEST_F(ServicesSessionTest, ANameTheServerWouldRefuseIsCleanedBeforeTheSignIn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Ann", "Ann"},
+      {"Ann\u202egnp", "Anngnp"},
+      {"\u2067Ann\u2069", "Ann"},
+      {"Ann\u2028Lee", "AnnLee"},
+      {"A\tB\u0085", "AB"},
+      {"\u200b\u200d\u00a0", "Survivor"},
+      {"", "Survivor"},
+      {"Ann\xff", "Ann"},
+      {std::string(40, 'x'), std::string(32, 'x')},
+      {"Zo\u00eb \U0001F469\u200D\U0001F680", "Zo\u00eb \U0001F469\u200D\U0001F680"},
+  };
+  LocalServer local(folder.Path());
+  local.Start();
+  for (const auto& [given, used] : cases) {
+    SCOPED_TRACE(given);
+    std::filesystem::remove_all(folder.Path() / "data");
+    sdk::ServicesSession::Settings s;
+    s.baseUrl = local.Url();
+    s.dataFolder = folder.Path() / "data";
+    s.playerName = given;
+    sdk::ServicesSession session(s);
+    EXPECT_EQ(session.PlayerName(), used);
+    session.Start();
+    ASSERT_TRUE(Settled(session)) << "the server took the name";
+    EXPECT_EQ(local.Store().FindPlayer(session.PlayerId())->name, used);
+  }
+}
+
 TEST_F(ServicesSessionTest, BadAnswersKeepTheReportAndARefusalDropsIt) {
   std::mutex answerMutex;  // the answer is read on the server's thread
   std::string scoreAnswer = "garbage";
