@@ -67,6 +67,8 @@ void CheckReply(const sdk::Reply<T>& reply, const sdk::HttpResponse& answer) {
                 "a 200 is Done or, unreadable, Unreachable");
   else if (answer.status == 401)
     fuzz::Check(reply.outcome == Outcome::Unauthorised, "a 401 is Unauthorised");
+  else if (answer.status == 408 || answer.status == 429)
+    fuzz::Check(reply.outcome == Outcome::Unreachable, "a 408 or 429 is Unreachable (try again later)");
   else if (answer.status >= 400 && answer.status < 500)
     fuzz::Check(reply.outcome == Outcome::Refused, "another 4xx is Refused");
   else

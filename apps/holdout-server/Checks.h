@@ -17,10 +17,12 @@ constexpr size_t kMaxBodyBytes = 65536;
 bool IsHex128(std::string_view text);
 /// 1 to 64 characters of [A-Za-z0-9_.-]: board, session, event and batch ids.
 bool IsPlainId(std::string_view text);
-/// 1 to 32 characters (code points) of UTF-8 with no control characters, not all blank.
+/// 1 to 32 characters (code points) of well-formed UTF-8 with no control
+/// characters, no direction marks or overrides, no line or paragraph
+/// separator, and not only spaces and invisible characters.
 bool IsDisplayName(std::string_view text);
 /// "YYYY-MM-DDTHH:MM:SS" with optional fractional seconds and a closing "Z",
-/// every part in range.
+/// every part in range (the day within its month, leap years counted).
 bool IsUtcTime(std::string_view text);
 
 /// The current time as "YYYY-MM-DDTHH:MM:SSZ" (UTC).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace server {
@@ -13,16 +14,19 @@ const std::string kPrefix = "holdout:";
 const std::string kNames = kPrefix + "players:name";
 const std::string kTokens = kPrefix + "players:token";
 const std::string kBoards = kPrefix + "boards";
-const std::string kEvents = kPrefix + "events";
+const std::string kEventStream = kPrefix + "event-stream";
+const std::string kOldEvents = kPrefix + "events";  // the list earlier servers wrote
 constexpr const char* kBatchLifetimeSeconds = "604800";
 constexpr timeval kConnectTimeout{1, 0};
 constexpr timeval kCommandTimeout{2, 0};
 
 std::string BoardKey(const std::string& board) { return kPrefix + "board:" + board; }
 
-// Raises the best only when the report beats it, then ranks the best.
-// KEYS: board, board dates, boards set. ARGV: player, score, date.
+// Raises the best only when the report beats it, then ranks the best; nil,
+// storing nothing, when Redis does not know the player (it lost its data).
+// KEYS: board, board dates, boards set, token hashes. ARGV: player, score, date.
 constexpr const char* kReportScript = R"lua(
+if redis.call('HEXISTS', KEYS[4], ARGV[1]) == 0 then return false end
 local best = redis.call('ZSCORE', KEYS[1], ARGV[1])
 local score = tonumber(ARGV[2])
 if (not best) or score > tonumber(best) then
@@ -44,15 +48,29 @@ best = tonumber(best)
 return {best, redis.call('ZCOUNT', KEYS[1], '(' .. best, '+inf') + 1}
 )lua";
 
-// Stores a batch unless its marker exists. KEYS: events, batch marker.
-// ARGV: batch id (may be empty), lifetime, then one JSON line per event.
+// Stores a batch unless its marker exists, trimming the stream to about its
+// length; -1, storing nothing, when Redis does not know the player.
+// KEYS: event stream, batch marker, token hashes. ARGV: player, batch id (may
+// be empty), marker lifetime, stream length, then one JSON line per event.
 constexpr const char* kEventsScript = R"lua(
-if ARGV[1] ~= '' then
-  if not redis.call('SET', KEYS[2], '1', 'NX', 'EX', ARGV[2]) then return 0 end
+if redis.call('HEXISTS', KEYS[3], ARGV[1]) == 0 then return -1 end
+if ARGV[2] ~= '' then
+  if not redis.call('SET', KEYS[2], '1', 'NX', 'EX', ARGV[3]) then return 0 end
 end
-if #ARGV > 2 then redis.call('RPUSH', KEYS[1], unpack(ARGV, 3)) end
+for i = 5, #ARGV do
+  redis.call('XADD', KEYS[1], 'MAXLEN', '~', ARGV[4], '*', 'event', ARGV[i])
+end
 return 1
 )lua";
+
+// The value of `field` in INFO's "field:value" lines, or empty.
+std::string InfoField(const std::string& info, const std::string& field) {
+  size_t at = info.find(field + ":");
+  while (at != std::string::npos && at != 0 && info[at - 1] != '\n') at = info.find(field + ":", at + 1);
+  if (at == std::string::npos) return {};
+  size_t begin = at + field.size() + 1, end = info.find_first_of("\r\n", begin);
+  return info.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
 
 struct ReplyDeleter {
   void operator()(redisReply* reply) const { freeReplyObject(reply); }
@@ -91,6 +109,9 @@ class RedisServicesStore::Connection {
   explicit Connection(redisContext* context) : context_(context) {}
   ~Connection() { redisFree(context_); }
   bool Broken() const { return broken_; }
+  /// The run id of the Redis this connection reached (read once it opened).
+  const std::string& RunId() const { return runId_; }
+  void SetRunId(std::string runId) { runId_ = std::move(runId); }
 
   std::vector<Reply> Pipeline(const std::vector<Command>& commands) {
     for (const Command& command : commands) {
@@ -119,6 +140,7 @@ class RedisServicesStore::Connection {
   }
   redisContext* context_;
   bool broken_ = false;
+  std::string runId_;
 };
 
 // A connection borrowed from the pool for one operation.
@@ -158,8 +180,9 @@ class RedisServicesStore::Lease {
   std::unique_ptr<Connection> connection_;
 };
 
-RedisServicesStore::RedisServicesStore(std::string host, int port, int connections)
-    : host_(std::move(host)), port_(port), capacity_(std::max(1, connections)) {
+RedisServicesStore::RedisServicesStore(std::string host, int port, int connections, StoreLimits limits)
+    : host_(std::move(host)), port_(port), capacity_(std::max(1, connections)), limits_(limits) {
+  limits_.eventsMax = std::max<int64_t>(1, limits_.eventsMax);
   Reply pong = Lease(*this)->Run({"PING"});
   if (Text(pong.get()) != "PONG") throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + " did not answer PING");
 }
@@ -173,7 +196,48 @@ std::unique_ptr<RedisServicesStore::Connection> RedisServicesStore::Open() {
   if (context->err)
     throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + ": " + context->errstr);
   if (redisSetTimeout(context, kCommandTimeout) != REDIS_OK) throw StoreError("redis: cannot set the timeout");
+  std::string runId = InfoField(Text(connection->Run({"INFO", "server"}).get()), "run_id");
+  if (runId.empty()) throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + " gave no run id");
+  connection->SetRunId(runId);
+  SawRunId(runId);
   return connection;
+}
+
+void RedisServicesStore::SawRunId(const std::string& runId) {
+  std::lock_guard lock(runIdMutex_);
+  if (runId == runId_) return;
+  if (!runId_.empty()) {
+    known_.Clear();
+    std::fprintf(stderr,
+                 "holdout-server: redis at %s:%d restarted (new run id); forgetting the token hashes kept in memory\n",
+                 host_.c_str(), port_);
+  }
+  runId_ = runId;
+}
+
+std::string RedisServicesStore::PersistenceWarning() {
+  std::vector<Reply> replies;
+  try {
+    replies = Lease(*this)->Pipeline(
+        {{"CONFIG", "GET", "appendonly"}, {"CONFIG", "GET", "appendfsync"}, {"CONFIG", "GET", "save"}});
+  } catch (const StoreError&) {
+    return {};  // CONFIG is often renamed away on managed servers: nothing to tell
+  }
+  auto value = [&](size_t i) {
+    const redisReply* r = replies[i].get();
+    return r->type == REDIS_REPLY_ARRAY && r->elements == 2 ? Text(r->element[1]) : std::string("?");
+  };
+  std::string appendOnly = value(0), fsync = value(1), save = value(2);
+  if (appendOnly == "?" || fsync == "?" || save == "?") return {};
+  std::string where = "the redis at " + host_ + ":" + std::to_string(port_);
+  const std::string advice = "; run it with --appendonly yes --appendfsync everysec";
+  if (appendOnly == "yes" && fsync != "no") return {};
+  if (appendOnly == "yes")
+    return where + " writes its append-only file without fsync: a power cut may lose recent scores" + advice;
+  if (save.find_first_not_of(' ') == std::string::npos)
+    return where + " persists nothing (no append-only file, no save points): a restart loses every player and score" +
+           advice;
+  return where + " keeps only snapshots (save " + save + "): a restart loses what came after the last one" + advice;
 }
 
 void RedisServicesStore::AddPlayer(const PlayerRecord& player) {
@@ -188,10 +252,16 @@ std::optional<PlayerRecord> RedisServicesStore::FindPlayer(const std::string& id
 
 std::optional<std::string> RedisServicesStore::TokenHash(const std::string& id) {
   if (std::optional<std::string> hash = known_.Find(id)) return hash;
-  Reply r = Lease(*this)->Run({"HGET", kTokens, id});
+  Lease connection(*this);
+  Reply r = connection->Run({"HGET", kTokens, id});
   if (r->type != REDIS_REPLY_STRING) return std::nullopt;
-  known_.Remember(id, Text(r.get()));
-  return Text(r.get());
+  std::string hash = Text(r.get());
+  {
+    // Kept only when it came from the Redis the other kept hashes came from.
+    std::lock_guard lock(runIdMutex_);
+    if (connection->RunId() == runId_) known_.Remember(id, hash);
+  }
+  return hash;
 }
 
 void RedisServicesStore::RenamePlayer(const std::string& id, const std::string& name) {
@@ -200,9 +270,10 @@ void RedisServicesStore::RenamePlayer(const std::string& id, const std::string& 
 
 ScoreResult RedisServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                                             const std::string& date) {
-  Command c = Eval(kReportScript, {BoardKey(board), BoardKey(board) + ":date", kBoards});
+  Command c = Eval(kReportScript, {BoardKey(board), BoardKey(board) + ":date", kBoards, kTokens});
   c.insert(c.end(), {playerId, std::to_string(score), date});
   Reply r = Lease(*this)->Run(c);
+  if (r->type == REDIS_REPLY_NIL) throw StoreError("redis: a score for a player redis does not know (data lost?)");
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: unexpected report reply");
   return ScoreResult{Integer(r->element[0]), Integer(r->element[1])};
 }
@@ -254,22 +325,25 @@ std::optional<BoardEntry> RedisServicesStore::Rank(const std::string& board, con
 
 bool RedisServicesStore::AddEvents(const EventBatch& batch) {
   std::string marker = kPrefix + "batch:" + batch.playerId + ":" + batch.batchId;
-  Command c = Eval(kEventsScript, {kEvents, marker});
-  c.insert(c.end(), {batch.batchId, kBatchLifetimeSeconds});
+  Command c = Eval(kEventsScript, {kEventStream, marker, kTokens});
+  c.insert(c.end(), {batch.playerId, batch.batchId, kBatchLifetimeSeconds, std::to_string(limits_.eventsMax)});
   for (const AnalyticsEvent& e : batch.events) {
     nlohmann::json line = {{"player", batch.playerId}, {"session", batch.sessionId}, {"id", e.id}, {"time", e.time}};
     if (e.value) line["value"] = *e.value;
     c.push_back(line.dump());
   }
-  return Integer(Lease(*this)->Run(c).get()) == 1;
+  int64_t stored = Integer(Lease(*this)->Run(c).get());
+  if (stored < 0) throw StoreError("redis: events of a player redis does not know (data lost?)");
+  return stored == 1;
 }
 
 StoreCounts RedisServicesStore::Counts() {
   Lease connection(*this);
-  auto replies = connection->Pipeline({{"HLEN", kNames}, {"LLEN", kEvents}, {"SMEMBERS", kBoards}});
-  StoreCounts counts{Integer(replies[0].get()), 0, Integer(replies[1].get())};
+  auto replies = connection->Pipeline(
+      {{"HLEN", kNames}, {"XLEN", kEventStream}, {"LLEN", kOldEvents}, {"SMEMBERS", kBoards}});
+  StoreCounts counts{Integer(replies[0].get()), 0, Integer(replies[1].get()) + Integer(replies[2].get())};
   std::vector<Command> cards;
-  for (size_t i = 0; i < replies[2]->elements; ++i) cards.push_back({"ZCARD", Text(replies[2]->element[i])});
+  for (size_t i = 0; i < replies[3]->elements; ++i) cards.push_back({"ZCARD", Text(replies[3]->element[i])});
   if (!cards.empty())
     for (const Reply& card : connection->Pipeline(cards)) counts.scores += Integer(card.get());
   return counts;

@@ -2,12 +2,20 @@
 // The services store in Redis, for several server instances behind one
 // address: each board is a sorted set (member = player id, score = best), with
 // a hash of the best's dates beside it; names and token hashes are hashes;
-// events are a list of JSON lines. Every command is sent as an argument
-// vector, so no value is ever read as a command.
+// events are a stream of JSON lines trimmed to about a set length. Every
+// command is sent as an argument vector, so no value is ever read as a command.
 //
 // Keys (prefix "holdout:"): players:name, players:token (hashes by player id),
 // board:<id> (sorted set), board:<id>:date (hash), boards (set of board ids),
-// events (list), batch:<player>:<batch> (marker, expires after a week).
+// event-stream (stream, field "event"), batch:<player>:<batch> (marker,
+// expires after a week). Earlier servers kept events in the list "events":
+// it is left as it is for whoever reads it, and still counted.
+//
+// Token hashes once read are kept in memory, each with the run id of the
+// Redis that answered it (INFO server). Every new connection reads the run
+// id; when it changed, Redis restarted and may have lost data, so every kept
+// hash is forgotten. Score and event writes also check in Redis that the
+// player exists, so a request already past a stale check stores nothing.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,7 +34,7 @@ class RedisServicesStore : public ServicesStore {
   /// Connects to `host:port` and checks the server answers (throws StoreError
   /// when it does not). Up to `connections` connections are opened as worker
   /// threads need them; a connection that fails is dropped and reopened.
-  RedisServicesStore(std::string host, int port, int connections);
+  RedisServicesStore(std::string host, int port, int connections, StoreLimits limits = {});
   ~RedisServicesStore() override;
   RedisServicesStore(const RedisServicesStore&) = delete;
   RedisServicesStore& operator=(const RedisServicesStore&) = delete;
@@ -44,20 +52,30 @@ class RedisServicesStore : public ServicesStore {
 
   /// Deletes every key of ours (tests start from an empty store).
   void Clear();
+  /// A warning for the operator when this Redis keeps nothing across a
+  /// restart (no append-only file and no save points) or only snapshots;
+  /// empty when it writes an append-only file or when it cannot tell.
+  std::string PersistenceWarning();
 
  private:
   class Connection;
   class Lease;
   std::unique_ptr<Connection> Open();
+  /// Notes the run id a new connection found; forgets every kept token
+  /// hash when it is not the one seen before.
+  void SawRunId(const std::string& runId);
 
   std::string host_;
   int port_;
   int capacity_;
+  StoreLimits limits_;
   std::mutex mutex_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<Connection>> idle_;
   int open_ = 0;
   KnownTokens known_;
+  std::mutex runIdMutex_;  // orders forgetting against remembering
+  std::string runId_;      // of the Redis the kept hashes came from
 };
 
 }  // namespace server

@@ -10,6 +10,11 @@ bool ParsePort(const std::string& text, int lo, int& out) {
   return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= 65535;
 }
 
+bool ParseWhole(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= hi;
+}
+
 }  // namespace
 
 std::string ServerHelpText() {
@@ -23,6 +28,10 @@ Options:
   --port N           port to listen on; 0 picks a free one (default 8750)
   --db FILE          SQLite database of the services (default holdout-services.db)
   --redis HOST:PORT  keep the services in Redis instead (several servers may share it)
+  --events-max N     Redis: analytics events kept, about (default 1000000); older ones
+                     are trimmed as new ones arrive
+  --retention-days D SQLite: events, and sign-ups that never reached a board, are deleted
+                     once older than D days (default 90)
   --config FILE      remote-configuration records: a JSON object of key -> record object
                      (default: the built-in cross-promotion records)
   --threads N        worker threads; each serves one open connection (default 64)
@@ -64,6 +73,15 @@ ServerOptionsResult ParseServerOptions(const std::vector<std::string>& args) {
       if (colon == std::string::npos || colon == 0 || !ParsePort(v.substr(colon + 1), 1, o.redisPort))
         return r.error = "--redis takes HOST:PORT, not '" + v + "'", r;
       o.redisHost = v.substr(0, colon);
+    } else if (a == "--events-max") {
+      if (!value()) return r;
+      if (!ParseWhole(v, 1000, 1'000'000'000, o.limits.eventsMax))
+        return r.error = "--events-max takes 1000 to 1000000000, not '" + v + "'", r;
+    } else if (a == "--retention-days") {
+      if (!value()) return r;
+      int64_t days = 0;
+      if (!ParseWhole(v, 1, 36500, days)) return r.error = "--retention-days takes 1 to 36500, not '" + v + "'", r;
+      o.limits.retentionDays = static_cast<int>(days);
     } else if (a == "--config") {
       if (!value()) return r;
       o.configFile = v;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ServicesServer.h"
+#include "ServicesStore.h"
 
 namespace server {
 
@@ -12,6 +13,7 @@ struct ServerOptions {
   std::string db = "holdout-services.db";  ///< SQLite file (the default backend)
   std::string redisHost;                   ///< set with --redis: use Redis instead of SQLite
   int redisPort = 0;
+  StoreLimits limits;  ///< --events-max (Redis), --retention-days (SQLite)
   std::string configFile;  ///< remote-configuration records; empty for the built-in defaults
   bool help = false;
 };

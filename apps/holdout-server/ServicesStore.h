@@ -60,6 +60,17 @@ struct StoreCounts {
   bool operator==(const StoreCounts&) const = default;
 };
 
+/// How much a store keeps of what only grows: analytics events, and players
+/// who signed up but never reached a board.
+struct StoreLimits {
+  /// Redis: events kept, about (the stream is trimmed in whole blocks, so
+  /// it may hold a hundred or so more).
+  int64_t eventsMax = 1'000'000;
+  /// SQLite: events received, and players signed up without a score on any
+  /// board, longer ago than this are deleted (hourly, a batch at a time).
+  int retentionDays = 90;
+};
+
 class ServicesStore {
  public:
   virtual ~ServicesStore() = default;

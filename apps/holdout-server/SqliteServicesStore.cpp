@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -11,28 +12,49 @@ namespace {
 // Marks the file as a services database ("HoSv"), so the server never takes
 // another program's SQLite file for its own.
 constexpr int64_t kApplicationId = 0x486f5376;
-// Bumped whenever the table layout changes; a file with another version is not ours.
-constexpr int kSchemaVersion = 1;
+// Bumped whenever the table layout changes; a file of an older version is
+// brought up to date, one of another is not ours.
+constexpr int kSchemaVersion = 2;
 // Batch ids are remembered this long (as in the Redis store), then forgotten.
 constexpr const char* kForgetOldBatches =
     "DELETE FROM event_batches WHERE received < CAST(strftime('%s', 'now') AS INTEGER) - 604800";
 constexpr int kForgetEverySeconds = 3600;
 // How long a statement waits for another connection's lock (a backup tool, say).
 constexpr int kBusyTimeoutMs = 2000;
+// Once the write-ahead log holds this many pages (8 MB of 4 KB pages) the
+// connection that committed copies it into the database and empties it.
+constexpr int kTrimLogPages = 2048;
+// The log file is cut back to this size whenever it starts over.
+constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit = 67108864";
+// Rows deleted in one transaction by the retention, so no writer waits long.
+constexpr int kRemoveAtOnce = 5000;
+
+// Version 1 files had no ages: what they hold counts from the update.
+constexpr const char* kFromVersion1 =
+    "BEGIN IMMEDIATE;"
+    "ALTER TABLE players ADD COLUMN signed_up INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE events ADD COLUMN received INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE players SET signed_up = CAST(strftime('%s', 'now') AS INTEGER);"
+    "UPDATE events SET received = CAST(strftime('%s', 'now') AS INTEGER);"
+    "PRAGMA user_version = 2;"
+    "COMMIT;";
 
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL,"
-    " token_hash TEXT NOT NULL);"
+    " token_hash TEXT NOT NULL, signed_up INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS scores (board TEXT NOT NULL, player TEXT NOT NULL REFERENCES players(id),"
     " score INTEGER NOT NULL, date TEXT NOT NULL, PRIMARY KEY (board, player));"
     "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (board, score DESC, player);"
+    "CREATE INDEX IF NOT EXISTS scores_by_player ON scores (player);"
     "CREATE TABLE IF NOT EXISTS events (player TEXT NOT NULL, session TEXT NOT NULL, event TEXT NOT NULL,"
-    " value REAL, time TEXT NOT NULL);"
+    " value REAL, time TEXT NOT NULL, received INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX IF NOT EXISTS events_by_age ON events (received);"
+    "CREATE INDEX IF NOT EXISTS players_by_age ON players (signed_up);"
     "CREATE TABLE IF NOT EXISTS event_batches (player TEXT NOT NULL, batch TEXT NOT NULL,"
     " received INTEGER NOT NULL DEFAULT (strftime('%s', 'now')), PRIMARY KEY (player, batch));"
     "PRAGMA application_id = 1215255414;"  // kApplicationId
-    "PRAGMA user_version = 1;"
+    "PRAGMA user_version = 2;"
     "COMMIT;";
 
 }  // namespace
@@ -95,7 +117,7 @@ class SqliteServicesStore::Use {
   int bound_ = 0;
 };
 
-SqliteServicesStore::SqliteServicesStore(const std::string& file) {
+SqliteServicesStore::SqliteServicesStore(const std::string& file, StoreLimits limits) : limits_(limits) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -117,12 +139,14 @@ SqliteServicesStore::SqliteServicesStore(const std::string& file) {
     if (t.Row()) tableCount = t.Int(0);
   }
   bool fresh = id == 0 && found == 0 && tableCount == 0;
-  if (!fresh && (id != kApplicationId || found != kSchemaVersion))
+  if (!fresh && (id != kApplicationId || found < 1 || found > kSchemaVersion))
     throw StoreError(file + " is not a services database of this version (application_id " + std::to_string(id) +
                      ", user_version " + std::to_string(found) + ")");
+  if (!fresh && found == 1) Exec(kFromVersion1);
   Exec(kSchema);
 
-  addPlayer_ = Prepare("INSERT INTO players (id, name, token_hash) VALUES (?, ?, ?)");
+  addPlayer_ = Prepare(
+      "INSERT INTO players (id, name, token_hash, signed_up) VALUES (?, ?, ?, CAST(strftime('%s', 'now') AS INTEGER))");
   findPlayer_ = Prepare("SELECT name, token_hash FROM players WHERE id = ?");
   renamePlayer_ = Prepare("UPDATE players SET name = ? WHERE id = ?");
   raiseScore_ = Prepare(
@@ -135,7 +159,9 @@ SqliteServicesStore::SqliteServicesStore(const std::string& file) {
       "SELECT s.player, p.name, s.score, s.date FROM scores s JOIN players p ON p.id = s.player"
       " WHERE s.board = ? ORDER BY s.score DESC, s.player ASC LIMIT ?");
   addBatch_ = Prepare("INSERT OR IGNORE INTO event_batches (player, batch) VALUES (?, ?)");
-  addEvent_ = Prepare("INSERT INTO events (player, session, event, value, time) VALUES (?, ?, ?, ?, ?)");
+  addEvent_ = Prepare(
+      "INSERT INTO events (player, session, event, value, time, received)"
+      " VALUES (?, ?, ?, ?, ?, CAST(strftime('%s', 'now') AS INTEGER))");
   begin_ = Prepare("BEGIN IMMEDIATE");
   commit_ = Prepare("COMMIT");
   rollback_ = Prepare("ROLLBACK");
@@ -145,15 +171,20 @@ SqliteServicesStore::SqliteServicesStore(const std::string& file) {
   writerThread_ = std::thread([this] { WriteReportsLoop(); });
   if (file == ":memory:") return;  // no log to copy
   Exec("PRAGMA wal_autocheckpoint = 0");
+  Exec(kLogSizeLimit);
+  sqlite3_wal_hook(db_.get(), &SqliteServicesStore::Committed, this);
   sqlite3* copier = nullptr;
   int copierRc = sqlite3_open_v2(file.c_str(), &copier, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   copier_.reset(copier);
   if (copierRc != SQLITE_OK) throw StoreError("sqlite: cannot open a second connection to " + file);
   sqlite3_busy_timeout(copier, kBusyTimeoutMs);
+  if (sqlite3_exec(copier, kLogSizeLimit, nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw StoreError("sqlite: cannot limit the log of " + file);
   copierThread_ = std::thread([this] { CopyLogLoop(); });
 }
 
 SqliteServicesStore::~SqliteServicesStore() {
+  quitting_ = true;  // ends a retention run between batches
   {
     std::scoped_lock lock(copierMutex_, reportsMutex_);
     stopping_ = true;
@@ -172,12 +203,64 @@ void SqliteServicesStore::CopyLogLoop() {
       if (sqlite3_prepare_v2(copier_.get(), kForgetOldBatches, -1, &forget, nullptr) == SQLITE_OK)
         sqlite3_step(forget);  // busy: next hour
       sqlite3_finalize(forget);
+      try {
+        RemoveExpiredOn(copier_.get());
+      } catch (const StoreError& e) {
+        std::fprintf(stderr, "holdout-server: %s (tried again in an hour)\n", e.what());
+      }
     }
     // Passive: copies what it can without blocking a writer; the rest next time.
     int rc = sqlite3_wal_checkpoint_v2(copier_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
       std::fprintf(stderr, "holdout-server: sqlite checkpoint: %s\n", sqlite3_errmsg(copier_.get()));
   }
+}
+
+int SqliteServicesStore::Committed(void* self, sqlite3* db, const char*, int logPages) {
+  // Called on the committing connection once its write lock is released. A
+  // passive copy cannot keep up with continuous writes (the log only starts
+  // over when nothing is left to copy at the start of a write), so past a size
+  // the committer copies all and empties the log, skipping the turn (not
+  // waiting) when a reader or the copier holds it up.
+  auto* store = static_cast<SqliteServicesStore*>(self);
+  if (logPages < kTrimLogPages || std::chrono::steady_clock::now() < store->nextTrim_) return SQLITE_OK;
+  sqlite3_busy_timeout(db, 0);
+  int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (rc != SQLITE_OK) store->nextTrim_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+    std::fprintf(stderr, "holdout-server: sqlite checkpoint: %s\n", sqlite3_errmsg(db));
+  return SQLITE_OK;  // the commit itself succeeded either way
+}
+
+void SqliteServicesStore::RemoveExpiredOn(sqlite3* db) {
+  // Each statement deletes one batch of rows older than the window.
+  const char* batches[] = {
+      "DELETE FROM events WHERE rowid IN (SELECT rowid FROM events"
+      " WHERE received < CAST(strftime('%s', 'now') AS INTEGER) - ?1 LIMIT ?2)",
+      "DELETE FROM players WHERE rowid IN (SELECT rowid FROM players p"
+      " WHERE signed_up < CAST(strftime('%s', 'now') AS INTEGER) - ?1"
+      " AND NOT EXISTS (SELECT 1 FROM scores s WHERE s.player = p.id) LIMIT ?2)",
+  };
+  const int64_t window = static_cast<int64_t>(std::max(1, limits_.retentionDays)) * 86400;
+  bool playersGone = false;
+  for (const char* sql : batches) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+      throw StoreError(std::string("sqlite retention: ") + sqlite3_errmsg(db));
+    Statement statement(raw);
+    sqlite3_bind_int64(raw, 1, window);
+    sqlite3_bind_int(raw, 2, kRemoveAtOnce);
+    for (int removed = kRemoveAtOnce; removed == kRemoveAtOnce && !quitting_;) {
+      int rc = sqlite3_step(raw);
+      removed = sqlite3_changes(db);
+      sqlite3_reset(raw);
+      if (rc != SQLITE_DONE) throw StoreError(std::string("sqlite retention: ") + sqlite3_errmsg(db));
+      if (sql == batches[1] && removed > 0) playersGone = true;
+    }
+  }
+  // A removed player's token must stop opening anything at once.
+  if (playersGone) known_.Clear();
 }
 
 void SqliteServicesStore::Fail(const char* what) {

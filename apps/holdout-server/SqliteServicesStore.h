@@ -6,8 +6,14 @@
 // ranks every report waiting in one transaction, and answers each once that
 // is committed. Requests only append to the log; another thread copies the
 // log into the database once a second (the step that waits for the disk), on
-// a second connection, so no request waits for it; once an hour it also
-// forgets event batch ids older than a week.
+// a second connection, so no request waits for it. That copy cannot empty a
+// log that is written all the time, so once the log passes 8 MB the commit
+// that finds it so copies what is left and empties it (the log file stays
+// under 64 MB). Once an hour the second thread also forgets event batch ids
+// older than a week, and deletes events and score-less sign-ups older than
+// the retention window, a batch of rows at a time.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
@@ -29,7 +35,7 @@ class SqliteServicesStore : public ServicesStore {
  public:
   /// Opens or creates the database at `file` (":memory:" for a private one).
   /// Throws StoreError when the file cannot be opened or is not ours.
-  explicit SqliteServicesStore(const std::string& file);
+  explicit SqliteServicesStore(const std::string& file, StoreLimits limits = {});
   /// Stops the log-copying thread, then closes both connections.
   ~SqliteServicesStore() override;
   SqliteServicesStore(const SqliteServicesStore&) = delete;
@@ -57,12 +63,18 @@ class SqliteServicesStore : public ServicesStore {
   class Use;
 
   void Exec(const char* sql);
+  static int Committed(void* self, sqlite3* db, const char* name, int logPages);
+  /// Deletes events received, and players signed up without a score on any
+  /// board, longer ago than the retention window. Throws StoreError.
+  void RemoveExpiredOn(sqlite3* db);
   void RollBack();
   Statement Prepare(const char* sql);
   [[noreturn]] void Fail(const char* what);
 
+  StoreLimits limits_;
   std::mutex mutex_;
   KnownTokens known_;
+  std::chrono::steady_clock::time_point nextTrim_{};  // under mutex_: commits hold it
   // Declared before the statements, so it closes after they are finalised.
   std::unique_ptr<sqlite3, ConnectionCloser> db_;
   Statement addPlayer_, findPlayer_, renamePlayer_, raiseScore_, bestOf_, higherThan_, top_;
@@ -87,6 +99,7 @@ class SqliteServicesStore : public ServicesStore {
   std::mutex copierMutex_;
   std::condition_variable copierWake_;
   bool stopping_ = false;  // under both copierMutex_ and reportsMutex_
+  std::atomic<bool> quitting_{false};
   std::thread copierThread_;
 };
 

@@ -15,9 +15,13 @@
 namespace {
 
 std::unique_ptr<server::ServicesStore> OpenStore(const server::ServerOptions& o) {
-  if (!o.redisHost.empty())
-    return std::make_unique<server::RedisServicesStore>(o.redisHost, o.redisPort, o.settings.threads);
-  return std::make_unique<server::SqliteServicesStore>(o.db);
+  if (!o.redisHost.empty()) {
+    auto redis = std::make_unique<server::RedisServicesStore>(o.redisHost, o.redisPort, o.settings.threads, o.limits);
+    std::string warning = redis->PersistenceWarning();
+    if (!warning.empty()) std::fprintf(stderr, "holdout-server: warning: %s\n", warning.c_str());
+    return redis;
+  }
+  return std::make_unique<server::SqliteServicesStore>(o.db, o.limits);
 }
 
 int Fail(const std::string& message) {

@@ -1,5 +1,6 @@
 #include "sdk/net/HttpWorker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -148,6 +149,9 @@ HttpResponse HttpWorker::Perform(void* handle, const HttpRequest& request) {
     return response;
   }
   lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  curl_off_t retryAfter = 0;  // seconds, from a number or a date; 0 without the header
+  if (lib.easyGetinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+    response.retryAfterSeconds = static_cast<long>(std::min<curl_off_t>(retryAfter, 1L << 30));
   return response;
 }
 

@@ -27,6 +27,8 @@ struct HttpResponse {
   long status = 0;    ///< HTTP status; 0 when no answer came
   std::string body;   ///< the answer's body (at most Limits::maxBodyBytes)
   std::string error;  ///< why no usable answer came (timeout, refused, too large); empty otherwise
+  /// The answer's Retry-After in seconds (a date is counted from now); 0 when it has none.
+  long retryAfterSeconds = 0;
 };
 
 class HttpWorker {

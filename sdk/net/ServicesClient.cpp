@@ -34,6 +34,8 @@ std::string Dump(const json& body) { return body.dump(-1, ' ', false, json::erro
 
 Outcome OutcomeOf(long status) {
   if (status == 401) return Outcome::Unauthorised;
+  // A timed-out request and a rate limit are about now, not about the request.
+  if (status == 408 || status == 429) return Outcome::Unreachable;
   if (status >= 400 && status < 500) return Outcome::Refused;
   return Outcome::Unreachable;
 }
@@ -93,6 +95,7 @@ bool ServicesClient::Exchange(HttpRequest request, std::function<std::optional<T
       }
     } else {
       reply.outcome = OutcomeOf(response.status);
+      reply.retryAfterSeconds = response.retryAfterSeconds;
       std::string why = response.status == 0 ? response.error : "status " + std::to_string(response.status);
       eng::Log::Warning("[Services] - " + route + " failed: " + why);
     }

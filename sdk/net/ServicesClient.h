@@ -1,8 +1,8 @@
 #pragma once
 // The services server's routes as typed calls over the HTTP worker. Every
-// answer is checked before use: no answer, a timeout, a 5xx, or a body that is
-// not what the route promises is logged (tag "[Services] - ") and reported as
-// Unreachable; the caller's state is never touched by a bad answer. Tokens are
+// answer is checked before use: no answer, a timeout, a 5xx, a 408 or 429
+// (the server is busy or rate-limiting), or a body that is not what the route
+// promises is logged (tag "[Services] - ") and reported as Unreachable; the caller's state is never touched by a bad answer. Tokens are
 // never logged.
 #include <cstdint>
 #include <functional>
@@ -53,15 +53,18 @@ std::optional<ClientEventBatch> EventBatchFrom(const nlohmann::json& json);
 
 enum class Outcome {
   Done,          ///< the server answered as the route promises
-  Refused,       ///< a 4xx other than 401: sending the same again cannot help
+  Refused,       ///< a 4xx other than 401, 408 and 429: sending the same again cannot help
   Unauthorised,  ///< 401: the credentials are not (or no longer) valid
-  Unreachable,   ///< no usable answer: try again later
+  Unreachable,   ///< no usable answer, a 408, a 429 or a 5xx: try again later
 };
 
 template <class T>
 struct Reply {
   Outcome outcome = Outcome::Unreachable;
   std::optional<T> value;  ///< set exactly when outcome is Done
+  /// How long the server asked the client to wait before trying again
+  /// (its Retry-After, in seconds); 0 when it did not say.
+  long retryAfterSeconds = 0;
 };
 
 class ServicesClient {

@@ -20,15 +20,51 @@ std::string RandomId() {
   return id;
 }
 
-// The display name the server takes: no control characters, 1 to 32
-// characters, not all blank; "Survivor" when nothing usable is left.
-std::string UsableName(std::string name) {
-  std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-  size_t codePoints = 0, cut = name.size();
-  for (size_t i = 0; i < name.size(); ++i)
-    if ((static_cast<unsigned char>(name[i]) & 0xc0) != 0x80 && ++codePoints == 33) cut = i;
-  name.resize(cut);
-  return name.find_first_not_of(' ') == std::string::npos ? "Survivor" : name;
+// Characters the server refuses in a name: controls, direction marks and
+// overrides, line and paragraph separators.
+bool Refused(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
+// Characters that show as nothing or as empty space.
+bool Blank(char32_t c) {
+  return c == ' ' || c == 0x00a0 || c == 0x00ad || c == 0x034f || c == 0x115f || c == 0x1160 || c == 0x1680 ||
+         c == 0x180e || (c >= 0x2000 && c <= 0x200d) || c == 0x202f || c == 0x205f || (c >= 0x2060 && c <= 0x2064) ||
+         c == 0x3000 || c == 0x3164 || c == 0xfeff || c == 0xffa0;
+}
+
+// The display name the server takes: well-formed UTF-8 without the refused
+// characters, 1 to 32 characters, not only blanks; "Survivor" when nothing
+// usable is left.
+std::string UsableName(const std::string& name) {
+  std::string kept;
+  size_t codePoints = 0;
+  bool blank = true;
+  for (size_t at = 0; at < name.size() && codePoints < 32;) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(name[i]); };
+    unsigned char lead = byte(at);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
+    bool whole = length > 0 && at + length <= name.size();
+    char32_t c = whole ? (length == 1 ? lead : lead & (0x7f >> length)) : 0;
+    for (size_t i = 1; whole && i < length; ++i) {
+      whole = (byte(at + i) & 0xc0) == 0x80;
+      c = (c << 6) | (byte(at + i) & 0x3f);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    whole = whole && c >= kSmallest[length] && c <= 0x10ffff && !(c >= 0xd800 && c <= 0xdfff);
+    if (!whole) {  // a broken sequence: skip its first byte
+      ++at;
+      continue;
+    }
+    if (!Refused(c)) {
+      kept.append(name, at, length);
+      ++codePoints;
+      blank = blank && Blank(c);
+    }
+    at += length;
+  }
+  return blank ? "Survivor" : kept;
 }
 
 }  // namespace
@@ -93,7 +129,7 @@ void ServicesSession::SignIn() {
       SignIn();
     } else {
       TellSignedIn(false);
-      Failed();
+      Failed(reply.retryAfterSeconds);
     }
   });
   if (!signingIn_) Failed();
@@ -114,21 +150,22 @@ void ServicesSession::TellSent(int64_t id, bool ok) {
 }
 
 void ServicesSession::SendOutbox() {
-  if (!credentials_) return;
+  // During a pause nothing goes out: the server is away or asked us to wait.
+  if (!credentials_ || retryAt_) return;
   for (const Outbox::Item& item : outbox_.Oldest(kSendAtOnce + sending_.size()))
     if (!sending_.count(item.id) && sending_.size() < kSendAtOnce) Send(item);
 }
 
 void ServicesSession::Send(const Outbox::Item& item) {
   nlohmann::json body = nlohmann::json::parse(item.body, nullptr, false);
-  auto handled = [this, id = item.id](Outcome outcome) { Delivered(id, outcome); };
+  auto handled = [this, id = item.id](Outcome outcome, long retryAfter) { Delivered(id, outcome, retryAfter); };
   bool queued = false;
   if (item.kind == "score" && body.is_object() && body.contains("leaderboard") && body["leaderboard"].is_string() &&
       body.contains("score") && body["score"].is_number_integer()) {
     queued = client_.ReportScore(*credentials_, body["leaderboard"], body["score"].get<int64_t>(),
-                                 [handled](const Reply<Standing>& r) { handled(r.outcome); });
+                                 [handled](const Reply<Standing>& r) { handled(r.outcome, r.retryAfterSeconds); });
   } else if (std::optional<ClientEventBatch> batch = item.kind == "events" ? EventBatchFrom(body) : std::nullopt) {
-    queued = client_.SendEvents(*credentials_, *batch, [handled](const Reply<int64_t>& r) { handled(r.outcome); });
+    queued = client_.SendEvents(*credentials_, *batch, [handled](const Reply<int64_t>& r) { handled(r.outcome, r.retryAfterSeconds); });
   } else {
     eng::Log::Error("[Services] - dropping a damaged outbox item (" + item.kind + ")");
     outbox_.Remove(item.id);
@@ -138,7 +175,7 @@ void ServicesSession::Send(const Outbox::Item& item) {
   else Failed();
 }
 
-void ServicesSession::Delivered(int64_t id, Outcome outcome) {
+void ServicesSession::Delivered(int64_t id, Outcome outcome, long retryAfterSeconds) {
   sending_.erase(id);
   TellSent(id, outcome == Outcome::Done);
   switch (outcome) {
@@ -160,15 +197,22 @@ void ServicesSession::Delivered(int64_t id, Outcome outcome) {
       outbox_.ForgetCredentials(client_.BaseUrl());
       Failed();
       break;
-    case Outcome::Unreachable:
-      Failed();
+    case Outcome::Unreachable:  // also a timeout, a rate limit or a 5xx: the item stays
+      Failed(retryAfterSeconds);
       break;
   }
 }
 
-void ServicesSession::Failed() {
-  if (retryAt_) return;
-  retryAt_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pause_));
+void ServicesSession::Failed(long retryAfterSeconds) {
+  auto after = [now = Clock::now()](double seconds) {
+    return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  Clock::time_point asked = after(std::min(static_cast<double>(retryAfterSeconds), settings_.maxRetryAfterSeconds));
+  if (retryAt_) {  // a pause is running: only a server's longer Retry-After lengthens it
+    retryAt_ = std::max(*retryAt_, asked);
+    return;
+  }
+  retryAt_ = std::max(after(pause_), asked);
   pause_ = std::min(pause_ * 2, settings_.maxRetrySeconds);
 }
 

@@ -2,7 +2,8 @@
 // The online mode's one session with the services server: signs the player
 // in, keeps every score report and event batch in the outbox until the
 // server has it, and retries with a growing pause while the server cannot be
-// reached. Everything runs on the main thread through Pump(), which the
+// reached or is busy (a timeout, a rate limit, a 5xx), never sooner than the
+// server's Retry-After asks. Everything runs on the main thread through Pump(), which the
 // engine calls once per frame and which never waits on the network.
 #include <chrono>
 #include <filesystem>
@@ -30,6 +31,8 @@ class ServicesSession {
     HttpWorker::Transport transport;    ///< how requests are made; empty: libcurl
     double firstRetrySeconds = 2;  ///< pause after the first failure (real time); doubles per failure
     double maxRetrySeconds = 60;
+    /// Longest wait a server's Retry-After may ask for; a longer one is cut to this.
+    double maxRetryAfterSeconds = 300;
   };
   using Clock = std::chrono::steady_clock;
 
@@ -83,14 +86,19 @@ class ServicesSession {
   /// The outbox and what it keeps beside it (credentials, fetched boards).
   Outbox& Kept() { return outbox_; }
   const std::string& BaseUrl() const { return client_.BaseUrl(); }
+  /// When the session next tries again after a failure; nothing while no
+  /// pause is running. Nothing is sent before then.
+  std::optional<Clock::time_point> NextRetry() const { return retryAt_; }
 
  private:
   void SignIn();
   void SendOutbox();
   void Send(const Outbox::Item& item);
   /// Handles the outcome of one outbox item's delivery.
-  void Delivered(int64_t id, Outcome outcome);
-  void Failed();
+  void Delivered(int64_t id, Outcome outcome, long retryAfterSeconds);
+  /// Starts a pause before the next try: the growing backoff, or as long as
+  /// the server's Retry-After asked (capped) when that is longer.
+  void Failed(long retryAfterSeconds = 0);
   /// Runs the sign-in callbacks waiting with `ok`.
   void TellSignedIn(bool ok);
   /// Runs the report callback of outbox item `id`, if it has one.

@@ -57,6 +57,8 @@ struct BadAnswer {
   int status;
   const char* body;
   Outcome outcome;
+  const char* retryAfter = "";  ///< the answer's Retry-After header; empty for none
+  long retryAfterSeconds = 0;   ///< what the reply reports of it
 };
 
 const BadAnswer kBadAnswers[] = {
@@ -67,6 +69,10 @@ const BadAnswer kBadAnswers[] = {
     {"a server fault", 500, R"({"error":"internal error"})", Outcome::Unreachable},
     {"a store fault", 503, R"({"error":"storage unavailable"})", Outcome::Unreachable},
     {"a redirect", 302, "", Outcome::Unreachable},
+    {"a request timeout", 408, R"({"error":"request timeout"})", Outcome::Unreachable},
+    {"a rate limit", 429, R"({"error":"too many requests"})", Outcome::Unreachable, "7", 7},
+    {"a rate limit without a wait", 429, "", Outcome::Unreachable},
+    {"a store fault with a wait", 503, R"({"error":"storage unavailable"})", Outcome::Unreachable, "3", 3},
     {"a refusal", 400, R"({"error":"score must be a whole number"})", Outcome::Refused},
     {"a refusal without a body", 413, "", Outcome::Refused},
     {"a wrong token", 401, R"({"error":"unknown player or wrong token"})", Outcome::Unauthorised},
@@ -78,6 +84,7 @@ TEST_F(ServicesClientTest, BadAnswersAreLoggedAndGiveNoValue) {
     const BadAnswer* answer = current;
     res.status = answer->status;
     if (answer->status == 302) res.set_header("Location", "http://127.0.0.1:1/elsewhere");
+    if (*answer->retryAfter) res.set_header("Retry-After", answer->retryAfter);
     res.set_content(answer->body, "application/json");
   });
   sdk::ServicesClient client(server.Url(), worker);
@@ -88,6 +95,7 @@ TEST_F(ServicesClientTest, BadAnswersAreLoggedAndGiveNoValue) {
     eng::LogCapture log;
     auto reply = Await<sdk::Standing>([&](auto done) { return client.ReportScore(who, "kills", 9, done); });
     EXPECT_EQ(reply.outcome, c.outcome);
+    EXPECT_EQ(reply.retryAfterSeconds, c.retryAfterSeconds);
     EXPECT_FALSE(reply.value);
     EXPECT_TRUE(log.Contains("[Services] - POST /v1/scores", eng::LogLevel::Warning));
     EXPECT_FALSE(log.Contains("secret-token-value"));

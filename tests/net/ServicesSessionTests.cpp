@@ -118,6 +118,36 @@ TEST_F(ServicesSessionTest, AServerThatForgotThePlayerGetsANewOneAndTheReport) {
   EXPECT_EQ(fresh.Store().Rank("kills", PlayerOf(url))->score, 8);
 }
 
+TEST_F(ServicesSessionTest, ANameTheServerWouldRefuseIsCleanedBeforeTheSignIn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Ann", "Ann"},
+      {"Ann\u202egnp", "Anngnp"},
+      {"\u2067Ann\u2069", "Ann"},
+      {"Ann\u2028Lee", "AnnLee"},
+      {"A\tB\u0085", "AB"},
+      {"\u200b\u200d\u00a0", "Survivor"},
+      {"", "Survivor"},
+      {"Ann\xff", "Ann"},
+      {std::string(40, 'x'), std::string(32, 'x')},
+      {"Zo\u00eb \U0001F469\u200D\U0001F680", "Zo\u00eb \U0001F469\u200D\U0001F680"},
+  };
+  LocalServer local(folder.Path());
+  local.Start();
+  for (const auto& [given, used] : cases) {
+    SCOPED_TRACE(given);
+    std::filesystem::remove_all(folder.Path() / "data");
+    sdk::ServicesSession::Settings s;
+    s.baseUrl = local.Url();
+    s.dataFolder = folder.Path() / "data";
+    s.playerName = given;
+    sdk::ServicesSession session(s);
+    EXPECT_EQ(session.PlayerName(), used);
+    session.Start();
+    ASSERT_TRUE(Settled(session)) << "the server took the name";
+    EXPECT_EQ(local.Store().FindPlayer(session.PlayerId())->name, used);
+  }
+}
+
 TEST_F(ServicesSessionTest, BadAnswersKeepTheReportAndARefusalDropsIt) {
   std::mutex answerMutex;  // the answer is read on the server's thread
   std::string scoreAnswer = "garbage";
@@ -146,6 +176,83 @@ TEST_F(ServicesSessionTest, BadAnswersKeepTheReportAndARefusalDropsIt) {
   answerWith(400, R"({"error":"no"})");
   ASSERT_TRUE(PumpUntil([&] { session->Pump(); }, [&] { return session->Undelivered() == 0; }));
   EXPECT_TRUE(log.Contains("refused an outbox item", eng::LogLevel::Warning));
+}
+
+// Answers sign-ins, and every score report with the status and Retry-After
+// the test sets (200 with a standing once the test says so).
+class BusyServer {
+ public:
+  BusyServer()
+      : server_([this](const httplib::Request& req, httplib::Response& res) {
+          if (req.path == "/v1/signin")
+            return res.set_content(R"({"playerId":"0123456789abcdef0123456789abcdef","token":"t"})",
+                                   "application/json");
+          std::lock_guard lock(mutex_);
+          ++reports_;
+          res.status = status_;
+          if (!retryAfter_.empty()) res.set_header("Retry-After", retryAfter_);
+          res.set_content(status_ == 200 ? R"({"best":5,"rank":1})" : R"({"error":"busy"})", "application/json");
+        }) {}
+  void AnswerWith(int status, std::string retryAfter = "") {
+    std::lock_guard lock(mutex_);
+    status_ = status, retryAfter_ = std::move(retryAfter);
+  }
+  int Reports() {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+  std::string Url() const { return server_.Url(); }
+
+ private:
+  std::mutex mutex_;  // read on the server's thread
+  int status_ = 200;
+  std::string retryAfter_;
+  int reports_ = 0;
+  ScriptedServer server_;
+};
+
+TEST_F(ServicesSessionTest, ABusyServerKeepsTheReportUntilItTakesIt) {
+  for (int status : {408, 429, 500, 503}) {
+    SCOPED_TRACE(status);
+    std::filesystem::remove_all(folder.Path() / "data");
+    BusyServer server;
+    server.AnswerWith(status);
+    auto session = Session(server.Url());
+    session->Start();
+    std::optional<bool> sent;
+    session->ReportScore("kills", 5, [&](bool ok) { sent = ok; });
+    // Answered twice with the status: kept and tried again, never dropped.
+    ASSERT_TRUE(PumpUntil([&] { session->Pump(); }, [&] { return server.Reports() >= 2; }));
+    EXPECT_EQ(sent, false);
+    EXPECT_EQ(session->Undelivered(), 1u);
+    server.AnswerWith(200);
+    ASSERT_TRUE(Settled(*session));
+  }
+}
+
+TEST_F(ServicesSessionTest, ARateLimitedReportWaitsAsLongAsTheServerAsksWithinTheCap) {
+  struct WaitCase {
+    const char* retryAfter;
+    double leastSeconds, mostSeconds;  ///< where the next try must fall, from the answer
+  };
+  // The backoff of the fixture's sessions is 0.05 s, so each wait is the server's.
+  const WaitCase cases[] = {{"30", 29, 30.5}, {"100000", 299, 300.5}, {"0", 0, 1}};
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.retryAfter);
+    std::filesystem::remove_all(folder.Path() / "data");
+    BusyServer server;
+    server.AnswerWith(429, c.retryAfter);
+    auto session = Session(server.Url());
+    session->Start();
+    session->ReportScore("kills", 5);
+    ASSERT_TRUE(PumpUntil([&] { session->Pump(); }, [&] { return server.Reports() == 1 && session->InFlight() == 0; }));
+    auto answered = sdk::ServicesSession::Clock::now();
+    ASSERT_TRUE(session->NextRetry());
+    double wait = std::chrono::duration<double>(*session->NextRetry() - answered).count();
+    EXPECT_GE(wait, c.leastSeconds);
+    EXPECT_LE(wait, c.mostSeconds);
+    EXPECT_EQ(session->Undelivered(), 1u);
+  }
 }
 
 TEST_F(ServicesSessionTest, AFrameDoesNotWaitForAHeldAnswer) {

@@ -1,6 +1,9 @@
 // Redis-only cases: a store that goes away mid-run (requests get 503 with
-// one line of JSON, the server itself serves on), and two servers sharing one
-// store behind one address.
+// one line of JSON, the server itself serves on), one that comes back empty,
+// two servers sharing one store behind one address, the events' bound and
+// the warning about a Redis that persists nothing.
+#include <hiredis/hiredis.h>
+
 #include "server/ServerFixture.h"
 
 namespace server_tests {
@@ -58,6 +61,99 @@ TEST(SharedRedis, TwoServersServeOnePlayerAndOneBoard) {
   EXPECT_EQ(nlohmann::json::parse(top->body)["entries"].size(), 1u);
   a.Stop(), b.Stop();
   servingA.join(), servingB.join();
+}
+
+TEST(RedisRestart, TokensKeptInMemoryOpenNothingOnceRedisLostItsData) {
+  RedisProcess redis;  // persists nothing: a restart loses every key
+  if (!redis.Store()) GTEST_SKIP() << redis.Why();
+  server::RedisServicesStore second("127.0.0.1", redis.Port(), 4);  // another instance, its own memory
+  server::ServicesServer a(*redis.Store(), {}, server::ServerSettings{}), b(second, {}, server::ServerSettings{});
+  std::string error;
+  ASSERT_TRUE(a.Bind(error) && b.Bind(error)) << error;
+  std::thread servingA([&] { a.Serve(); }), servingB([&] { b.Serve(); });
+  httplib::Client toA("127.0.0.1", a.Port()), toB("127.0.0.1", b.Port());
+
+  auto signedIn = toA.Post("/v1/signin", R"({"name": "Ann"})", "application/json");
+  ASSERT_TRUE(signedIn && signedIn->status == 200);
+  nlohmann::json ann = nlohmann::json::parse(signedIn->body);
+  httplib::Headers auth{{"Authorization", "Bearer " + ann["token"].get<std::string>()}};
+  std::string report = nlohmann::json{{"playerId", ann["playerId"]}, {"leaderboard", "kills"}, {"score", 30}}.dump();
+  std::string events = nlohmann::json{{"playerId", ann["playerId"]}, {"sessionId", "s1"},
+                                      {"events", {{{"id", "game_start"}, {"time", "2026-12-23T10:00:00Z"}}}}}
+                           .dump();
+  for (httplib::Client* client : {&toA, &toB}) {  // both instances now know Ann's token
+    auto res = client->Post("/v1/scores", auth, report, "application/json");
+    ASSERT_TRUE(res && res->status == 200);
+  }
+
+  ASSERT_TRUE(redis.Restart());
+  for (httplib::Client* client : {&toA, &toB}) {
+    for (const char* path : {"/v1/scores", "/v1/events"}) {
+      SCOPED_TRACE(path);
+      // The first tries may meet a connection to the old Redis (503); then
+      // every instance refuses the token of a player Redis no longer has.
+      int status = 503;
+      for (int attempt = 0; attempt < 40 && status == 503; ++attempt) {
+        auto res = client->Post(path, auth, path == std::string("/v1/scores") ? report : events, "application/json");
+        status = res ? res->status : 0;
+      }
+      EXPECT_EQ(status, 401);
+    }
+  }
+  auto top = toA.Get("/v1/leaderboards/kills/top");
+  ASSERT_TRUE(top && top->status == 200);
+  EXPECT_EQ(nlohmann::json::parse(top->body)["entries"], nlohmann::json::array()) << "no entry without a player";
+  EXPECT_EQ(redis.Store()->Counts(), server::StoreCounts{});
+  a.Stop(), b.Stop();
+  servingA.join(), servingB.join();
+}
+
+TEST(RedisEvents, TheStreamStaysNearItsLengthAndOldListEventsStayCounted) {
+  RedisProcess redis;
+  if (!redis.Store()) GTEST_SKIP() << redis.Why();
+  // Events an earlier server kept in a list stay where they are.
+  redisContext* raw = redisConnect("127.0.0.1", redis.Port());
+  ASSERT_TRUE(raw && !raw->err);
+  freeReplyObject(redisCommand(raw, "RPUSH holdout:events old1 old2 old3"));
+  redisFree(raw);
+
+  server::StoreLimits limits;
+  limits.eventsMax = 1000;
+  server::RedisServicesStore store("127.0.0.1", redis.Port(), 2, limits);
+  store.AddPlayer({"0123456789abcdef0123456789abcdef", "Ann", std::string(64, 'a')});
+  for (int batch = 0; batch < 30; ++batch) {
+    server::EventBatch events{"0123456789abcdef0123456789abcdef", "s1", "b" + std::to_string(batch), {}};
+    for (int i = 0; i < 100; ++i) events.events.push_back({"game_start", i, "2026-12-23T10:00:00Z"});
+    ASSERT_TRUE(store.AddEvents(events));
+  }
+  int64_t kept = store.Counts().events - 3;
+  EXPECT_GE(kept, 1000);
+  EXPECT_LE(kept, 1200) << "trimmed in whole blocks of about a hundred";
+}
+
+TEST(RedisPersistence, ARedisThatKeepsNothingIsWarnedAbout) {
+  struct PersistenceCase {
+    std::vector<std::string> options;
+    const char* warning;  ///< a part of the warning; empty for none
+  };
+  const PersistenceCase cases[] = {
+      {{"--save", "", "--appendonly", "no"}, "persists nothing"},
+      {{"--save", "60 1", "--appendonly", "no"}, "keeps only snapshots"},
+      {{"--save", "", "--appendonly", "yes", "--appendfsync", "no"}, "without fsync"},
+      {{"--save", "", "--appendonly", "yes", "--appendfsync", "everysec"}, ""},
+  };
+  for (const PersistenceCase& c : cases) {
+    RedisProcess redis(c.options);
+    if (!redis.Store()) GTEST_SKIP() << redis.Why();
+    std::string warning = redis.Store()->PersistenceWarning();
+    SCOPED_TRACE(warning);
+    if (*c.warning) {
+      EXPECT_NE(warning.find(c.warning), std::string::npos);
+      EXPECT_NE(warning.find("--appendonly yes --appendfsync everysec"), std::string::npos);
+    } else {
+      EXPECT_EQ(warning, "");
+    }
+  }
 }
 
 }  // namespace

@@ -27,29 +27,20 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::Sqlite ? "Sqlite" : "Redis";
 }
 
-/// A redis-server on a free loopback port, without persistence.
+/// A redis-server on a free loopback port, without persistence unless
+/// `persistence` gives other options.
 class RedisProcess {
  public:
-  RedisProcess() : folder_("redis") {
-    std::optional<std::filesystem::path> program = testing_support::FindProgram("redis-server");
-    if (!program) {
+  explicit RedisProcess(std::vector<std::string> persistence = {"--save", "", "--appendonly", "no"})
+      : folder_("redis"), persistence_(std::move(persistence)) {
+    program_ = testing_support::FindProgram("redis-server");
+    if (!program_) {
       why_ = "redis-server is not installed (apt-get install redis-server)";
       return;
     }
     for (int attempt = 0; attempt < 3 && !store_; ++attempt) {
       port_ = testing_support::FreeLoopbackPort();
-      process_ = std::make_unique<testing_support::ChildProcess>(
-          std::vector<std::string>{program->string(), "--port", std::to_string(port_), "--bind", "127.0.0.1",
-                                   "--save", "", "--appendonly", "no", "--dir", folder_.Path().string()},
-          folder_.Path() / "out.txt", folder_.Path() / "err.txt");
-      for (int wait = 0; wait < 200 && process_->Running() && !store_; ++wait) {
-        try {
-          store_ = std::make_unique<server::RedisServicesStore>("127.0.0.1", port_, 16);
-        } catch (const server::StoreError&) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-      }
-      if (!store_) process_->Stop();
+      store_ = Launch();
     }
     if (!store_) why_ = "redis-server did not start: " + process_->Output();
   }
@@ -64,9 +55,36 @@ class RedisProcess {
   void Kill() {
     if (process_) process_->Stop(SIGKILL);
   }
+  /// Kills the server and starts a new one on the same port, with whatever
+  /// the old one persisted (nothing, by default). True once it answers.
+  bool Restart() {
+    Kill();
+    return Launch() != nullptr;
+  }
 
  private:
+  // Starts redis-server on port_; a store on it once it answers, else null.
+  std::unique_ptr<server::RedisServicesStore> Launch() {
+    std::vector<std::string> args{program_->string(), "--port", std::to_string(port_), "--bind", "127.0.0.1",
+                                  "--dir", folder_.Path().string()};
+    args.insert(args.end(), persistence_.begin(), persistence_.end());
+    process_ = std::make_unique<testing_support::ChildProcess>(args, folder_.Path() / "out.txt",
+                                                               folder_.Path() / "err.txt");
+    std::unique_ptr<server::RedisServicesStore> store;
+    for (int wait = 0; wait < 200 && process_->Running() && !store; ++wait) {
+      try {
+        store = std::make_unique<server::RedisServicesStore>("127.0.0.1", port_, 16);
+      } catch (const server::StoreError&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    if (!store) process_->Stop();
+    return store;
+  }
+
   testing_support::TempFolder folder_;
+  std::vector<std::string> persistence_;
+  std::optional<std::filesystem::path> program_;
   int port_ = 0;
   std::unique_ptr<testing_support::ChildProcess> process_;
   std::unique_ptr<server::RedisServicesStore> store_;
