@@ -3,6 +3,8 @@
 // for the page's summary line and checks that the game killed zombies and
 // that the page raised no error. Writes a screenshot.
 //   node web/test/web-test.mjs [--web DIR] [--screenshot PNG] [--query Q] [--timeout S]
+//                              [--width CSS_PX] [--height CSS_PX] [--scale RATIO] [--touch 1]
+// (a phone: --width 800 --height 360 --scale 3 --touch 1)
 // Exit status 0 when the checks pass, 1 when one fails, 2 when it cannot run.
 // CHROMIUM names the browser (default: chromium on PATH).
 import { spawn, execFileSync } from "node:child_process";
@@ -23,6 +25,8 @@ const options = {
   timeout: "240",
   width: "1280",
   height: "720",
+  scale: "1",
+  touch: "0",
 };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i += 2) {
@@ -94,7 +98,14 @@ async function main() {
       headless: true,
       args,
       userDataDir: profile,
-      defaultViewport: { width: Number(options.width), height: Number(options.height), deviceScaleFactor: 1 },
+      defaultViewport: {
+        width: Number(options.width),
+        height: Number(options.height),
+        deviceScaleFactor: Number(options.scale),
+        hasTouch: options.touch === "1",
+        isMobile: options.touch === "1",
+        isLandscape: Number(options.width) > Number(options.height),
+      },
       protocolTimeout: (Number(options.timeout) + 60) * 1000,
     });
     const page = await browser.newPage();
@@ -115,6 +126,7 @@ async function main() {
     console.log(line);
     console.log(`web-test: summary after ${((Date.now() - started) / 1000).toFixed(1)} s`);
     if (options.screenshot) {
+      await page.$eval("#summary", (e) => (e.style.visibility = "hidden"));
       await page.screenshot({ path: options.screenshot });
       console.log(`web-test: screenshot written to ${options.screenshot}`);
     }
