@@ -90,7 +90,16 @@ build_web() {
   export NODE_PATH=/usr/share/nodejs  # emscripten's optimizer finds Debian's acorn there
   tools/web/build-deps.sh build/web-deps "$JOBS"
   build --target holdout_resources
-  "$BUILD_DIR/apps/holdout/holdout_resources" build/web-resources >&2
+  # The page's .data is linked again only when the resource files changed.
+  rm -rf build/web-resources.new
+  "$BUILD_DIR/apps/holdout/holdout_resources" build/web-resources.new >&2
+  if [ -f build/web-resources.stamp ] && diff -rq build/web-resources.new build/web-resources >/dev/null 2>&1; then
+    rm -rf build/web-resources.new
+  else
+    rm -rf build/web-resources
+    mv build/web-resources.new build/web-resources
+    touch build/web-resources.stamp
+  fi
   if [ ! -f build/web-cmake/CMakeCache.txt ]; then
     log "configuring (web)"
     emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DHOLDOUT_WEB_DEPS="$PWD/build/web-deps" \
