@@ -9,6 +9,10 @@
 #                                 game's longest frame with the server up, frozen or gone
 #   ./holdout.sh fuzz [SECONDS]   build the libFuzzer harnesses (fuzz/, preset "fuzz") and run
 #                                 each for SECONDS (default 60); non-zero when one finds a crash
+#   ./holdout.sh web [--port P] [--host H]
+#                                 build the browser build (build/web, with emscripten) and serve
+#                                 it; the game is at / (options by query: /?scene=2&autoplay)
+#   ./holdout.sh web-test         build it and play an autoplay game in headless Chromium
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -37,6 +41,77 @@ install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# The browser build's tools: emscripten (its optimizer needs Debian's acorn),
+# dpkg-dev and tcl to unpack and build the libraries from Debian's source
+# packages, Chromium for the browser test.
+WEB_PACKAGES=(emscripten node-acorn dpkg-dev tcl chromium)
+
+install_web_missing() {
+  install_missing
+  local missing=() sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  for p in "${WEB_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  command -v npm >/dev/null || missing+=(npm)
+  # apt-get source needs a deb-src entry; Debian's images carry none.
+  local added=0
+  if ! grep -rqs '^[^#]*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    log "adding a deb-src entry for $codename (/etc/apt/sources.list.d/holdout-deb-src.sources)"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$codename" "$codename" | "${sudo[@]}" tee /etc/apt/sources.list.d/holdout-deb-src.sources >/dev/null
+    added=1
+  fi
+  if [ ${#missing[@]} -gt 0 ] || [ $added = 1 ]; then
+    "${sudo[@]}" apt-get update -qq
+  fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    log "installing missing packages: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  fi
+  # puppeteer-core drives the installed Chromium and downloads none.
+  if ! cmp -s web/test/package.json build/web-node/package.json || [ ! -d build/web-node/node_modules/puppeteer-core ]; then
+    log "installing puppeteer-core into build/web-node"
+    mkdir -p build/web-node
+    cp web/test/package.json build/web-node/package.json
+    (cd build/web-node && npm install --no-audit --no-fund --loglevel=error >&2)
+  fi
+}
+
+# The browser build: the libraries (once), the resource files (written by
+# the desktop build's holdout_resources), then the game with emscripten, and
+# build/web assembled with a gzip copy of each file beside it.
+WEB_DIR=build/web
+build_web() {
+  export NODE_PATH=/usr/share/nodejs  # emscripten's optimizer finds Debian's acorn there
+  tools/web/build-deps.sh build/web-deps "$JOBS"
+  build --target holdout_resources
+  # The page's .data is linked again only when the resource files changed.
+  rm -rf build/web-resources.new
+  "$BUILD_DIR/apps/holdout/holdout_resources" build/web-resources.new >&2
+  if [ -f build/web-resources.stamp ] && diff -rq build/web-resources.new build/web-resources >/dev/null 2>&1; then
+    rm -rf build/web-resources.new
+  else
+    rm -rf build/web-resources
+    mv build/web-resources.new build/web-resources
+    touch build/web-resources.stamp
+  fi
+  if [ ! -f build/web-cmake/CMakeCache.txt ]; then
+    log "configuring (web)"
+    emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DHOLDOUT_WEB_DEPS="$PWD/build/web-deps" \
+      -DHOLDOUT_WEB_RESOURCES="$PWD/build/web-resources" >&2
+  fi
+  cmake --build build/web-cmake -j "$JOBS" --target holdout >&2
+  mkdir -p "$WEB_DIR"
+  cp web/index.html build/web-cmake/apps/holdout/holdout.{js,wasm,data} "$WEB_DIR/"
+  for f in "$WEB_DIR"/index.html "$WEB_DIR"/holdout.{js,wasm,data}; do
+    [ "$f.gz" -nt "$f" ] || gzip -9 -k -f "$f"
+  done
+  log "build/web: $(du -cb "$WEB_DIR"/*.gz | tail -n 1 | cut -f1) bytes gzip in all"
 }
 
 PRESET=${HOLDOUT_PRESET:-release}
@@ -261,8 +336,18 @@ case "$cmd" in
     build_fuzz
     run_fuzzers "${1:-60}"
     ;;
+  web)
+    install_web_missing
+    build_web
+    exec node web/serve.mjs --web "$WEB_DIR" "$@"
+    ;;
+  web-test)
+    install_web_missing
+    build_web
+    HOLDOUT_NODE_MODULES=$PWD/build/web-node/node_modules exec node web/test/web-test.mjs --web "$WEB_DIR" "$@"
+    ;;
   *)
-    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS]" >&2
+    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS] | web [--port P] | web-test" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -34,8 +35,17 @@ bool ParseInt(const std::string& s, long long& out) {
 
 bool ParseDouble(const std::string& s, double& out) {
   if (!PlainDecimal(s, true)) return false;
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 17000
+  // This libc++ (the browser build's) reads no floating point with from_chars;
+  // the text is a plain decimal already, which strtod reads the same way in
+  // the C locale the page runs in.
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(out);
+#else
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+#endif
 }
 
 std::string Plain(double x) {

@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/heap.h>
+#endif
 
 #include "Autoplay.h"
 #include "engine/backend/Gamepad.h"
@@ -39,8 +43,12 @@
 
 namespace {
 
-// Resident memory now, in megabytes (0 where /proc is missing).
+// Resident memory now, in megabytes (0 where /proc is missing). In the
+// browser: the page's heap, which only grows, so it is also the peak.
 double ResidentMB() {
+#ifdef __EMSCRIPTEN__
+  return static_cast<double>(emscripten_get_heap_size()) / (1024.0 * 1024.0);
+#endif
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
   if (!(statm >> pages >> resident)) return 0;
@@ -48,6 +56,9 @@ double ResidentMB() {
 }
 
 double PeakResidentMB() {
+#ifdef __EMSCRIPTEN__
+  return ResidentMB();
+#endif
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
@@ -129,6 +140,9 @@ bool EnvironmentSet(const char* name) {
 // console or off-screen driver and play to nobody, so unless a video driver
 // was asked for by name, no display means no window.
 bool DisplayFound() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") || EnvironmentSet("SDL_VIDEODRIVER");
 }
 
@@ -177,13 +191,22 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     if (!autoplayer) input.Pad(w, pads.Poll());
     if (autoplayer) autoplayer->BeforeFrame(w);
   };
-  int status = eng::RunWindowed(world, w, hooks);
-  input.Finish(world);
-  if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) {
-    std::cout << Summary(world, frames, wallMicros, maxFrameMicros).dump() << std::endl;
-    if (!DumpLayout(world, o)) status = 2;
-  }
-  return status;
+  auto finish = [&](int status) {
+    input.Finish(world);
+    if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) {
+      const std::string summary = Summary(world, frames, wallMicros, maxFrameMicros).dump();
+      std::cout << summary << std::endl;
+#ifdef __EMSCRIPTEN__
+      // The page shows it too (web/index.html), where tests read it.
+      EM_ASM({ if (Module.showSummary) Module.showSummary(UTF8ToString($0)); }, summary.c_str());
+#endif
+      if (!DumpLayout(world, o)) status = 2;
+    }
+    return status;
+  };
+  // The browser's loop never returns here: it reports the end through the hook.
+  hooks.finished = [finish](int status) mutable { finish(status); };
+  return finish(eng::RunWindowed(world, w, hooks));
 }
 
 }  // namespace
@@ -213,8 +236,12 @@ int main(int argc, char** argv) {
   }
 
   // The build writes the menu's pictures and the sound bank next to the binary.
+#ifdef __EMSCRIPTEN__
+  const std::filesystem::path resources = "/resources";  // the page's preloaded files
+#else
   std::error_code linkError;
   const std::filesystem::path resources = std::filesystem::read_symlink("/proc/self/exe", linkError).parent_path() / "resources";
+#endif
   eng::Resources::SetFolder(resources);
   content::UseSoundBank(resources / "Sounds" / "game.bank");
   // Before a window: the GL driver loads, and the zombies' and the rifle's
@@ -225,7 +252,9 @@ int main(int argc, char** argv) {
   std::thread sounds;
   if (!o.headless) {
     eng::StartGlDriverPreload();
+#ifndef __EMSCRIPTEN__  // the page has one thread: the scene reads them when it needs them
     sounds = std::thread([] { content::Sounds(); });
+#endif
     if (!eng::VideoAvailable()) {
       sounds.join();
       std::fprintf(stderr, "holdout: cannot open a window on the display; %s\n", kHeadlessHint);

@@ -8,6 +8,9 @@
 #include <cctype>
 #include <cstring>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/core/Log.h"
 
@@ -56,6 +59,16 @@ bool LinkOpener::Open(const std::string& url) {
 }
 
 bool LinkOpener::Launch(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+  // In the browser: a new tab, for https links only, with no way back to this page.
+  if (url.rfind("https://", 0) != 0) {
+    Log::Warning("the page opens https links only: " + url);
+    return false;
+  }
+  // (With noopener the browser hands back no window, so success cannot be told.)
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+  return true;
+#endif
   // The opener gets the link as its only argument: no shell ever sees it.
   std::string program = program_, arg = url;
   char* argv[] = {program.data(), arg.data(), nullptr};

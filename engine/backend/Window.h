@@ -68,6 +68,10 @@ struct WindowHooks {
   /// (A software rasteriser's frame goes out while the next one draws, so
   /// this may come during the following frame.)
   std::function<void(World&, int scene)> framePresented;
+  /// The browser's backend only, whose RunWindowed hands the loop to the
+  /// page and never returns: called once when the run ends, with the status
+  /// RunWindowed would have returned. The desktop's returns that status instead.
+  std::function<void(int status)> finished;
 };
 
 /// Opens the window, installs the renderer into `world` and runs frames until

@@ -5,6 +5,15 @@
 #include <unordered_map>
 #include <vector>
 
+// libc++ 13 (the browser build's) cannot constant-initialise a vector;
+// there the two tables are set up with the other statics before main, which
+// holds as long as no static initialiser makes a handle (none does).
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+#define HOLDOUT_CONSTINIT
+#else
+#define HOLDOUT_CONSTINIT constinit
+#endif
+
 namespace eng {
 
 struct HandleId {
@@ -35,8 +44,8 @@ class HandleTable {
   };
   // Constant-initialised (so alive before and after every other static);
   // slot 0 is put in by the first Allocate and stays empty.
-  static constinit inline std::vector<Slot> slots_;
-  static constinit inline std::vector<uint32_t> free_;
+  static HOLDOUT_CONSTINIT inline std::vector<Slot> slots_;
+  static HOLDOUT_CONSTINIT inline std::vector<uint32_t> free_;
 };
 
 /// While a template is being copied, handles that name something inside the

@@ -56,6 +56,7 @@ struct NextFrame {
 /// co_await WaitSeconds(s): resume in the first routine step at which game
 /// time has advanced by s or more. A time scale of 0 holds it.
 struct WaitSeconds {
+  explicit WaitSeconds(float s) : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> h) const;

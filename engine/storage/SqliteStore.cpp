@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <system_error>
 #include <vector>
@@ -40,7 +40,9 @@ bool Run(sqlite3* db, sqlite3_stmt* statement, std::string& error) {
 bool SameValue(const StoredValue& a, const StoredValue& b) {
   if (a.index() != b.index()) return false;
   if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
-  return std::bit_cast<uint32_t>(std::get<float>(a)) == std::bit_cast<uint32_t>(std::get<float>(b));
+  // Bit for bit, so a stored NaN or -0 counts as the same value again.
+  const float fa = std::get<float>(a), fb = std::get<float>(b);
+  return std::memcmp(&fa, &fb, sizeof fa) == 0;
 }
 
 std::unique_ptr<KeyValueStore> Unsaved() {

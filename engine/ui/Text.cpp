@@ -246,6 +246,9 @@ Prefetcher& Prefetch() {
 }  // namespace
 
 void PrefetchText(const std::string& text, int pixelSize, bool bold) {
+#ifdef __EMSCRIPTEN__
+  return;  // the page has one thread: labels render when first drawn
+#endif
   if (text.empty()) return;
   Prefetcher& p = Prefetch();
   std::lock_guard lock(p.mutex);

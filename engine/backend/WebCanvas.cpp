@@ -1,0 +1,342 @@
+// The browser backend (emscripten): the page's canvas with a WebGL 2 context,
+// the DOM's mouse, touch, wheel, key and visibility events, and a loop that
+// the browser drives one animation frame at a time. It implements the
+// windowed entry points of Window.h; the page (web/index.html) sizes the
+// canvas's drawing buffer to its CSS size times the capped pixel ratio.
+//
+// RunWindowed hands the loop to the browser and never returns to its caller;
+// when the run ends it calls WindowHooks::finished with the status.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "engine/backend/GlDriverPreload.h"
+#include "engine/backend/Screenshot.h"
+#include "engine/backend/Window.h"
+#include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
+
+namespace eng {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// DOM KeyboardEvent.code (the key's place) to the engine's keys.
+Key MapCode(std::string_view code) {
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+    return static_cast<Key>(static_cast<int>(Key::A) + (code[3] - 'A'));
+  if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
+    return static_cast<Key>(static_cast<int>(Key::Num0) + (code[5] - '0'));
+  if (code.size() >= 2 && code[0] == 'F' && code.size() <= 3) {
+    int n = 0;
+    for (char c : code.substr(1)) n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : -100;
+    if (n >= 1 && n <= 12) return static_cast<Key>(static_cast<int>(Key::F1) + (n - 1));
+  }
+  static const std::map<std::string_view, Key> others = {
+      {"Space", Key::Space},           {"Enter", Key::Enter},             {"Escape", Key::Escape},
+      {"Tab", Key::Tab},               {"Backspace", Key::Backspace},     {"Delete", Key::Delete},
+      {"Insert", Key::Insert},         {"Home", Key::Home},               {"End", Key::End},
+      {"PageUp", Key::PageUp},         {"PageDown", Key::PageDown},       {"ArrowLeft", Key::Left},
+      {"ArrowRight", Key::Right},      {"ArrowUp", Key::Up},              {"ArrowDown", Key::Down},
+      {"ShiftLeft", Key::LeftShift},   {"ShiftRight", Key::RightShift},   {"ControlLeft", Key::LeftCtrl},
+      {"ControlRight", Key::RightCtrl}, {"AltLeft", Key::LeftAlt},        {"AltRight", Key::RightAlt},
+      {"Minus", Key::Minus},           {"Equal", Key::Equals},            {"BracketLeft", Key::LeftBracket},
+      {"BracketRight", Key::RightBracket}, {"Semicolon", Key::Semicolon}, {"Quote", Key::Apostrophe},
+      {"Comma", Key::Comma},           {"Period", Key::Period},           {"Slash", Key::Slash},
+      {"Backslash", Key::Backslash},   {"Backquote", Key::Grave},         {"NumpadEnter", Key::KeypadEnter},
+      {"NumpadAdd", Key::KeypadPlus},  {"NumpadSubtract", Key::KeypadMinus}};
+  auto it = others.find(code);
+  return it == others.end() ? Key::Unknown : it->second;
+}
+
+MouseButton MapButton(unsigned short b) {
+  switch (b) {
+    case 0: return MouseButton::Left;
+    case 1: return MouseButton::Middle;
+    case 2: return MouseButton::Right;
+    default: return MouseButton::Other;
+  }
+}
+
+// One run in the page: the event translation and the loop's state. Lives
+// for the page's life (the browser calls into it after RunWindowed's caller
+// has been left).
+struct WebLoop {
+  World& world;
+  WindowOptions options;
+  WindowHooks hooks;
+  Renderer* renderer = nullptr;
+  int drawW = 0, drawH = 0;        // the canvas's drawing buffer, pixels
+  double cssW = 1, cssH = 1;       // the canvas on the page, CSS pixels
+  double last = 0;                 // emscripten_get_now() at the previous frame, ms
+  bool visible = true;
+  bool mouseTouch = false;          // left button held: touch 0 is down
+  bool captured = false;            // the pointer is locked to the canvas
+  std::map<long, int> fingers;      // DOM touch identifier -> touch id (1, 2, ...)
+  std::set<eng::Key> held;
+  bool timedScreenshotDone = false;
+  bool ended = false;
+
+  WebLoop(World& w, const WindowOptions& o, const WindowHooks& h) : world(w), options(o), hooks(h) {}
+
+  void Emit(const InputEvent& e) {
+    if (hooks.onInput) hooks.onInput(e);
+  }
+
+  // Reads the canvas's sizes; a changed buffer lays the screen out anew.
+  void UpdateScreen() {
+    int w = 0, h = 0;
+    emscripten_get_canvas_element_size(kCanvas, &w, &h);
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    if (cssW <= 0 || cssH <= 0) cssW = std::max(w, 1), cssH = std::max(h, 1);
+    if (w <= 0 || h <= 0) return;
+    const bool changed = w != drawW || h != drawH;
+    drawW = w, drawH = h;
+    world.GetScreen().dpi = static_cast<float>(96.0 * w / cssW);
+    if (changed) {
+      world.SetScreenSize(w, h);
+      if (renderer) renderer->Redraw();
+    }
+  }
+
+  // A point on the canvas in CSS pixels from the top-left, as the game's
+  // screen pixels (origin bottom-left).
+  Vec2 CanvasPixels(double x, double y) const {
+    const double sx = drawW / cssW, sy = drawH / cssH;
+    return world.GetScreen().FromWindow(
+        {static_cast<float>(x * sx), static_cast<float>(drawH - y * sy)});
+  }
+
+  InputEvent Base(InputEventKind kind, bool shift, bool ctrl, bool alt) const {
+    InputEvent e;
+    e.kind = kind;
+    e.shift = shift, e.ctrl = ctrl, e.alt = alt;
+    return e;
+  }
+
+  // Asks for pointer lock or leaves it as the game wants. The browser grants
+  // a lock only inside a user gesture, so a request waits for the next click.
+  void UpdateCapture() {
+    const bool want = visible && hooks.capturePointer && hooks.capturePointer();
+    if (want == captured) return;
+    if (want) {
+      if (mouseTouch) world.GetInput().PointerCancel(0), mouseTouch = false;  // the mouse stops being a finger
+      emscripten_request_pointerlock(kCanvas, 1);
+    } else {
+      emscripten_exit_pointerlock();
+    }
+    EmscriptenPointerlockChangeEvent status{};
+    if (emscripten_get_pointerlock_status(&status) == EMSCRIPTEN_RESULT_SUCCESS) captured = status.isActive;
+  }
+
+  void SetVisible(bool on) {
+    if (on == visible) return;
+    visible = on;
+    if (!on) {
+      if (mouseTouch) world.GetInput().PointerCancel(0), mouseTouch = false;
+      for (auto& [f, id] : fingers) world.GetInput().PointerCancel(id);
+      fingers.clear();
+      for (eng::Key k : held) {
+        InputEvent e = Base(InputEventKind::KeyUp, false, false, false);
+        e.key = k;
+        Emit(e);
+      }
+      held.clear();
+    }
+    if (hooks.onMute) hooks.onMute(!on);
+    world.SetApplicationPaused(!on);
+  }
+
+  bool KeyPress(int type, const EmscriptenKeyboardEvent& ev) {
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    eng::Key key = MapCode(ev.code);
+    if (key == eng::Key::Unknown || key == eng::Key::F5 || key == eng::Key::F11 || key == eng::Key::F12) return false;  // the browser's
+    if (down && !ev.repeat && key == eng::Key::Escape) world.GetInput().PressBack();
+    if (down) held.insert(key);
+    else held.erase(key);
+    InputEvent e = Base(down ? InputEventKind::KeyDown : InputEventKind::KeyUp, ev.shiftKey, ev.ctrlKey, ev.altKey);
+    e.key = key;
+    e.repeat = ev.repeat;
+    Emit(e);
+    return true;
+  }
+
+  bool Mouse(int type, const EmscriptenMouseEvent& ev) {
+    Input& input = world.GetInput();
+    const Vec2 p = CanvasPixels(ev.targetX, ev.targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+      if (mouseTouch) input.PointerMove(0, p);
+      InputEvent e = Base(InputEventKind::MouseMove, ev.shiftKey, ev.ctrlKey, ev.altKey);
+      e.position = p;
+      e.captured = captured;
+      const float scale = static_cast<float>(drawW / cssW);  // CSS pixels to drawable pixels
+      e.motion = {static_cast<float>(ev.movementX) * scale, static_cast<float>(ev.movementY) * scale};
+      Emit(e);
+      return false;
+    }
+    const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    const MouseButton b = MapButton(ev.button);
+    if (b == MouseButton::Left && !captured) {
+      if (down && !mouseTouch) input.PointerDown(0, p), mouseTouch = true;
+      else if (!down && mouseTouch) input.PointerUp(0, p), mouseTouch = false;
+    }
+    InputEvent e = Base(down ? InputEventKind::MouseDown : InputEventKind::MouseUp, ev.shiftKey, ev.ctrlKey, ev.altKey);
+    e.button = b;
+    e.position = p;
+    e.captured = captured;
+    Emit(e);
+    return true;
+  }
+
+  bool Wheel(const EmscriptenWheelEvent& ev) {
+    double dy = ev.deltaY;
+    switch (ev.deltaMode) {
+      case DOM_DELTA_PIXEL: dy /= 100; break;
+      case DOM_DELTA_LINE: dy /= 3; break;
+      default: break;
+    }
+    if (!std::isfinite(dy)) return true;
+    InputEvent e = Base(InputEventKind::Wheel, ev.mouse.shiftKey, ev.mouse.ctrlKey, ev.mouse.altKey);
+    e.wheel = static_cast<float>(-dy);  // the DOM's positive is towards the user
+    e.captured = captured;
+    e.position = CanvasPixels(ev.mouse.targetX, ev.mouse.targetY);
+    Emit(e);
+    return true;
+  }
+
+  bool Touch(int type, const EmscriptenTouchEvent& ev) {
+    Input& input = world.GetInput();
+    for (int i = 0; i < ev.numTouches; ++i) {
+      const EmscriptenTouchPoint& t = ev.touches[i];
+      if (!t.isChanged) continue;
+      const Vec2 p = CanvasPixels(t.targetX, t.targetY);
+      auto it = fingers.find(t.identifier);
+      if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+        if (it != fingers.end()) continue;
+        int id = 1;
+        while (std::any_of(fingers.begin(), fingers.end(), [id](auto& kv) { return kv.second == id; })) ++id;
+        fingers[t.identifier] = id;
+        input.PointerDown(id, p);
+      } else if (it == fingers.end()) {
+        continue;
+      } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+        input.PointerMove(it->second, p);
+      } else {
+        if (type == EMSCRIPTEN_EVENT_TOUCHCANCEL) input.PointerCancel(it->second);
+        else input.PointerUp(it->second, p);
+        fingers.erase(it);
+      }
+    }
+    return true;  // no emulated mouse events, no scrolling or zooming of the page
+  }
+
+  void FrameDrawn() {
+    if (!timedScreenshotDone && !options.screenshotPath.empty() &&
+        world.GetClock().SessionTime() >= options.screenshotAt - 1e-9) {
+      timedScreenshotDone = true;
+      if (WritePng(options.screenshotPath, renderer->ReadPixels(drawW, drawH)))
+        Log::Info("screenshot written to " + options.screenshotPath);
+    }
+  }
+
+  void End(int status) {
+    if (ended) return;
+    ended = true;
+    emscripten_cancel_main_loop();
+    if (captured) emscripten_exit_pointerlock();
+    renderer->PresentPending();
+    if (hooks.finished) hooks.finished(status);
+  }
+
+  void Frame() {
+    if (ended) return;
+    UpdateCapture();
+    UpdateScreen();
+    if (world.QuitRequested()) return End(0);
+    if (hooks.beforeFrame) hooks.beforeFrame(world);
+    const double now = emscripten_get_now();
+    const float real = static_cast<float>((now - last) / 1000.0);
+    last = now;
+    const int scene = world.CurrentScene();
+    world.Frame(real);
+    // The browser shows the frame when this callback returns.
+    if (hooks.framePresented) hooks.framePresented(world, scene);
+    if (options.stopAfterSeconds && world.GetClock().SessionTime() >= *options.stopAfterSeconds - 1e-9) End(0);
+  }
+};
+
+WebLoop* theLoop = nullptr;
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* ev, void*) { return theLoop->KeyPress(type, *ev); }
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* ev, void*) { return theLoop->Mouse(type, *ev); }
+EM_BOOL OnWheel(int, const EmscriptenWheelEvent* ev, void*) { return theLoop->Wheel(*ev); }
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* ev, void*) { return theLoop->Touch(type, *ev); }
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* ev, void*) {
+  theLoop->SetVisible(!ev->hidden);
+  return false;
+}
+EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* ev, void*) {
+  theLoop->captured = ev->isActive;
+  return false;
+}
+void OnFrame(void*) { theLoop->Frame(); }
+
+}  // namespace
+
+// The browser loads WebGL itself: nothing to preload.
+void StartGlDriverPreload() {}
+void JoinGlDriverPreload() {}
+void EndGlDriverPreload() {}
+
+bool VideoAvailable() { return true; }
+bool VideoReachesScreen() { return true; }
+
+int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& hooks) {
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.majorVersion = 2;
+  attributes.minorVersion = 0;
+  attributes.alpha = false;
+  attributes.depth = true;
+  attributes.antialias = false;
+  attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
+  if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+    Log::Error("window: this browser gives no WebGL 2 context");
+    return 1;
+  }
+  theLoop = new WebLoop(world, options, hooks);  // lives as long as the page
+  WebLoop& loop = *theLoop;
+  // The browser composites the canvas after each frame callback: nothing to swap.
+  loop.renderer = Renderer::Install(world, [] {}, [&loop] { loop.FrameDrawn(); });
+  if (!loop.renderer) return 1;
+  loop.UpdateScreen();
+
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKey);
+  emscripten_set_mousedown_callback(kCanvas, nullptr, true, OnMouse);
+  // Moves and releases outside the canvas still belong to a drag begun on it.
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, OnMouse);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, OnMouse);
+  emscripten_set_wheel_callback(kCanvas, nullptr, true, OnWheel);
+  emscripten_set_touchstart_callback(kCanvas, nullptr, true, OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, nullptr, true, OnTouch);
+  emscripten_set_touchend_callback(kCanvas, nullptr, true, OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, nullptr, true, OnTouch);
+  emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
+  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, OnPointerLock);
+
+  loop.last = emscripten_get_now() - 1000.0 / 60.0;
+  // One frame per animation frame; the caller's stack is left as it is and
+  // never resumed, so what it holds stays alive.
+  emscripten_set_main_loop_arg(OnFrame, nullptr, 0, 1);
+  return 0;  // not reached
+}
+
+}  // namespace eng
