@@ -16,6 +16,8 @@ using eng::Vec4;
 
 namespace {
 
+constexpr Vec4 kWhite(1, 1, 1, 1);
+
 // A picture whose pixel (x, y) has white at the coverage `alpha` returns,
 // sampled at the pixel's centre; `alpha` takes the signed distance helpers below.
 std::shared_ptr<const eng::Picture> Shade(const std::string& name, int w, int h,
