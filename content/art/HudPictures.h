@@ -31,5 +31,7 @@ std::shared_ptr<const eng::Picture> PauseIconPicture();
 std::shared_ptr<const eng::Picture> FireIconPicture();
 std::shared_ptr<const eng::Picture> ScopeIconPicture();
 std::shared_ptr<const eng::Picture> PlayIconPicture();
+/// 96 x 96: a dart pointing right, the edge marker of a zombie close by.
+std::shared_ptr<const eng::Picture> ThreatMarkerPicture();
 
 }  // namespace content

@@ -6,6 +6,7 @@
 #include "content/screens/CanvasBuilder.h"
 #include "content/screens/MenuLayout.h"
 #include "ui/game/BannerClearance.h"
+#include "ui/game/GameOverReport.h"
 #include "ui/menu/AndroidBackButton.h"
 #include "ui/menu/BannerMarginPatch.h"
 #include "ui/menu/CoppaPanel.h"
@@ -13,6 +14,7 @@
 #include "ui/menu/GUIMenuButton.h"
 #include "ui/menu/GUIMenuLogic.h"
 #include "ui/menu/GamesServicesIcon.h"
+#include "ui/menu/MenuBestLabel.h"
 #include "ui/menu/MoreGames.h"
 #include "ui/menu/RemoteConfigManager.h"
 
@@ -83,6 +85,9 @@ void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
   UiButton* play = b.Button(main, "Play", Vec2(0.5f, 0), Vec2(0, 168), Vec2(380, 92), Fn::Play, kEmber, PlayIconPicture(), "PLAY");
   UiButton* board = b.Button(main, "Leaderboard", Vec2(0.5f, 0), Vec2(0, 92), Vec2(380, 64), Fn::PlayServices, kGlass,
                              TrophyIconPicture(), "LEADERBOARD");
+  UiLabel* best = b.Label(&b.Box(main, "Best", Vec2(0.5f, 0), Vec2(0, 244), Vec2(330, 34))->Owner(), "Text",
+                          GameOverReport::BestLine(0, 0), 22, kCream, false);
+  best->Owner().Add<MenuBestLabel>()->label = best;
   if (Object* icon = board->Owner().FindChild("Icon")) {
     icon->Get<UiImage>()->color = Vec4(1);
     icon->Get<UiImage>()->preserveAspect = true;
