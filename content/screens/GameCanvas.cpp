@@ -191,7 +191,7 @@ void BuildGameOver(Builder& b, Object* canvas, GUIGameLogic* screen) {
   title->effect = UiLabel::Effect::Outline;
   title->effectColor = Vec4(0, 0, 0, 0.8f);
   title->effectSize = 4;
-  GameOverReport* report = panel->Add<GameOverReport>();
+  GameOverReport* report = screen->Owner().Add<GameOverReport>();  // listens while the panel is hidden
   report->gameLogic = screen->gameLogic;
   report->lbCause = b.Label(&b.Box(over, "Cause", Vec2(0.5f), Vec2(0, 170), Vec2(900, 36))->Owner(), "Text",
                             GameOverReport::CAUSE, 26, kCream, false);
