@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +35,7 @@
 #include "engine/storage/SqliteStore.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
+#include "player/FPSController.h"
 #include "ui/game/GUIGameLogic.h"
 #include "ui/game/StateButton.h"
 #include "weapons/Gun.h"
@@ -77,6 +79,7 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, d
   s["panels"] = eng::UiSystem::Of(world).VisiblePanels();
   auto* manager = world.FindFirst<holdout::Manager>();
   s["paused"] = manager && manager->isGamePaused;
+  if (manager) s["bestScore"] = manager->bestScore;  // the best kill count, as saved
   if (auto* links = world.GetModule<eng::LinkOpener>(); links && !links->Requested().empty()) s["links"] = links->Requested();
   if (auto* logic = world.FindFirst<holdout::GameLogic>()) {
     s["wave"] = logic->numWave;
@@ -86,6 +89,13 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, d
     s["playerAlive"] = logic->isAlive;
     if (holdout::Gun* gun = logic->GetGunHandle() ? logic->GetGunHandle()->CurrentGun.Get() : nullptr) s["shots"] = gun->shotsFired;
   }
+  // The player's view: yaw clockwise from +z (north) seen from above, pitch up from level, degrees.
+  if (eng::Object* player = world.FindByTag(holdout::Manager::TAG_PLAYER))
+    if (auto* aim = player->Get<holdout::FPSController>(); aim && aim->FPSCamera) {
+      const eng::Vec3 forward = aim->FPSCamera->Owner().Forward();
+      s["yaw"] = glm::degrees(std::atan2(forward.x, forward.z));
+      s["pitch"] = glm::degrees(std::asin(std::clamp(forward.y, -1.0f, 1.0f)));
+    }
   if (auto* screen = world.FindFirst<holdout::GUIGameLogic>()) {
     s["continued"] = screen->ContinueDisabled();  // this game is the play-through's one continue
     holdout::StateButton* button = screen->btContinue.Get();

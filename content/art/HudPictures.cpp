@@ -159,4 +159,20 @@ std::shared_ptr<const eng::Picture> HitMarkerPicture() {
   return cached;
 }
 
+std::shared_ptr<const eng::Picture> ThreatMarkerPicture() {
+  static auto cached = Shade("hud threat marker", 96, 96, [](float x, float y) {
+    // A dart pointing right: a triangle with a notch cut out of its back.
+    Vec2 p(x, y);
+    auto edge = [&](Vec2 a, Vec2 b) {
+      Vec2 n = glm::normalize(Vec2(b.y - a.y, a.x - b.x));
+      return glm::dot(p - a, n);
+    };
+    Vec2 a(14, 10), b(90, 48), c(14, 86), notch(40, 48);
+    float dart = std::max({edge(a, b), edge(b, c), edge(c, a)});
+    float cut = std::max({edge(a, notch), edge(notch, c), edge(c, a)});
+    return Cover(std::max(dart, -cut));
+  });
+  return cached;
+}
+
 }  // namespace content

@@ -33,5 +33,7 @@ std::shared_ptr<const eng::Picture> ScopeIconPicture();
 std::shared_ptr<const eng::Picture> PlayIconPicture();
 /// 64 x 64: the hit marker, four short diagonal ticks around an empty centre (the crosshair's dot shows through).
 std::shared_ptr<const eng::Picture> HitMarkerPicture();
+/// 96 x 96: a dart pointing right, the edge marker of a zombie close by.
+std::shared_ptr<const eng::Picture> ThreatMarkerPicture();
 
 }  // namespace content

@@ -7,6 +7,7 @@
 #include "content/art/HudPictures.h"
 #include "content/screens/CanvasBuilder.h"
 #include "content/screens/SettingsCanvas.h"
+#include "content/sounds/Sounds.h"
 #include "gameplay/GameLogic.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -16,10 +17,12 @@
 #include "ui/game/EnemyDotController.h"
 #include "ui/game/GUIGameButton.h"
 #include "ui/game/GUIGameLogic.h"
+#include "ui/game/GameOverReport.h"
 #include "ui/game/HitMarker.h"
 #include "ui/game/MapController.h"
 #include "ui/game/ScoreHighlightManager.h"
 #include "ui/game/StateButton.h"
+#include "ui/game/ThreatWarning.h"
 #include "ui/menu/AndroidBackButton.h"
 #include "ui/settings/SettingsPanel.h"
 #include "weapons/Gun.h"
@@ -122,6 +125,24 @@ void BuildRadar(Builder& b, Object* hud, Object* player) {
   map->mapHolder = holder;
   map->enemyDistanceRange = 100;
   map->enemyDotTemplate = dot;
+  map->pulseRange = ThreatWarning::kWarningRange;
+}
+
+// Edge markers for zombies close by and out of sight, over the HUD's other elements.
+void BuildThreatWarning(Builder& b, Object* hud, Object* player, FPSController* aim, GameLogic* game) {
+  UiRect* layer = b.Fill(hud, "ThreatMarkers");
+  eng::Object* marker = b.world.CreateTemplate("ThreatMarker");
+  marker->Add<UiRect>()->Place(Vec2(0.5f), Vec2(0), Vec2(72, 72));
+  UiImage* dart = marker->Add<UiImage>();
+  dart->picture = ThreatMarkerPicture();
+  dart->color = Vec4(1.0f, 0.22f, 0.12f, 1);
+  ThreatWarning* warning = layer->Owner().Add<ThreatWarning>();
+  warning->player = player;
+  warning->viewCamera = aim ? aim->FPSCamera : Ref<eng::Camera>();
+  warning->markerLayer = layer;
+  warning->markerTemplate = marker;
+  warning->gameLogic = game;
+  warning->heartbeatClip = Sounds().heartbeat;
 }
 
 void BuildHitScores(Builder& b, Object* canvas, FPSController* aim, AS_ActionCamera* action) {
@@ -195,15 +216,29 @@ void BuildGameOver(Builder& b, Object* canvas, GUIGameLogic* screen) {
   Object* over = b.world.CreateObject("AboveBanner", panel);
   over->Add<UiRect>()->Fill();
   over->Add<BannerClearance>();
-  UiLabel* title = b.Label(&b.Box(over, "Title", Vec2(0.5f, 1), Vec2(0, -90), Vec2(900, 140))->Owner(), "Text",
-                           "GAME OVER", 110, kBlood);
+  // From the top: what happened, this game's counts, and the best beside them.
+  UiLabel* title = b.Label(&b.Box(over, "Title", Vec2(0.5f), Vec2(0, 250), Vec2(900, 120))->Owner(), "Text", "GAME OVER",
+                           100, kBlood);
   title->effect = UiLabel::Effect::Outline;
   title->effectColor = Vec4(0, 0, 0, 0.8f);
   title->effectSize = 4;
+  GameOverReport* report = screen->Owner().Add<GameOverReport>();  // listens while the panel is hidden
+  report->gameLogic = screen->gameLogic;
+  report->lbCause = b.Label(&b.Box(over, "Cause", Vec2(0.5f), Vec2(0, 170), Vec2(900, 36))->Owner(), "Text",
+                            GameOverReport::CAUSE, 26, kCream, false);
+  report->lbWaveTime = b.Label(&b.Box(over, "WaveTime", Vec2(0.5f), Vec2(0, 132), Vec2(900, 32))->Owner(), "Text",
+                               GameOverReport::WaveAndTime(0, DateTime{}), 24, kCaption);
   screen->lbZombiesKilled =
-      b.Label(&b.Box(over, "Kills", Vec2(0.5f), Vec2(0, 70), Vec2(900, 60))->Owner(), "Text", "0 ZOMBIES KILLED", 42, kCream);
+      b.Label(&b.Box(over, "Kills", Vec2(0.5f), Vec2(0, 88), Vec2(520, 50))->Owner(), "Text", "0 ZOMBIES KILLED", 40, kCream);
   screen->lbFinalScore =
-      b.Label(&b.Box(over, "Score", Vec2(0.5f), Vec2(0, 20), Vec2(900, 50))->Owner(), "Text", "Score 0", 32, kCaption);
+      b.Label(&b.Box(over, "Score", Vec2(0.5f), Vec2(0, 46), Vec2(600, 34))->Owner(), "Text", "Score 0", 28, kCaption);
+  report->lbBest = b.Label(&b.Box(over, "Best", Vec2(0.5f), Vec2(0, 12), Vec2(600, 30))->Owner(), "Text",
+                           GameOverReport::BestLine(0, 0), 22, kCaption, false);
+  UiRect* badge = b.Box(over, "NewBest", Vec2(0.5f), Vec2(360, 88), Vec2(170, 44));
+  b.Panel(badge, kEmber, 12);
+  b.Label(&badge->Owner(), "Text", GameOverReport::NEW_BEST, 24, kCream);
+  badge->Owner().SetActive(false);
+  report->spNewBest = &badge->Owner();
   UiButton* cont = b.Button(over, "Continue", Vec2(0.5f), Vec2(0, -80), Vec2(420, 80), Fn::Continue, kEmber, false,
                             PlayIconPicture(), "CONTINUE");
   cont->Owner().Add<UiGroup>();
@@ -259,6 +294,7 @@ GUIGameLogic* BuildGameCanvas(eng::World& world) {
   BuildRadar(b, hud, player);
   BuildHud(b, hud, screen);
   BuildHitFeedback(b, hud, player, action);
+  BuildThreatWarning(b, hud, player, aim, screen->gameLogic.Get());
   BuildHitScores(b, canvas, aim, action);
   BuildPause(b, canvas, screen);
   BuildGameOver(b, canvas, screen);

@@ -7,6 +7,7 @@
 #include "content/screens/MenuLayout.h"
 #include "content/screens/SettingsCanvas.h"
 #include "ui/game/BannerClearance.h"
+#include "ui/game/GameOverReport.h"
 #include "ui/menu/AndroidBackButton.h"
 #include "ui/menu/BannerMarginPatch.h"
 #include "ui/menu/CoppaPanel.h"
@@ -14,6 +15,7 @@
 #include "ui/menu/GUIMenuButton.h"
 #include "ui/menu/GUIMenuLogic.h"
 #include "ui/menu/GamesServicesIcon.h"
+#include "ui/menu/MenuBestLabel.h"
 #include "ui/menu/MoreGames.h"
 #include "ui/menu/RemoteConfigManager.h"
 
@@ -86,6 +88,9 @@ void BuildMain(Builder& b, Object* canvas, GUIMenuLogic* menu) {
                              TrophyIconPicture(), "LEADERBOARD");
   UiButton* settings =
       b.Button(main, "Settings", Vec2(0.5f, 0), Vec2(0, 80), Vec2(380, 56), Fn::Settings, kGlass, nullptr, "SETTINGS");
+  UiLabel* best = b.Label(&b.Box(main, "Best", Vec2(0.5f, 0), Vec2(0, 296), Vec2(330, 34))->Owner(), "Text",
+                          GameOverReport::BestLine(0, 0), 22, kCream, false);
+  best->Owner().Add<MenuBestLabel>()->label = best;
   if (Object* icon = board->Owner().FindChild("Icon")) {
     icon->Get<UiImage>()->color = Vec4(1);
     icon->Get<UiImage>()->preserveAspect = true;

@@ -432,6 +432,32 @@ eng::ClipRef Scream() {
   return Finish("scream", std::move(s), 0.005, 0.05);
 }
 
+// ---- the warning -------------------------------------------------------------
+
+// A heartbeat: "lub", then a softer, higher "dub" 0.17 s later. Each beat is
+// a low sine that sags in pitch, driven a little so a phone's small speaker
+// still gives its overtones, over a muffled knock of noise.
+eng::ClipRef Heartbeat() {
+  Rng rng(1100);
+  Signal s = Silence(0.6);
+  struct Beat {
+    double at, hz, gain;
+  } beats[] = {{0.0, 52, 1.0}, {0.17, 64, 0.7}};
+  Biquad knock;
+  knock.Lowpass(260, 0.8);
+  for (const Beat& b : beats) {
+    double phase = 0;
+    for (size_t i = IndexOf(b.at); i < s.size(); ++i) {
+      double t = TimeOf(i) - b.at;
+      phase += kTwoPi * b.hz * (1 + 0.6 * std::exp(-t / 0.025)) / kRate;
+      float body = Env(t, 0.006, 0.07) * float(std::sin(phase));
+      float skin = Env(t, 0.002, 0.018) * knock(rng.Noise());
+      s[i] += float(b.gain) * std::tanh(2.2f * body + 0.8f * skin);
+    }
+  }
+  return Finish("heartbeat", std::move(s), 0.002, 0.08);
+}
+
 GameSounds Build() {
   GameSounds g;
   g.shot = Shot();
@@ -441,6 +467,7 @@ GameSounds Build() {
   g.reloadEnd = ReloadEnd();
   for (int i = 0; i < 3; ++i) g.groan[i] = Groan(i);
   g.scream = Scream();
+  g.heartbeat = Heartbeat();
   for (int i = 0; i < 4; ++i) g.shellDrops.push_back(ShellDrop(i));
   for (int i = 0; i < 3; ++i) g.fleshImpacts.push_back(FleshImpact(i));
   for (int i = 0; i < 3; ++i) g.groundImpacts.push_back(GroundImpact(i));
@@ -468,7 +495,7 @@ std::filesystem::path& BankPath() {
 // Every clip slot in a fixed order: the bank's order.
 std::vector<eng::ClipRef*> Slots(GameSounds& g) {
   std::vector<eng::ClipRef*> slots{&g.shot, &g.boltOpen, &g.boltClose, &g.reloadStart, &g.reloadEnd,
-                                   &g.groan[0], &g.groan[1], &g.groan[2], &g.scream};
+                                   &g.groan[0], &g.groan[1], &g.groan[2], &g.scream, &g.heartbeat};
   g.shellDrops.resize(4);
   g.fleshImpacts.resize(3);
   g.groundImpacts.resize(3);

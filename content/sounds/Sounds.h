@@ -1,6 +1,7 @@
 #pragma once
 // The game's sounds, synthesised in code: the rifle, its bolt and magazine,
-// spent shells, bullet impacts and the zombies' voices.
+// spent shells, bullet impacts, the zombies' voices and the heartbeat that
+// warns of a zombie close by.
 #include <filesystem>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct GameSounds {
   eng::ClipRef reloadEnd;    ///< magazine seated and latched
   eng::ClipRef groan[3];     ///< low growling moans, three voices
   eng::ClipRef scream;       ///< a long ragged scream (~1.5 s)
+  eng::ClipRef heartbeat;    ///< a low "lub-dub" (~0.6 s)
   std::vector<eng::ClipRef> shellDrops;     ///< brass casings bouncing on the ground
   std::vector<eng::ClipRef> fleshImpacts;   ///< bullet into a body
   std::vector<eng::ClipRef> groundImpacts;  ///< bullet into earth

@@ -16,6 +16,12 @@ void SettingsManager::SaveMaxScore(int newScore) {
   Store().SetMaxInt(KEY_BEST_SCORE, newScore);
 }
 
+int SettingsManager::GetMaxWave() { return Store().GetInt(KEY_BEST_WAVE, 0); }
+
+void SettingsManager::SaveMaxWave(int wave) {
+  if (wave > GetMaxWave()) Store().SetMaxInt(KEY_BEST_WAVE, wave);
+}
+
 int SettingsManager::GetRateCounter() { return Store().GetInt(KEY_RATE_COUNTER, 0); }
 
 void SettingsManager::SetRateCounter() {

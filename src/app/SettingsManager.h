@@ -1,6 +1,7 @@
 #pragma once
-// Static access to the persisted settings: the best score, the rate-prompt
-// counters and booleans (stored as the integers 1 and 0).
+// Static access to the persisted settings: the best score (zombies killed in
+// one game) and best wave, the rate-prompt counters and booleans (stored as
+// the integers 1 and 0).
 #include <string>
 
 namespace holdout {
@@ -16,6 +17,10 @@ class SettingsManager {
   /// as given (no comparison), but the saved best never goes down, so a higher
   /// best another game on the same data folder saved is kept for the next launch.
   static void SaveMaxScore(int newScore);
+  /// "BEST_WAVE": the highest wave any game reached, 0 when absent.
+  static int GetMaxWave();
+  /// Stores `wave` under "BEST_WAVE" unless the stored best is higher already.
+  static void SaveMaxWave(int wave);
   static int GetRateCounter();
   /// Stores the counter plus one (1 when absent); the largest int stays as it is.
   static void SetRateCounter();
@@ -27,6 +32,7 @@ class SettingsManager {
 
  private:
   static constexpr const char* KEY_BEST_SCORE = "BEST_SCORE";
+  static constexpr const char* KEY_BEST_WAVE = "BEST_WAVE";
 };
 
 }  // namespace holdout

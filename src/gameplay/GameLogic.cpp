@@ -2,6 +2,7 @@
 
 #include "actioncamera/AS_ActionCamera.h"
 #include "app/Manager.h"
+#include "app/SettingsManager.h"
 #include "gameplay/Spawner.h"
 #include "services/ManagerServices.h"
 #include "weapons/AS_BulletHiter.h"
@@ -73,6 +74,7 @@ void GameLogic::OnDeadPlayer() {
   if (manager && numKills > manager->bestScore) {
     if (ManagerServices* services = manager->managerServices.Get()) services->SubmitScore(numKills);
   }
+  SettingsManager::SaveMaxWave(numWave);
   OnDead.Raise();
 }
 

@@ -36,7 +36,8 @@ class GameLogic : public Component<GameLogic> {
 
   /// Zombies spawned and not yet dead.
   int getZombiesLeft() const;
-  /// The player's death; its caller runs it at most once per game.
+  /// The player's death: submits a new best kill count, keeps the best wave, raises OnDead.
+  /// Its caller runs it at most once per game.
   void OnDeadPlayer();
   void Shot();
   void Scope();

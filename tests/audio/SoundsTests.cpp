@@ -23,7 +23,8 @@ struct Named {
 
 std::vector<Named> All(const content::GameSounds& g) {
   std::vector<Named> all{{g.shot, 1.0f, 1.4f},        {g.scream, 1.3f, 1.7f},     {g.boltOpen, 0.1f, 1.5f},
-                         {g.boltClose, 0.1f, 1.5f},   {g.reloadStart, 0.1f, 1.5f}, {g.reloadEnd, 0.1f, 1.5f}};
+                         {g.boltClose, 0.1f, 1.5f},   {g.reloadStart, 0.1f, 1.5f}, {g.reloadEnd, 0.1f, 1.5f},
+                         {g.heartbeat, 0.4f, 0.8f}};
   for (const auto& c : g.groan) all.push_back({c, 0.8f, 1.5f});
   for (const auto* list : {&g.shellDrops, &g.fleshImpacts, &g.groundImpacts}) {
     EXPECT_GE(list->size(), 3u);

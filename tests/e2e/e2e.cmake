@@ -27,7 +27,11 @@ holdout_e2e(WavesSpawnWithoutAPlayerShooting
   EXPECT "wave >= 1" "zombiesAlive >= 5")
 holdout_e2e(ZombiesReachThePlayer
   ARGS --headless --scene 2 --seconds 120 --seed 3
-  EXPECT "playerAlive == false")
+  EXPECT "playerAlive == false" "bestScore == 0")
+# The summary carries the player's view (degrees) and the saved best.
+holdout_e2e(SummaryCarriesTheViewAndTheBest
+  ARGS --headless --scene 2 --seconds 2
+  EXPECT "yaw >= -180" "yaw <= 180" "pitch >= -90" "pitch <= 90" "bestScore == 0")
 holdout_e2e(AutoplayKillsZombies
   ARGS --headless --scene 2 --autoplay --seconds 300 --seed 11
   EXPECT "kills >= 10" "score > 0")

@@ -78,7 +78,7 @@ elseif(CHECK STREQUAL "Panels")
   set(hint_look ${fire} --min-share 0.5 ${hint_bar} --min-share 0.03)
   set(pause_look ${sky} ${fire} --max-share 0.02 --region resume 0.375 0.382 0.625 0.465 --colour 247 133 51 30
       --min-share 0.6 --region paused-title 0.395 0.257 0.605 0.326 ${cream} --min-share 0.2)
-  set(gameover_look ${sky} ${fire} --max-share 0.02 --region title 0.219 0.16 0.781 0.285 --colour 224 46 26 35
+  set(gameover_look ${sky} ${fire} --max-share 0.02 --region title 0.25 0.09 0.75 0.21 --colour 224 46 26 35
       --min-share 0.25 --region buttons 0.281 0.722 0.719 0.806 ${cream} --min-share 0.03)
   foreach(picture hud hint pause gameover)
     set(png ${DATA}/${picture}.png)

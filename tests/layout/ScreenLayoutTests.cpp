@@ -13,6 +13,8 @@
 #include "app/Manager.h"
 #include "app/SettingsManager.h"
 #include "gameplay/GameLogic.h"
+#include "gameplay/Spawner.h"
+#include "gameplay/StatusZombie.h"
 #include "layout/LayoutWorld.h"
 #include "sdk/ads/HouseAds.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
@@ -56,6 +58,32 @@ void GameOver(LayoutWorld& w) {
   w.Run(0.2);
 }
 
+// A past best of 3 kills by wave 2, then a game over at wave 12 with 120 kills: the new best's badge shows.
+void GameOverWithNewBest(LayoutWorld& w) {
+  w.world.Store().SetInt("BEST_SCORE", 3);
+  w.world.Store().SetInt("BEST_WAVE", 2);
+  Game(w);
+  GameLogic& game = *w.world.FindFirst<GameLogic>();
+  game.numKills = 120;
+  game.numWave = 12;
+  game.totalScore = 98765;
+  game.OnDeadPlayer();
+  w.Run(2.2);
+  w.services.ads->Close();
+  w.Run(0.2);
+}
+// A game with zombies close by behind and beside the player: their edge markers show.
+void ThreatMarkers(LayoutWorld& w) {
+  Game(w);
+  for (eng::Vec3 at : {eng::Vec3(0, 0, -8), eng::Vec3(12, 0, 1), eng::Vec3(-9, 0, -5)}) {
+    eng::Object* zombie = w.world.CreateObject("CloseZombie");
+    zombie->Add<StatusZombie>();
+    zombie->SetPosition(at);
+    Spawner::OnSpawn.Raise(zombie);
+  }
+  w.Run(0.2);
+}
+
 struct ScreenCase {
   const char* name;
   bool consent;  // accepted earlier: the services run and the advert banner shows
@@ -67,6 +95,9 @@ const ScreenCase kScreens[] = {
     {"Consent", false, [](LayoutWorld& w) { w.Start(Manager::SCENE_MENU), w.Run(0.5); }, {"Consent"}},
     {"RatePrompt", true, [](LayoutWorld& w) { w.Start(Manager::SCENE_MENU), w.Run(1); }, {"Rate", "AdvertBanner"}},
     {"Menu", true, Menu, {"Menu", "AdvertBanner"}},
+    {"MenuWithBest", true,
+     [](LayoutWorld& w) { w.world.Store().SetInt("BEST_SCORE", 1234), w.world.Store().SetInt("BEST_WAVE", 56), Menu(w); },
+     {"Menu", "AdvertBanner"}},
     {"ExitPanel", true, [](LayoutWorld& w) { Menu(w), w.world.GetInput().PressBack(), w.Run(0.2); }, {"Exit"}},
     {"Loading", true, [](LayoutWorld& w) { Menu(w), w.world.FindFirst<GUIMenuLogic>()->ShowLoading(), w.Run(0.1); },
      {"Loading"}},
@@ -82,6 +113,9 @@ const ScreenCase kScreens[] = {
      [](LayoutWorld& w) { Game(w), Screen(w).Pause(), Screen(w).ShowSettings(), Settings(w).AskDeleteData(), w.Run(0.2); },
      {"SettingsConfirm"}},
     {"GameOver", true, GameOver, {"GameOver", "AdvertBanner"}},
+    {"GameOverNewBest", true, GameOverWithNewBest, {"GameOver", "AdvertBanner"}},
+    {"GameOverNewBestNoBanner", false, GameOverWithNewBest, {"GameOver"}},
+    {"ThreatMarkers", true, ThreatMarkers, {"HUD", "AdvertBanner"}},
     {"ContinueVideo", true, [](LayoutWorld& w) { GameOver(w), Screen(w).Continue(), w.Run(1); }, {"RewardedVideo"}},
     {"Interstitial", true,
      [](LayoutWorld& w) { Game(w), w.world.FindFirst<GameLogic>()->OnDeadPlayer(), w.Run(0.5); },

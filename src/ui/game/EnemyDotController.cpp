@@ -1,7 +1,10 @@
 #include "ui/game/EnemyDotController.h"
 
+#include <cmath>
+
 #include "gameplay/StatusZombie.h"
 #include "ui/game/MapController.h"
+#include "ui/game/ThreatWarning.h"
 
 namespace holdout {
 
@@ -43,7 +46,19 @@ void EnemyDotController::OnAfterFrame() {
   if (glm::dot(d, d) > sqrRealRange) return;  // out of range: left as it was
   if (UiImage* image = dotImage.Get()) image->SetEnabled(true);
   Vec3 p = d * scaleFactor;
-  if (UiRect* box = rectTransform.Get()) box->position = Vec2(p.x, p.z);
+  UiRect* box = rectTransform.Get();
+  if (!box) return;
+  box->position = Vec2(p.x, p.z);
+  const float distance = std::sqrt(glm::dot(d, d));
+  if (distance > pulseRange) {
+    pulsePhase = 0;
+    box->scale = Vec2(1);
+    return;
+  }
+  // One swell per heartbeat: quick to grow, slower to settle.
+  pulsePhase = std::fmod(pulsePhase + DeltaTime() / ThreatWarning::HeartbeatInterval(distance, pulseRange), 1.0f);
+  const float swell = std::exp(-5.0f * pulsePhase);
+  box->scale = Vec2(1.0f + 0.9f * swell);
 }
 
 }  // namespace holdout

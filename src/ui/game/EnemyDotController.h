@@ -2,7 +2,8 @@
 // One dot of the radar: follows one zombie, shows it on the map while it is
 // within range (height difference included), placed by its offset from the
 // player on the ground plane, and goes back to the map's pool when the
-// zombie dies.
+// zombie dies. Within pulseRange of the player the dot pulses, in time with
+// the heartbeat of the threat warning.
 #include "platform/ui.h"
 
 namespace holdout {
@@ -11,6 +12,9 @@ class MapController;
 
 class EnemyDotController : public Component<EnemyDotController> {
  public:
+  /// World units within which the dot pulses; 0: never. The map sets it.
+  float pulseRange = 0;
+
   /// Sets the dot up for `map`: range `realRange` world units shown as
   /// `canvasRange` map units around `player`; hides the dot. Main thread.
   void Init(MapController* map, Object* player, float realRange, float canvasRange);
@@ -35,6 +39,7 @@ class EnemyDotController : public Component<EnemyDotController> {
   float scaleFactor = 1;
   Ref<UiRect> rectTransform;
   Ref<UiImage> dotImage;
+  float pulsePhase = 0;  // turns of the pulse, [0, 1)
 };
 
 }  // namespace holdout

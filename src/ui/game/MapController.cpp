@@ -19,6 +19,7 @@ EnemyDotController* MapController::MakeDot() {
     return nullptr;
   }
   dot->Init(this, player.Get(), enemyDistanceRange, kMapRadius);
+  dot->pulseRange = pulseRange;
   return dot;
 }
 

@@ -23,6 +23,7 @@ class MapController : public Component<MapController> {
   Ref<UiRect> mapHolder;
   float enemyDistanceRange = 87.0f;  ///< radar range, world units
   Ref<Object> enemyDotTemplate;
+  float pulseRange = 15.0f;  ///< world units within which a dot pulses (the threat warning's range)
 
   /// Subscribes OnEnemySpawn to the spawner's notification. Engine only.
   void OnEnabled() override;
