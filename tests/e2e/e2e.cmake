@@ -60,10 +60,11 @@ holdout_e2e(NoDisplaySaysHowToPlayHeadless
   UNSET DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
   EXPECT "exit == 2" "log: no display found" "log: --headless")
 # A display that is named but not there: SDL would fall back to an off-screen
-# driver and play to nobody. No --seconds: the run must end by itself.
+# driver and play to nobody. No --seconds: the run must end by itself. SDL's
+# video starts to find that out, so leaks are checked as for a window.
 holdout_e2e(UnreachableDisplaySaysHowToPlayHeadless
   UNSET WAYLAND_DISPLAY SDL_VIDEODRIVER
-  SET DISPLAY=:123
+  SET DISPLAY=:123 ${HOLDOUT_WINDOW_LSAN}
   TIMEOUT 30
   EXPECT "exit == 2" "log: no display found (DISPLAY=:123 cannot be reached)" "log: --headless")
 include(${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake)
