@@ -91,12 +91,12 @@ std::string RouterRequest(const http::request<http::string_body>& request) {
   return wire;
 }
 
-std::string RefusalAnswer(int status, const std::string& reason, bool close) {
+std::string RefusalAnswer(int status, const std::string& reason, bool close, const std::string& extraHeaders) {
   std::string body = nlohmann::json{{"error", reason}}.dump();
   std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
                        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   if (close) answer += "Connection: close\r\n";
-  return answer + "\r\n" + body;
+  return answer + extraHeaders + "\r\n" + body;
 }
 
 }  // namespace server

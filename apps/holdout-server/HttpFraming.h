@@ -34,7 +34,8 @@ bool WantsContinue(const boost::beast::http::request_header<>& header);
 std::string RouterRequest(const boost::beast::http::request<boost::beast::http::string_body>& request);
 
 /// The bytes of a refusal answer: the status, the one-line JSON body
-/// {"error": reason}, and "Connection: close" when `close`.
-std::string RefusalAnswer(int status, const std::string& reason, bool close);
+/// {"error": reason}, "Connection: close" when `close`, and `extraHeaders`
+/// (whole lines).
+std::string RefusalAnswer(int status, const std::string& reason, bool close, const std::string& extraHeaders = "");
 
 }  // namespace server

@@ -29,6 +29,7 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using asio::use_awaitable;
 using Clock = std::chrono::steady_clock;
+using WireRequest = http::request<http::string_body>;
 
 // Connections the kernel queues before the accept loop takes them.
 constexpr int kListenBacklog = 1024;
@@ -87,6 +88,31 @@ std::string PlayerIdIn(const std::string& body) {
              : std::string();
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path of a request target, percent-decoded as the router decodes it
+// (so "/v1/%73ignin" is limited as a sign-in).
+std::string PathOf(beast::string_view target) {
+  target = target.substr(0, target.find('?'));
+  std::string path;
+  for (size_t i = 0; i < target.size(); ++i) {
+    int hi = -1, lo = -1;
+    if (target[i] == '%' && i + 2 < target.size() && (hi = HexDigit(target[i + 1])) >= 0 &&
+        (lo = HexDigit(target[i + 2])) >= 0) {
+      path += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      path += target[i];
+    }
+  }
+  return path;
+}
+
 bool HasPlayerId(const std::string& body) {
   nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
   return json.is_object() && json.contains("playerId");
@@ -99,12 +125,42 @@ bool HasPlayerId(const std::string& body) {
 // writes are the answer.
 class ServicesServer::Http : public httplib::Server {
  public:
-  std::string Answer(const std::string& wire, const std::string& clientAddress, bool keepAlive) {
+  explicit Http(ServicesServer& owner) : owner_(owner) {}
+
+  /// The answer's bytes to one complete, checked request (any thread).
+  std::string Answer(const WireRequest& request, const std::string& clientAddress, bool keepAlive) {
+    // Sign-ups per client address and score reports per player: one is
+    // taken before the route runs and given back when the route refused the
+    // request (so reports with another player's id and a wrong token cost
+    // that player nothing).
+    std::string key;
+    RateLimiter* limiter = LimiterFor(request, clientAddress, key);
+    if (int wait = limiter ? limiter->Take(key) : 0) {
+      owner_.LogRequest(std::string(request.method_string()), PathOf(request.target()), 429);
+      return RefusalAnswer(429,
+                           limiter == &owner_.signUps_ ? "too many sign-ups from this address; retry later"
+                                                       : "too many score reports from this player; retry later",
+                           !keepAlive, "Retry-After: " + std::to_string(wait) + "\r\n");
+    }
+    std::string wire = RouterRequest(request);
     MemoryStream stream(wire);
     bool closed = false;
     process_request(stream, !keepAlive, closed, [&](httplib::Request& req) { req.remote_addr = clientAddress; });
+    if (limiter && std::atoi(stream.Written().c_str() + std::min<size_t>(9, stream.Written().size())) != 200)
+      limiter->GiveBack(key);
     return std::move(stream.Written());
   }
+
+ private:
+  RateLimiter* LimiterFor(const WireRequest& request, const std::string& clientAddress, std::string& key) {
+    if (request.method() != http::verb::post) return nullptr;
+    std::string path = PathOf(request.target());
+    if (path == "/v1/signin" && !HasPlayerId(request.body())) return key = clientAddress, &owner_.signUps_;
+    if (path == "/v1/scores" && !(key = PlayerIdIn(request.body())).empty()) return &owner_.reports_;
+    return nullptr;
+  }
+
+  ServicesServer& owner_;
 };
 
 // The event-driven side: the listening socket, the connections, the worker
@@ -329,14 +385,14 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
       // The answer, from a worker thread; the connection holds none meanwhile.
       c->busy = true;
       bool keepAlive = parser.get().keep_alive() && !owner_.stopping_;
-      std::string wire = RouterRequest(parser.get());
       // Only plain captures: GCC 12 copies a coroutine lambda's captures
       // bitwise, so a captured shared_ptr would be released twice.
+      const WireRequest* request = &parser.get();
       const std::string* address = &c->address;
       std::string answer = co_await asio::co_spawn(
           workers_->get_executor(),
-          [this, &wire, address, keepAlive]() -> asio::awaitable<std::string> {
-            co_return owner_.http_->Answer(wire, *address, keepAlive);
+          [this, request, address, keepAlive]() -> asio::awaitable<std::string> {
+            co_return owner_.http_->Answer(*request, *address, keepAlive);
           },
           use_awaitable);
       c->stream.expires_after(HeaderTime());
@@ -356,38 +412,13 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
 ServicesServer::ServicesServer(ServicesStore& store, ConfigRecords config, ServerSettings settings)
     : api_{store, std::move(config)},
       settings_(std::move(settings)),
-      http_(std::make_unique<Http>()),
+      http_(std::make_unique<Http>(*this)),
       signUps_(settings_.signUpsPerMinute),
       reports_(settings_.reportsPerMinute),
       transport_(std::make_unique<Transport>(*this)) {
   http_->set_payload_max_length(kMaxBodyBytes);
   http_->set_keep_alive_timeout(std::max(1, settings_.keepAliveSeconds));
   RegisterRoutes(*http_, api_);
-  // Sign-ups per client address and score reports per player: one is taken
-  // before the route runs and given back when the route refused the request
-  // (so a report with another player's id and a wrong token costs that
-  // player nothing).
-  auto limiterFor = [this](const httplib::Request& req, std::string& key) -> RateLimiter* {
-    if (req.method != "POST") return nullptr;
-    if (req.path == "/v1/signin" && !HasPlayerId(req.body)) return key = req.remote_addr, &signUps_;
-    if (req.path == "/v1/scores" && !(key = PlayerIdIn(req.body)).empty()) return &reports_;
-    return nullptr;
-  };
-  http_->set_pre_routing_handler([this, limiterFor](const httplib::Request& req, httplib::Response& res) {
-    std::string key;
-    RateLimiter* limiter = limiterFor(req, key);
-    int wait = limiter ? limiter->Take(key) : 0;
-    if (wait == 0) return httplib::Server::HandlerResponse::Unhandled;
-    Refuse(res, 429, limiter == &signUps_ ? "too many sign-ups from this address; retry later"
-                                          : "too many score reports from this player; retry later");
-    res.set_header("Retry-After", std::to_string(wait));
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  http_->set_post_routing_handler([limiterFor](const httplib::Request& req, httplib::Response& res) {
-    if (res.status == 200 || res.status == 429) return;
-    std::string key;
-    if (RateLimiter* limiter = limiterFor(req, key)) limiter->GiveBack(key);
-  });
   // Answers the server itself makes (no route, bad request line) get the
   // same one-line JSON body as the handlers' refusals.
   http_->set_error_handler(httplib::Server::HandlerWithResponse(
@@ -461,7 +492,7 @@ std::string ServicesServer::AnswerInMemory(const std::string& request) {
     Refusal refusal = RefusalFor(ec).value_or(Refusal{400, "the request is incomplete"});
     return RefusalAnswer(refusal.status, refusal.reason, true);
   }
-  return http_->Answer(RouterRequest(parser.get()), "127.0.0.1", false);
+  return http_->Answer(parser.get(), "127.0.0.1", false);
 }
 
 void ServicesServer::LogRequest(const std::string& method, const std::string& path, int status) {
