@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
+// Boost 1.74 looks for clang's coroutines only in <experimental/coroutine>,
+// which libstdc++ does not have; clang 14 has the standard ones.
+#if defined(__clang__) && __cpp_impl_coroutine >= 201902 && !defined(BOOST_ASIO_HAS_CO_AWAIT)
+#define BOOST_ASIO_HAS_CO_AWAIT 1
+#endif
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -18,7 +23,9 @@
 // GCC 12 pairs each coroutine frame's delete with the global new rather
 // than the frame's own operator new (Asio's recycling allocator) and warns;
 // the pair Asio declares is the one that runs.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 namespace server {
 namespace {
