@@ -1,6 +1,8 @@
 #include "ServerOptions.h"
 
 #include <charconv>
+#include <type_traits>
+#include <optional>
 
 namespace server {
 namespace {
@@ -10,9 +12,38 @@ bool ParsePort(const std::string& text, int lo, int& out) {
   return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= 65535;
 }
 
-bool ParseWhole(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+// A whole number of the setting's own type within bounds.
+template <typename T>
+bool ParseWhole(const std::string& text, std::type_identity_t<T> lo, std::type_identity_t<T> hi, T& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= hi;
+}
+
+// An option that takes a whole number within bounds, and the setting it sets.
+struct Bounded {
+  int lo, hi;
+  int* target;
+};
+
+std::optional<Bounded> BoundedOption(const std::string& name, ServerSettings& s) {
+  struct Row {
+    const char* name;
+    int lo, hi;
+    int ServerSettings::*field;
+  };
+  static const Row kRows[] = {
+      {"--io-threads", 1, 64, &ServerSettings::ioThreads},
+      {"--max-connections", 1, 1000000, &ServerSettings::maxConnections},
+      {"--header-timeout", 1, 3600, &ServerSettings::headerSeconds},
+      {"--idle-timeout", 1, 3600, &ServerSettings::keepAliveSeconds},
+      {"--min-body-rate", 0, 1 << 30, &ServerSettings::minBodyBytesPerSecond},
+      {"--stop-timeout", 0, 3600, &ServerSettings::stopSeconds},
+      {"--signup-limit", 0, 1 << 30, &ServerSettings::signUpsPerMinute},
+      {"--report-limit", 0, 1 << 30, &ServerSettings::reportsPerMinute},
+  };
+  for (const Row& row : kRows)
+    if (name == row.name) return Bounded{row.lo, row.hi, &(s.*row.field)};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -34,12 +65,31 @@ Options:
                      once older than D days (default 90)
   --config FILE      remote-configuration records: a JSON object of key -> record object
                      (default: the built-in cross-promotion records)
-  --threads N        worker threads; each serves one open connection (default 64)
+  --threads N        worker threads that run the routes and their store work (default 64)
+  --io-threads N     threads that read and write the connections (default 2)
+  --max-connections N
+                     open connections at most; past it a connection gets 503 and is
+                     closed (default 20000)
+  --header-timeout S the request line and headers must arrive within S seconds of the
+                     connection's opening or the request's first byte (default 10)
+  --idle-timeout S   an idle kept-alive connection is closed after S seconds (default 30)
+  --min-body-rate B  a body must arrive at B bytes a second at least, after the header
+                     timeout's grace; 0 for no minimum (default 1024)
+  --stop-timeout S   on SIGINT or SIGTERM, the requests in progress have S seconds to
+                     finish before their connections are closed (default 5)
+  --signup-limit N   sign-ups a minute from one client address; 0 for no limit (default 600)
+  --report-limit N   score reports a minute from one player; 0 for no limit (default 60000)
   --request-log FILE append one line per request (method, path, status) to FILE
   --help             show this text
 
+Requests over the limits are refused while they are read: request line and
+headers over 8192 bytes get 431, a body over 65536 bytes (however framed) 413,
+conflicting framing 400; each such connection is then closed. Sign-ups and
+score reports past their limit get 429 with Retry-After.
+
 Prints "listening on HOST:PORT" on standard output once it accepts requests.
-Stops cleanly on SIGINT or SIGTERM.
+Stops cleanly on SIGINT or SIGTERM: stops accepting, finishes the requests in
+progress (see --stop-timeout), closes the other connections and exits.
 )";
 }
 
@@ -89,6 +139,10 @@ ServerOptionsResult ParseServerOptions(const std::vector<std::string>& args) {
       if (!value()) return r;
       if (!ParsePort(v, 1, o.settings.threads) || o.settings.threads > 1024)
         return r.error = "--threads takes 1 to 1024, not '" + v + "'", r;
+    } else if (std::optional<Bounded> b = BoundedOption(a, o.settings)) {
+      if (!value()) return r;
+      if (!ParseWhole(v, b->lo, b->hi, *b->target))
+        return r.error = a + " takes " + std::to_string(b->lo) + " to " + std::to_string(b->hi) + ", not '" + v + "'", r;
     } else if (a == "--request-log") {
       if (!value()) return r;
       o.settings.requestLog = v;

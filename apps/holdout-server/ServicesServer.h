@@ -1,13 +1,17 @@
 #pragma once
-// The services server: the routes over HTTP on one address, served by a pool
-// of worker threads, with an optional request log (one line per request:
-// method, path, status; never a header or a body).
+// The services server: the routes over HTTP on one address. Connections are
+// read and written by a few event-driven threads (an idle or slow connection
+// holds no thread); a complete request is handed to a pool of worker threads
+// that run the routes and their store work. Limits are enforced while
+// reading. An optional request log gets one line per request: method, path,
+// status; never a header or a body.
 #include <atomic>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "RateLimiter.h"
 #include "Routes.h"
 
 namespace server {
@@ -15,10 +19,24 @@ namespace server {
 struct ServerSettings {
   std::string host = "127.0.0.1";
   int port = 0;  ///< 0 picks a free port
-  int threads = 64;  ///< worker threads; each holds one open connection at a time
-  /// How long an open connection may idle before the server closes it and
-  /// frees its worker; also how long Stop() may wait for idle connections.
-  int keepAliveSeconds = 2;
+  int threads = 64;   ///< worker threads that run the routes and their store work
+  int ioThreads = 2;  ///< threads that read and write the connections
+  /// How long an open connection may idle between requests before the server closes it.
+  int keepAliveSeconds = 30;
+  /// How long the request line and headers may take to arrive, from the
+  /// connection's opening or a request's first byte; also how long an answer
+  /// may take to be written.
+  int headerSeconds = 10;
+  /// The slowest a body may arrive, in bytes per second, after a grace of headerSeconds.
+  int minBodyBytesPerSecond = 1024;
+  /// Open connections at most; one past it is answered 503 and closed.
+  int maxConnections = 20000;
+  /// How long a stop waits for the requests in progress before closing their connections.
+  int stopSeconds = 5;
+  /// Sign-ups (new players) a minute from one client address; 0 for no limit.
+  int signUpsPerMinute = 600;
+  /// Score reports a minute from one player; 0 for no limit.
+  int reportsPerMinute = 60000;
   std::string requestLog;  ///< file the request lines are appended to; empty for none
 };
 
@@ -38,8 +56,10 @@ class ServicesServer {
   const std::string& Host() const { return settings_.host; }
   /// Serves until Stop(); blocks the calling thread. False when serving failed.
   bool Serve();
-  /// Ends Serve() after the requests in progress; callable from any thread,
-  /// also before Serve() has begun (Serve then returns at once).
+  /// Stops accepting, closes the connections with no request in progress,
+  /// lets the requests in progress finish for up to stopSeconds, then closes
+  /// the rest and ends Serve(). Callable from any thread, also before Serve()
+  /// has begun (Serve then returns at once).
   void Stop();
   /// True while Serve() is accepting connections.
   bool Running() const;
@@ -51,11 +71,14 @@ class ServicesServer {
 
  private:
   class Http;
+  class Transport;
   void LogRequest(const std::string& method, const std::string& path, int status);
 
   Api api_;
   ServerSettings settings_;
   std::unique_ptr<Http> http_;
+  RateLimiter signUps_, reports_;
+  std::unique_ptr<Transport> transport_;
   int port_ = -1;
   std::atomic<bool> serving_{false}, stopping_{false};
   std::mutex logMutex_;

@@ -2,6 +2,7 @@
 // SIGINT or SIGTERM arrives, then finishes the requests in progress and exits.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <iostream>
@@ -59,13 +60,30 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // Every open connection is a file descriptor: take the most the system
+  // allows, and keep the connection cap below it so that a connection past
+  // the cap is refused with an answer rather than left in the queue.
+  server::ServerOptions tuned = o;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+    constexpr rlim_t kReserve = 64;  // the store, the log, the refusals in progress
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < static_cast<rlim_t>(o.settings.maxConnections) + kReserve) {
+      tuned.settings.maxConnections = static_cast<int>(files.rlim_cur > kReserve * 2 ? files.rlim_cur - kReserve : files.rlim_cur / 2);
+      std::fprintf(stderr, "holdout-server: %d connections at most (the open-file limit is %llu)\n",
+                   tuned.settings.maxConnections, static_cast<unsigned long long>(files.rlim_cur));
+    }
+  }
+
   std::unique_ptr<server::ServicesStore> store;
   try {
     store = OpenStore(o);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
-  server::ServicesServer services(*store, std::move(config), o.settings);
+  server::ServicesServer services(*store, std::move(config), tuned.settings);
   std::string error;
   if (!services.Bind(error)) return Fail(error);
 
