@@ -47,7 +47,7 @@ class LocalServer {
     server::ServerSettings settings;
     settings.port = port_;
     settings.threads = 4;
-    settings.keepAliveSeconds = 1;  // a stop waits for idle connections this long
+    settings.keepAliveSeconds = 1;  // idle kept-alive connections close after this long
     server_ = std::make_unique<server::ServicesServer>(*store_, server::DefaultConfigRecords(), settings);
     std::string error;
     ASSERT_TRUE(server_->Bind(error)) << error;
