@@ -21,7 +21,7 @@ SIZES=(1024x768 1280x720 2560x1080)
 shot() {
   local name=$1 size=$2
   shift 2
-  xvfb-run -a -s "-screen 0 2560x1600x24" "$GAME" --size "$size" --data-dir "$WORK/data-$name-$size" \
+  tests/e2e/xvfb.sh -s "-screen 0 2560x1600x24" "$GAME" --size "$size" --data-dir "$WORK/data-$name-$size" \
     --screenshot "$WORK/$name-$size.png" "$@" >/dev/null 2>"$WORK/$name-$size.log"
 }
 pids=()

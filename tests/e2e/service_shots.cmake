@@ -15,7 +15,7 @@ file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 foreach(overlay leaderboard interstitial)
   set(png ${DIR}/${overlay}.png)
-  execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${SHOTS} ${overlay} ${png} 2.6
+  execute_process(COMMAND ${XVFB_RUN} -s "-screen 0 1280x720x24" ${SHOTS} ${overlay} ${png} 2.6
                   RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 200)
   if(NOT status EQUAL 0 OR NOT EXISTS ${png})
     message(FATAL_ERROR "no ${overlay} screenshot (status ${status})\n${err}")

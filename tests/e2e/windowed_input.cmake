@@ -35,7 +35,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/WindowedSupport.cmake)
 if(CHECK STREQUAL "MouseLook")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env HOLDOUT_REQUIRE_DISPLAY=1
-            ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${BINARY} --gtest_filter=MouseLookWindow.*
+            ${XVFB_RUN} -s "-screen 0 1280x720x24" ${BINARY} --gtest_filter=MouseLookWindow.*
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
   string(REGEX MATCH "sweep of [^\n]*" sweep "${out}")
   message(STATUS "${sweep}")
@@ -47,7 +47,7 @@ elseif(CHECK STREQUAL "WindowSize")
   # carries fullscreen out and back.
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env HOLDOUT_REQUIRE_DISPLAY=1
-            ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BINARY} --gtest_filter=WindowSize.*
+            ${XVFB_RUN} -s "-screen 0 1280x1024x24" ${BINARY} --gtest_filter=WindowSize.*
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
   if(NOT status EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 2 tests")
     message(FATAL_ERROR "the window size test failed (status ${status}):\n${out}\n${err}")
