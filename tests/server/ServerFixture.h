@@ -120,9 +120,13 @@ class ServerFixture : public ::testing::TestWithParam<Backend> {
 
   void TearDown() override { StopServer(); }
 
-  void StartServer(server::ConfigRecords config) {
+  void StartServer(server::ConfigRecords config) { Serve(std::move(config), server::ServerSettings{}); }
+
+  /// Serves anew over the fixture's store with `config` and `settings` (port
+  /// 0, the default: a free loopback port); the client talks to it.
+  void Serve(server::ConfigRecords config, server::ServerSettings settings) {
     StopServer();
-    server_ = std::make_unique<server::ServicesServer>(*store_, std::move(config), server::ServerSettings{});
+    server_ = std::make_unique<server::ServicesServer>(*store_, std::move(config), settings);
     std::string error;
     ASSERT_TRUE(server_->Bind(error)) << error;
     serving_ = std::thread([this] { server_->Serve(); });

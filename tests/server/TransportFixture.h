@@ -11,15 +11,8 @@ class TransportFixture : public ServerFixture {
   /// Serves anew with `settings` (port 0: a free loopback port) over `store`
   /// (the fixture's own when null).
   void Restart(server::ServerSettings settings, server::ServicesStore* store = nullptr) {
-    StopServer();
     if (store) store_ = store;
-    server_ = std::make_unique<server::ServicesServer>(*store_, server::DefaultConfigRecords(), settings);
-    std::string error;
-    ASSERT_TRUE(server_->Bind(error)) << error;
-    serving_ = std::thread([this] { server_->Serve(); });
-    for (int i = 0; i < 500 && !server_->Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
-    client_->set_read_timeout(5, 0);
+    Serve(server::DefaultConfigRecords(), settings);
   }
 
   int Port() const { return server_->Port(); }
