@@ -69,10 +69,12 @@ TEST_F(SqliteStore, OldEventsAndScorelessSignUpsLeaveAfterTheWindow) {
   limits.retentionDays = 30;
   server::SqliteServicesStore store(file_.string(), limits);
   ASSERT_TRUE(store.TokenHash(kBob)) << "Bob's hash is kept in memory before the removal";
-  // The removal runs in the store's first second, and hourly after.
-  for (int wait = 0; wait < 500 && store.Counts().events != 4; ++wait)
+  // The removal runs in the store's first second, and hourly after: events
+  // first, then sign-ups, each in transactions of their own.
+  const server::StoreCounts left{2, 1, 4};
+  for (int wait = 0; wait < 1000 && (!(store.Counts() == left) || store.TokenHash(kBob)); ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(store.Counts(), (server::StoreCounts{2, 1, 4}));
+  EXPECT_EQ(store.Counts(), left);
   EXPECT_FALSE(store.FindPlayer(kBob));
   EXPECT_FALSE(store.TokenHash(kBob)) << "a removed player's token opens nothing";
   EXPECT_TRUE(store.FindPlayer(kAnn)) << "a player on a board stays";
