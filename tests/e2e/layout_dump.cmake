@@ -16,7 +16,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/${name}
               -DSIZE=${L_SIZE} "-DARGS=${L_ARGS}" -DWINDOW=${L_WINDOW} "-DLOG=${L_LOG}" -DCONTROL=${L_CONTROL}
               -P ${CMAKE_CURRENT_LIST_FILE})
-    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${HOLDOUT_WINDOW_LSAN}")
+    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${HOLDOUT_WINDOWED_GAME_LSAN}")
   endfunction()
   holdout_layout_e2e(LayoutDumpGameFirstHeadless SIZE 2560x1080 ARGS --headless --scene 2 --seconds 1
     LOG "Screen size -> X: 2560 Y: 1080" CONTROL FireButton)

@@ -9,7 +9,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_test(NAME e2e.MenuScreenshots
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCHECKER=$<TARGET_FILE:screenshot_check>
             -DDIR=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/menu-shots -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(e2e.MenuScreenshots PROPERTIES TIMEOUT 300 ENVIRONMENT "${HOLDOUT_WINDOW_LSAN}")
+  set_tests_properties(e2e.MenuScreenshots PROPERTIES TIMEOUT 300 ENVIRONMENT "${HOLDOUT_WINDOWED_GAME_LSAN}")
   return()
 endif()
 

@@ -16,7 +16,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
             -DPNG=${CMAKE_CURRENT_BINARY_DIR}/autoplay.png -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/screenshot
             -P ${CMAKE_CURRENT_LIST_FILE})
   # The GL driver keeps allocations it never frees (see tests/CMakeLists.txt).
-  set_tests_properties(e2e.WindowedAutoplayScreenshot PROPERTIES TIMEOUT 600 ENVIRONMENT "${HOLDOUT_WINDOW_LSAN}")
+  set_tests_properties(e2e.WindowedAutoplayScreenshot PROPERTIES TIMEOUT 600 ENVIRONMENT "${HOLDOUT_WINDOWED_GAME_LSAN}")
   return()
 endif()
 

@@ -6,7 +6,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_test(NAME e2e.ServiceOverlaysScreenshots
     COMMAND ${CMAKE_COMMAND} -DSHOTS=$<TARGET_FILE:service_shots> -DCHECKER=$<TARGET_FILE:screenshot_check>
             -DDIR=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/service-shots -P ${CMAKE_CURRENT_LIST_FILE})
-  set_tests_properties(e2e.ServiceOverlaysScreenshots PROPERTIES TIMEOUT 300 ENVIRONMENT "${HOLDOUT_WINDOW_LSAN}")
+  set_tests_properties(e2e.ServiceOverlaysScreenshots PROPERTIES TIMEOUT 300 ENVIRONMENT "${HOLDOUT_WINDOWED_GAME_LSAN}")
   return()
 endif()
 

@@ -24,10 +24,12 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     COMMAND ${CMAKE_COMMAND} -DCHECK=Panels -DBINARY=$<TARGET_FILE:holdout> -DCHECKER=$<TARGET_FILE:screenshot_check>
             -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DSANITIZED=${HOLDOUT_SANITIZE}
             -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-panels -P ${CMAKE_CURRENT_LIST_FILE})
-  # Leak checks with the GL driver's own suppressed (see tests/CMakeLists.txt).
+  # The window suites check leaks with the GL driver's own suppressed; the
+  # game's windowed runs do not (see tests/CMakeLists.txt).
   set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowSizeChangesLayTheScreenOutAnew
-    e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
     PROPERTIES TIMEOUT 600 ENVIRONMENT "${HOLDOUT_WINDOW_LSAN}")
+  set_tests_properties(e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
+    PROPERTIES TIMEOUT 600 ENVIRONMENT "${HOLDOUT_WINDOWED_GAME_LSAN}")
   return()
 endif()
 
