@@ -306,6 +306,10 @@ case "$cmd" in
     [ -t 2 ] && width=$(tput cols 2>/dev/null || echo 120)
     lines=$PWD/tests/ctest_lines.awk
     cd "$BUILD_DIR"
+    # Without a session bus, SDL's video would have libdbus start one: a fork
+    # from a process with threads running, which can hang (seen under the
+    # sanitizers). The tests' windows need no bus.
+    export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
     ctest --output-on-failure -j "$JOBS" "$@" | awk -v WIDTH="$width" -f "$lines"
     ;;
   bench)

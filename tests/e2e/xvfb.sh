@@ -7,6 +7,10 @@
 #   tests/e2e/xvfb.sh [xvfb-run options] COMMAND [ARGS...]
 # Claims older than a day (left by a run that was killed) are cleared.
 find /tmp -maxdepth 1 -name '.holdout-xvfb-*' -mmin +1440 -exec rmdir {} + 2>/dev/null
+# No session bus for the virtual display: libdbus would otherwise start one
+# (a fork from a process with threads running, which can hang).
+DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
+export DBUS_SESSION_BUS_ADDRESS
 n=99
 while [ "$n" -lt 1000 ]; do
   claim="/tmp/.holdout-xvfb-$n"
