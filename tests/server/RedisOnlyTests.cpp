@@ -4,10 +4,39 @@
 // the warning about a Redis that persists nothing.
 #include <hiredis/hiredis.h>
 
+#include <optional>
+
 #include "server/ServerFixture.h"
 
 namespace server_tests {
 namespace {
+
+// Two server instances on one Redis, each with its own connections and its
+// own memory, serving until the end of the test.
+struct TwoInstances {
+  explicit TwoInstances(RedisProcess& redis)
+      : second("127.0.0.1", redis.Port(), 4),
+        a(*redis.Store(), {}, server::ServerSettings{}),
+        b(second, {}, server::ServerSettings{}) {
+    if (!a.Bind(error) || !b.Bind(error)) return;
+    servingA = std::thread([this] { a.Serve(); });
+    servingB = std::thread([this] { b.Serve(); });
+    toA.emplace("127.0.0.1", a.Port());
+    toB.emplace("127.0.0.1", b.Port());
+  }
+  ~TwoInstances() {
+    a.Stop(), b.Stop();
+    if (servingA.joinable()) servingA.join();
+    if (servingB.joinable()) servingB.join();
+  }
+  bool Serving() const { return servingA.joinable() && servingB.joinable(); }
+
+  server::RedisServicesStore second;
+  server::ServicesServer a, b;
+  std::string error;
+  std::thread servingA, servingB;
+  std::optional<httplib::Client> toA, toB;  // made once the ports are bound
+};
 
 TEST(StoreFault, RedisGoneAnswers503AndTheServerServesOn) {
   RedisProcess redis;
@@ -37,12 +66,9 @@ TEST(StoreFault, RedisGoneAnswers503AndTheServerServesOn) {
 TEST(SharedRedis, TwoServersServeOnePlayerAndOneBoard) {
   RedisProcess redis;
   if (!redis.Store()) GTEST_SKIP() << redis.Why();
-  server::RedisServicesStore second("127.0.0.1", redis.Port(), 4);  // the other instance's own connections
-  server::ServicesServer a(*redis.Store(), {}, server::ServerSettings{}), b(second, {}, server::ServerSettings{});
-  std::string error;
-  ASSERT_TRUE(a.Bind(error) && b.Bind(error)) << error;
-  std::thread servingA([&] { a.Serve(); }), servingB([&] { b.Serve(); });
-  httplib::Client toA("127.0.0.1", a.Port()), toB("127.0.0.1", b.Port());
+  TwoInstances both(redis);
+  ASSERT_TRUE(both.Serving()) << both.error;
+  httplib::Client &toA = *both.toA, &toB = *both.toB;
 
   auto signedIn = toA.Post("/v1/signin", R"({"name": "Ann"})", "application/json");
   ASSERT_TRUE(signedIn && signedIn->status == 200);
@@ -59,19 +85,14 @@ TEST(SharedRedis, TwoServersServeOnePlayerAndOneBoard) {
   auto top = toA.Get("/v1/leaderboards/kills/top");
   ASSERT_TRUE(top);
   EXPECT_EQ(nlohmann::json::parse(top->body)["entries"].size(), 1u);
-  a.Stop(), b.Stop();
-  servingA.join(), servingB.join();
 }
 
 TEST(RedisRestart, TokensKeptInMemoryOpenNothingOnceRedisLostItsData) {
   RedisProcess redis;  // persists nothing: a restart loses every key
   if (!redis.Store()) GTEST_SKIP() << redis.Why();
-  server::RedisServicesStore second("127.0.0.1", redis.Port(), 4);  // another instance, its own memory
-  server::ServicesServer a(*redis.Store(), {}, server::ServerSettings{}), b(second, {}, server::ServerSettings{});
-  std::string error;
-  ASSERT_TRUE(a.Bind(error) && b.Bind(error)) << error;
-  std::thread servingA([&] { a.Serve(); }), servingB([&] { b.Serve(); });
-  httplib::Client toA("127.0.0.1", a.Port()), toB("127.0.0.1", b.Port());
+  TwoInstances both(redis);
+  ASSERT_TRUE(both.Serving()) << both.error;
+  httplib::Client &toA = *both.toA, &toB = *both.toB;
 
   auto signedIn = toA.Post("/v1/signin", R"({"name": "Ann"})", "application/json");
   ASSERT_TRUE(signedIn && signedIn->status == 200);
@@ -104,8 +125,6 @@ TEST(RedisRestart, TokensKeptInMemoryOpenNothingOnceRedisLostItsData) {
   ASSERT_TRUE(top && top->status == 200);
   EXPECT_EQ(nlohmann::json::parse(top->body)["entries"], nlohmann::json::array()) << "no entry without a player";
   EXPECT_EQ(redis.Store()->Counts(), server::StoreCounts{});
-  a.Stop(), b.Stop();
-  servingA.join(), servingB.join();
 }
 
 TEST(RedisEvents, TheStreamStaysNearItsLengthAndOldListEventsStayCounted) {
