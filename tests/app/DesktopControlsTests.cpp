@@ -13,7 +13,7 @@
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
 #include "ui/game/GUIGameLogic.h"
-#include "support/GameFixture.h"
+#include "support/ReadyRifleFixture.h"
 #include "support/InputEvents.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
@@ -49,20 +49,8 @@ InputEvent Wheel(float notches) {
   return e;
 }
 
-class Desktop : public testing_support::GameFixture {
+class Desktop : public testing_support::ReadyRifleFixture {
  protected:
-  void SetUp() override {
-    eng::AudioSystem::DisableDevice();
-    content::RegisterScenes(world);
-    content::StartAt(world, Manager::SCENE_GAME);
-    Step(60);  // the rifle is raised and ready
-    logic = world.FindFirst<GameLogic>();
-    ASSERT_NE(logic, nullptr);
-    GunHandle* handle = world.FindByTag(Manager::TAG_PLAYER)->Get<GunHandle>();
-    ASSERT_NE(handle, nullptr);
-    gun = handle->CurrentGun.Get();
-    ASSERT_NE(gun, nullptr);
-  }
   void Send(const InputEvent& e) {
     controls.Handle(world, e);
     Step(1);
@@ -82,8 +70,6 @@ class Desktop : public testing_support::GameFixture {
   float Width() { return static_cast<float>(world.GetScreen().width); }
 
   app::DesktopControls controls;
-  GameLogic* logic = nullptr;
-  Gun* gun = nullptr;
 };
 
 TEST_F(Desktop, SpaceOrACapturedClickFiresAndAFreeClickIsTheInterfaces) {

@@ -16,7 +16,7 @@
 #include "engine/backend/Gamepad.h"
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
-#include "support/GameFixture.h"
+#include "support/ReadyRifleFixture.h"
 #include "ui/game/GUIGameLogic.h"
 #include "weapons/Gun.h"
 #include "weapons/GunHandle.h"
@@ -116,23 +116,16 @@ TEST(GamepadDevice, AVirtualPadReadsAsAStandardControllerWithButtonEdges) {
   EXPECT_FALSE(pads.Poll().connected) << "unplugged";
 }
 
-class Gamepad : public testing_support::GameFixture {
+class Gamepad : public testing_support::ReadyRifleFixture {
  protected:
   void SetUp() override {
-    eng::AudioSystem::DisableDevice();
-    content::RegisterScenes(world);
-    content::StartAt(world, Manager::SCENE_GAME);
-    Step(60);  // the rifle is raised and ready
+    ReadyRifleFixture::SetUp();
+    if (HasFatalFailure()) return;
     manager = world.FindFirst<Manager>();
     ASSERT_NE(manager, nullptr);
-    logic = world.FindFirst<GameLogic>();
     screen = world.FindFirst<GUIGameLogic>();
-    ASSERT_NE(logic, nullptr);
     ASSERT_NE(screen, nullptr);
-    handle = world.FindByTag(Manager::TAG_PLAYER)->Get<GunHandle>();
     aim = world.FindByTag(Manager::TAG_PLAYER)->Get<FPSController>();
-    gun = handle->CurrentGun.Get();
-    ASSERT_NE(gun, nullptr);
     pad.connected = true;
   }
   // One frame with the pad as it is now, its edges worked out from the last frame's.
@@ -161,9 +154,7 @@ class Gamepad : public testing_support::GameFixture {
   GamepadState pad;
   uint32_t lastHeld = 0;
   GUIGameLogic* screen = nullptr;
-  GunHandle* handle = nullptr;
   FPSController* aim = nullptr;
-  Gun* gun = nullptr;
 };
 
 TEST_F(Gamepad, TheRightStickAimsWithTheSensitivity) {
