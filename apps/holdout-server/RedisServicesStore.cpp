@@ -19,6 +19,10 @@ const std::string kOldEvents = kPrefix + "events";  // the list earlier servers 
 constexpr const char* kBatchLifetimeSeconds = "604800";
 constexpr timeval kConnectTimeout{1, 0};
 constexpr timeval kCommandTimeout{2, 0};
+// A sentinel is asked one short question; a silent one must not hold up the next.
+constexpr timeval kSentinelTimeout{0, 500'000};
+// How long a replica has to confirm a write (below the command timeout).
+constexpr const char* kReplicaWaitMilliseconds = "1000";
 
 std::string BoardKey(const std::string& board) { return kPrefix + "board:" + board; }
 
@@ -100,18 +104,32 @@ Command Eval(const char* script, std::initializer_list<std::string> keys) {
   return c;
 }
 
+// ROLE's answer: "master", its offset and one entry per replica online.
+bool IsPrimary(const redisReply* role) {
+  return role && role->type == REDIS_REPLY_ARRAY && role->elements >= 1 && Text(role->element[0]) == "master";
+}
+
+size_t OnlineReplicas(const redisReply* role) {
+  if (!IsPrimary(role) || role->elements < 3 || role->element[2]->type != REDIS_REPLY_ARRAY) return 0;
+  return role->element[2]->elements;
+}
+
 }  // namespace
 
-// One connection. Commands go out as argument vectors, pipelined; any fault
-// marks the connection broken so its lease drops it instead of reusing it.
+// One connection. Commands go out as argument vectors, pipelined; any fault,
+// and a READONLY answer (the server is no longer the primary), marks the
+// connection broken so its lease drops it instead of reusing it.
 class RedisServicesStore::Connection {
  public:
-  explicit Connection(redisContext* context) : context_(context) {}
+  Connection(redisContext* context, uint64_t generation) : context_(context), generation_(generation) {}
   ~Connection() { redisFree(context_); }
   bool Broken() const { return broken_; }
+  uint64_t Generation() const { return generation_; }
   /// The run id of the Redis this connection reached (read once it opened).
   const std::string& RunId() const { return runId_; }
   void SetRunId(std::string runId) { runId_ = std::move(runId); }
+  /// Writes are confirmed by a replica (with sentinels) when there are any.
+  void ConfirmWrites() { confirmWrites_ = true; }
 
   std::vector<Reply> Pipeline(const std::vector<Command>& commands) {
     for (const Command& command : commands) {
@@ -127,11 +145,33 @@ class RedisServicesStore::Connection {
       if (redisGetReply(context_, &reply) != REDIS_OK || !reply) Fail();
       replies.emplace_back(static_cast<redisReply*>(reply));
     }
-    for (const Reply& reply : replies)
-      if (reply->type == REDIS_REPLY_ERROR) throw StoreError("redis: " + std::string(reply->str, reply->len));
+    for (const Reply& reply : replies) {
+      if (reply->type != REDIS_REPLY_ERROR) continue;
+      std::string error(reply->str, reply->len);
+      if (error.rfind("READONLY", 0) == 0) broken_ = true;
+      throw StoreError("redis: " + error);
+    }
     return replies;
   }
   Reply Run(const Command& command) { return std::move(Pipeline({command}).front()); }
+
+  /// Pipeline, and then, when writes are confirmed and the primary has
+  /// replicas online, WAIT until one holds them; throws StoreError, the
+  /// write unacknowledged, when none confirms it in time.
+  std::vector<Reply> Replicated(std::vector<Command> commands) {
+    if (!confirmWrites_) return Pipeline(commands);
+    commands.push_back({"ROLE"});
+    std::vector<Reply> replies = Pipeline(commands);
+    Reply role = std::move(replies.back());
+    replies.pop_back();
+    if (!IsPrimary(role.get())) {
+      broken_ = true;
+      throw StoreError("redis: the server is no longer the primary");
+    }
+    if (OnlineReplicas(role.get()) > 0 && Integer(Run({"WAIT", "1", kReplicaWaitMilliseconds}).get()) < 1)
+      throw StoreError("redis: no replica confirmed the write in time");
+    return replies;
+  }
 
  private:
   [[noreturn]] void Fail() {
@@ -139,7 +179,9 @@ class RedisServicesStore::Connection {
     throw StoreError(std::string("redis: ") + (context_->err ? context_->errstr : "no reply"));
   }
   redisContext* context_;
+  uint64_t generation_;
   bool broken_ = false;
+  bool confirmWrites_ = false;
   std::string runId_;
 };
 
@@ -149,10 +191,14 @@ class RedisServicesStore::Lease {
   explicit Lease(RedisServicesStore& store) : store_(store) {
     std::unique_lock lock(store.mutex_);
     store.returned_.wait(lock, [&] { return !store.idle_.empty() || store.open_ < store.capacity_; });
-    if (!store.idle_.empty()) {
-      connection_ = std::move(store.idle_.back());
+    while (!store.idle_.empty()) {
+      std::unique_ptr<Connection> idle = std::move(store.idle_.back());
       store.idle_.pop_back();
-      return;
+      if (idle->Generation() == store.generation_) {
+        connection_ = std::move(idle);
+        return;
+      }
+      --store.open_;  // opened before another connection broke: may lead to a primary gone
     }
     ++store.open_;
     lock.unlock();
@@ -171,8 +217,14 @@ class RedisServicesStore::Lease {
  private:
   void Release() {
     std::lock_guard lock(store_.mutex_);
-    if (connection_ && !connection_->Broken()) store_.idle_.push_back(std::move(connection_));
-    else --store_.open_;
+    if (connection_ && !connection_->Broken()) {
+      store_.idle_.push_back(std::move(connection_));
+    } else {
+      --store_.open_;
+      // With sentinels a broken connection may mean a failover: the others
+      // are dropped too, and the next ones ask the sentinels again.
+      if (connection_ && store_.UsesSentinels()) ++store_.generation_;
+    }
     connection_.reset();
     store_.returned_.notify_one();
   }
@@ -181,38 +233,123 @@ class RedisServicesStore::Lease {
 };
 
 RedisServicesStore::RedisServicesStore(std::string host, int port, int connections, StoreLimits limits)
-    : host_(std::move(host)), port_(port), capacity_(std::max(1, connections)), limits_(limits) {
+    : RedisServicesStore(RedisAddress{std::move(host), port}, RedisSentinels{}, connections, limits) {}
+
+RedisServicesStore::RedisServicesStore(RedisSentinels sentinels, int connections, StoreLimits limits)
+    : RedisServicesStore(RedisAddress{}, std::move(sentinels), connections, limits) {}
+
+RedisServicesStore::RedisServicesStore(RedisAddress fixed, RedisSentinels sentinels, int connections,
+                                       StoreLimits limits)
+    : fixed_(std::move(fixed)), sentinels_(std::move(sentinels)), capacity_(std::max(1, connections)), limits_(limits) {
   limits_.eventsMax = std::max<int64_t>(1, limits_.eventsMax);
+  primary_ = fixed_;
   Reply pong = Lease(*this)->Run({"PING"});
-  if (Text(pong.get()) != "PONG") throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + " did not answer PING");
+  if (Text(pong.get()) != "PONG") throw StoreError("redis at " + Primary().Text() + " did not answer PING");
 }
 
 RedisServicesStore::~RedisServicesStore() = default;
 
 std::unique_ptr<RedisServicesStore::Connection> RedisServicesStore::Open() {
-  redisContext* context = redisConnectWithTimeout(host_.c_str(), port_, kConnectTimeout);
+  if (!UsesSentinels()) {
+    std::unique_ptr<Connection> connection = Connect(fixed_);
+    SawRunId(connection->RunId(), fixed_);
+    return connection;
+  }
+  // Each sentinel in turn, from the one that answered last: a sentinel that
+  // is down, or has not yet seen a failover, is passed over.
+  const size_t count = sentinels_.sentinels.size(), first = firstSentinel_.load();
+  std::string why = "no sentinel answered";
+  for (size_t tried = 0; tried < count; ++tried) {
+    const size_t index = (first + tried) % count;
+    std::optional<RedisAddress> primary = AskSentinel(sentinels_.sentinels[index], why);
+    if (!primary) continue;
+    try {
+      std::unique_ptr<Connection> connection = Connect(*primary);
+      if (!IsPrimary(connection->Run({"ROLE"}).get())) {
+        why = primary->Text() + " is not a primary (yet)";
+        continue;
+      }
+      firstSentinel_ = index;
+      connection->ConfirmWrites();
+      SawRunId(connection->RunId(), *primary);
+      return connection;
+    } catch (const StoreError& e) {
+      why = e.what();
+    }
+  }
+  throw StoreError("redis: no primary '" + sentinels_.master + "' reachable through the sentinels (" + why + ")");
+}
+
+std::unique_ptr<RedisServicesStore::Connection> RedisServicesStore::Connect(const RedisAddress& address) {
+  // Read before connecting: a break meanwhile leaves this connection stale too.
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(mutex_);
+    generation = generation_;
+  }
+  redisContext* context = redisConnectWithTimeout(address.host.c_str(), address.port, kConnectTimeout);
   if (!context) throw StoreError("redis: out of memory");
-  auto connection = std::make_unique<Connection>(context);
-  if (context->err)
-    throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + ": " + context->errstr);
+  auto connection = std::make_unique<Connection>(context, generation);
+  if (context->err) throw StoreError("redis at " + address.Text() + ": " + context->errstr);
   if (redisSetTimeout(context, kCommandTimeout) != REDIS_OK) throw StoreError("redis: cannot set the timeout");
   std::string runId = InfoField(Text(connection->Run({"INFO", "server"}).get()), "run_id");
-  if (runId.empty()) throw StoreError("redis at " + host_ + ":" + std::to_string(port_) + " gave no run id");
+  if (runId.empty()) throw StoreError("redis at " + address.Text() + " gave no run id");
   connection->SetRunId(runId);
-  SawRunId(runId);
   return connection;
 }
 
-void RedisServicesStore::SawRunId(const std::string& runId) {
+std::optional<RedisAddress> RedisServicesStore::AskSentinel(const RedisAddress& sentinel, std::string& why) {
+  redisContext* context = redisConnectWithTimeout(sentinel.host.c_str(), sentinel.port, kSentinelTimeout);
+  if (!context) {
+    why = "out of memory";
+    return std::nullopt;
+  }
+  Connection connection(context, 0);
+  if (context->err) {
+    why = "sentinel " + sentinel.Text() + ": " + context->errstr;
+    return std::nullopt;
+  }
+  try {
+    if (redisSetTimeout(context, kSentinelTimeout) != REDIS_OK) throw StoreError("cannot set the timeout");
+    Reply r = connection.Run({"SENTINEL", "get-master-addr-by-name", sentinels_.master});
+    int port = 0;
+    if (r->type == REDIS_REPLY_ARRAY && r->elements == 2) {
+      std::string text = Text(r->element[1]);
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+      if (ec == std::errc() && end == text.data() + text.size() && port > 0 && port <= 65535)
+        return RedisAddress{Text(r->element[0]), port};
+    }
+    why = "sentinel " + sentinel.Text() + " knows no primary '" + sentinels_.master + "'";
+  } catch (const StoreError& e) {
+    why = "sentinel " + sentinel.Text() + ": " + e.what();
+  }
+  return std::nullopt;
+}
+
+void RedisServicesStore::SawRunId(const std::string& runId, const RedisAddress& address) {
   std::lock_guard lock(runIdMutex_);
+  if (!(address == primary_)) {
+    if (UsesSentinels())
+      std::fprintf(stderr, "holdout-server: redis primary '%s' is at %s\n", sentinels_.master.c_str(),
+                   address.Text().c_str());
+    primary_ = address;
+  }
   if (runId == runId_) return;
   if (!runId_.empty()) {
+    // A restart may have lost data, and so may a failover: the promoted
+    // replica lacks what had not reached it. Hashes are read again as needed.
     known_.Clear();
     std::fprintf(stderr,
-                 "holdout-server: redis at %s:%d restarted (new run id); forgetting the token hashes kept in memory\n",
-                 host_.c_str(), port_);
+                 "holdout-server: redis at %s is not the one before (new run id: restarted or failed over); "
+                 "forgetting the token hashes kept in memory\n",
+                 address.Text().c_str());
   }
   runId_ = runId;
+}
+
+RedisAddress RedisServicesStore::Primary() {
+  std::lock_guard lock(runIdMutex_);
+  return primary_;
 }
 
 std::string RedisServicesStore::PersistenceWarning() {
@@ -229,7 +366,7 @@ std::string RedisServicesStore::PersistenceWarning() {
   };
   std::string appendOnly = value(0), fsync = value(1), save = value(2);
   if (appendOnly == "?" || fsync == "?" || save == "?") return {};
-  std::string where = "the redis at " + host_ + ":" + std::to_string(port_);
+  std::string where = "the redis at " + Primary().Text();
   const std::string advice = "; run it with --appendonly yes --appendfsync everysec";
   if (appendOnly == "yes" && fsync != "no") return {};
   if (appendOnly == "yes")
@@ -241,7 +378,7 @@ std::string RedisServicesStore::PersistenceWarning() {
 }
 
 void RedisServicesStore::AddPlayer(const PlayerRecord& player) {
-  Lease(*this)->Pipeline({{"HSET", kNames, player.id, player.name}, {"HSET", kTokens, player.id, player.tokenHash}});
+  Lease(*this)->Replicated({{"HSET", kNames, player.id, player.name}, {"HSET", kTokens, player.id, player.tokenHash}});
 }
 
 std::optional<PlayerRecord> RedisServicesStore::FindPlayer(const std::string& id) {
@@ -272,7 +409,7 @@ ScoreResult RedisServicesStore::ReportScore(const std::string& board, const std:
                                             const std::string& date) {
   Command c = Eval(kReportScript, {BoardKey(board), BoardKey(board) + ":date", kBoards, kTokens});
   c.insert(c.end(), {playerId, std::to_string(score), date});
-  Reply r = Lease(*this)->Run(c);
+  Reply r = std::move(Lease(*this)->Replicated({c}).front());
   if (r->type == REDIS_REPLY_NIL) throw StoreError("redis: a score for a player redis does not know (data lost?)");
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: unexpected report reply");
   return ScoreResult{Integer(r->element[0]), Integer(r->element[1])};

@@ -13,12 +13,24 @@
 //
 // Token hashes once read are kept in memory, each with the run id of the
 // Redis that answered it (INFO server). Every new connection reads the run
-// id; when it changed, Redis restarted and may have lost data, so every kept
-// hash is forgotten. Score and event writes also check in Redis that the
-// player exists, so a request already past a stale check stores nothing.
+// id; when it changed, Redis restarted or a replica took over, and either may
+// lack recent writes, so every kept hash is forgotten. Score and event writes
+// also check in Redis that the player exists, so a request already past a
+// stale check stores nothing.
+//
+// With Redis Sentinel the store asks the sentinels, one after the other, where
+// the primary is, and uses the answer only once the server there says (ROLE)
+// it is a primary. A broken connection or a READONLY answer drops every idle
+// connection and the next one asks again, so the store follows a failover;
+// meanwhile operations throw StoreError at once. Sign-ups and score reports
+// are confirmed with WAIT when the primary has replicas online: a write no
+// replica holds within a second throws StoreError, so nothing acknowledged is
+// lost with the primary.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +41,30 @@ struct redisContext;
 
 namespace server {
 
+/// Where a Redis server or sentinel listens.
+struct RedisAddress {
+  std::string host;
+  int port = 0;
+  std::string Text() const { return host + ":" + std::to_string(port); }
+  bool operator==(const RedisAddress&) const = default;
+};
+
+/// The sentinels to ask, and the name under which they watch the primary.
+struct RedisSentinels {
+  std::vector<RedisAddress> sentinels;
+  std::string master;
+};
+
 class RedisServicesStore : public ServicesStore {
  public:
   /// Connects to `host:port` and checks the server answers (throws StoreError
   /// when it does not). Up to `connections` connections are opened as worker
   /// threads need them; a connection that fails is dropped and reopened.
   RedisServicesStore(std::string host, int port, int connections, StoreLimits limits = {});
+  /// Finds the primary named `sentinels.master` through the sentinels and
+  /// checks it answers (throws StoreError when no primary is reachable);
+  /// connections as above, each opened on the primary the sentinels name.
+  RedisServicesStore(RedisSentinels sentinels, int connections, StoreLimits limits = {});
   ~RedisServicesStore() override;
   RedisServicesStore(const RedisServicesStore&) = delete;
   RedisServicesStore& operator=(const RedisServicesStore&) = delete;
@@ -60,22 +90,34 @@ class RedisServicesStore : public ServicesStore {
  private:
   class Connection;
   class Lease;
+  RedisServicesStore(RedisAddress fixed, RedisSentinels sentinels, int connections, StoreLimits limits);
+  bool UsesSentinels() const { return !sentinels_.sentinels.empty(); }
+  /// A new connection to the primary (the fixed address, or the one the
+  /// sentinels name); throws StoreError when none can be had.
   std::unique_ptr<Connection> Open();
+  std::unique_ptr<Connection> Connect(const RedisAddress& address);
+  /// Where one sentinel says the primary is; nothing (with `why`) when it
+  /// cannot be asked or does not know.
+  std::optional<RedisAddress> AskSentinel(const RedisAddress& sentinel, std::string& why);
   /// Notes the run id a new connection found; forgets every kept token
   /// hash when it is not the one seen before.
-  void SawRunId(const std::string& runId);
+  void SawRunId(const std::string& runId, const RedisAddress& address);
+  RedisAddress Primary();
 
-  std::string host_;
-  int port_;
+  RedisAddress fixed_;         // with --redis
+  RedisSentinels sentinels_;   // with --redis-sentinel (then fixed_ is unused)
+  std::atomic<size_t> firstSentinel_{0};  // the one that answered last is asked first
   int capacity_;
   StoreLimits limits_;
   std::mutex mutex_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<Connection>> idle_;
   int open_ = 0;
+  uint64_t generation_ = 0;  // raised when a connection broke: older idle ones are dropped
   KnownTokens known_;
   std::mutex runIdMutex_;  // orders forgetting against remembering
   std::string runId_;      // of the Redis the kept hashes came from
+  RedisAddress primary_;   // the address last reached (guarded by runIdMutex_)
 };
 
 }  // namespace server

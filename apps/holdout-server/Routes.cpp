@@ -137,6 +137,7 @@ httplib::Server::Handler Guarded(Api& api, Handler handler) {
     } catch (const StoreError& e) {
       std::fprintf(stderr, "holdout-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
       Refuse(res, 503, "storage unavailable");
+      res.set_header("Retry-After", "1");  // a Redis failover takes seconds; clients back off from here
     } catch (const std::exception& e) {
       std::fprintf(stderr, "holdout-server: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
       Refuse(res, 500, "internal error");

@@ -1,5 +1,6 @@
 #include "ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <type_traits>
 #include <optional>
@@ -10,6 +11,14 @@ namespace {
 bool ParsePort(const std::string& text, int lo, int& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= 65535;
+}
+
+// HOST:PORT with a non-empty host and a port from 1.
+bool ParseAddress(const std::string& text, RedisAddress& out) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || !ParsePort(text.substr(colon + 1), 1, out.port)) return false;
+  out.host = text.substr(0, colon);
+  return true;
 }
 
 // A whole number of the setting's own type within bounds.
@@ -59,6 +68,15 @@ Options:
   --port N           port to listen on; 0 picks a free one (default 8750)
   --db FILE          SQLite database of the services (default holdout-services.db)
   --redis HOST:PORT  keep the services in Redis instead (several servers may share it)
+  --redis-sentinel HOST:PORT[,HOST:PORT...]
+                     keep them in the Redis primary these sentinels watch, with
+                     --redis-master NAME (the name the sentinels monitor it under);
+                     follows a failover, and while no primary is reachable answers 503
+                     with Retry-After. When the primary has replicas online, a sign-up
+                     or score report is acknowledged only once one holds it (WAIT),
+                     else answered 503 (the client sends it again)
+  --redis-master NAME
+                     the primary's name for --redis-sentinel
   --events-max N     Redis: analytics events kept, about (default 1000000); older ones
                      are trimmed as new ones arrive
   --retention-days D SQLite: events, and sign-ups that never reached a board, are deleted
@@ -119,10 +137,24 @@ ServerOptionsResult ParseServerOptions(const std::vector<std::string>& args) {
       o.db = v;
     } else if (a == "--redis") {
       if (!value()) return r;
-      size_t colon = v.rfind(':');
-      if (colon == std::string::npos || colon == 0 || !ParsePort(v.substr(colon + 1), 1, o.redisPort))
-        return r.error = "--redis takes HOST:PORT, not '" + v + "'", r;
-      o.redisHost = v.substr(0, colon);
+      RedisAddress address;
+      if (!ParseAddress(v, address)) return r.error = "--redis takes HOST:PORT, not '" + v + "'", r;
+      o.redisHost = address.host;
+      o.redisPort = address.port;
+    } else if (a == "--redis-sentinel") {
+      if (!value()) return r;
+      o.redisSentinels.sentinels.clear();
+      for (size_t begin = 0; begin <= v.size();) {
+        size_t end = std::min(v.find(',', begin), v.size());
+        RedisAddress address;
+        if (!ParseAddress(v.substr(begin, end - begin), address))
+          return r.error = "--redis-sentinel takes HOST:PORT[,HOST:PORT...], not '" + v + "'", r;
+        o.redisSentinels.sentinels.push_back(address);
+        begin = end + 1;
+      }
+    } else if (a == "--redis-master") {
+      if (!value()) return r;
+      o.redisSentinels.master = v;
     } else if (a == "--events-max") {
       if (!value()) return r;
       if (!ParseWhole(v, 1000, 1'000'000'000, o.limits.eventsMax))
@@ -151,6 +183,10 @@ ServerOptionsResult ParseServerOptions(const std::vector<std::string>& args) {
       return r;
     }
   }
+  if (o.redisSentinels.sentinels.empty() != o.redisSentinels.master.empty())
+    r.error = "--redis-sentinel and --redis-master go together";
+  else if (!o.redisSentinels.sentinels.empty() && !o.redisHost.empty())
+    r.error = "--redis is for one Redis, --redis-sentinel for a primary the sentinels watch: give one of them";
   return r;
 }
 

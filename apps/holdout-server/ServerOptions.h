@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "RedisServicesStore.h"
 #include "ServicesServer.h"
 #include "ServicesStore.h"
 
@@ -13,6 +14,7 @@ struct ServerOptions {
   std::string db = "holdout-services.db";  ///< SQLite file (the default backend)
   std::string redisHost;                   ///< set with --redis: use Redis instead of SQLite
   int redisPort = 0;
+  RedisSentinels redisSentinels;  ///< set with --redis-sentinel and --redis-master
   StoreLimits limits;  ///< --events-max (Redis), --retention-days (SQLite)
   std::string configFile;  ///< remote-configuration records; empty for the built-in defaults
   bool help = false;
