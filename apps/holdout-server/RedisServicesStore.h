@@ -25,7 +25,8 @@
 // meanwhile operations throw StoreError at once. Sign-ups and score reports
 // are confirmed with WAIT when the primary has replicas online: a write no
 // replica holds within a second throws StoreError, so nothing acknowledged is
-// lost with the primary.
+// lost with the primary. A primary with none online (after a failover, until
+// the old primary is back as a replica) acknowledges on its own.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
