@@ -54,11 +54,15 @@ class DesktopServices : public testing_support::GameFixture {
 
 TEST_F(DesktopServices, TheGameOverPanelWaitsForItsInterstitialAndEnterWaitsWithIt) {
   ASSERT_TRUE(services.ads->IsInterstitialReady());
+  // The kills mark this game: a new game's logic may be allocated at the old
+  // one's address, so the pointer alone cannot tell the two apart.
+  logic->numKills = 7;
   logic->OnDeadPlayer();
   EXPECT_EQ(services.ads->Shown(), sdk::AdShowing::Interstitial);
   EXPECT_FALSE(GameOverShown());
   Send(Press(Key::Enter));
-  EXPECT_EQ(world.FindFirst<GameLogic>(), logic) << "Enter went to the advert, not to a new game";
+  ASSERT_EQ(world.FindFirst<GameLogic>(), logic) << "Enter went to the advert, not to a new game";
+  EXPECT_EQ(logic->numKills, 7) << "Enter went to the advert, not to a new game";
   StepSeconds(2.1);
   Send(Press(Key::Escape));  // the close button works now
   Step(1);
@@ -66,7 +70,9 @@ TEST_F(DesktopServices, TheGameOverPanelWaitsForItsInterstitialAndEnterWaitsWith
   EXPECT_TRUE(GameOverShown());
   Send(Press(Key::Enter));
   Step(1);
-  EXPECT_NE(world.FindFirst<GameLogic>(), logic) << "a new game";
+  GameLogic* next = world.FindFirst<GameLogic>();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->numKills, 0) << "a new game";
 }
 
 TEST_F(DesktopServices, LAtGameOverOpensTheLeaderboardWithTheNewBestAndEscapeClosesIt) {
