@@ -1,8 +1,10 @@
 // The browser build with the services on the page's own origin, in headless
 // Chromium: (1) an autoplay game that ends in death puts its kills on the
 // board of the server that served the page; (2) with that server stopped in
-// the middle of a game, the page plays on to its summary. No page error in
-// either (the requests that find the stopped server refused excepted).
+// the middle of a game, the page plays on to its summary; (3) a game that
+// ends while the server is away has its kills reach the board once the
+// server is back. No page error in any (the requests that find the stopped
+// server refused excepted).
 //   node web/test/board-test.mjs [--web DIR] [--timeout S]
 // Exit status 0 when the checks pass, 1 when one fails, 2 when it cannot run.
 // HOLDOUT_SERVER_BINARY names the services server (default: the release build's).
@@ -92,6 +94,49 @@ async function playsOnWithoutTheServer(browser, problems) {
   }
 }
 
+// (3) The game ends while the server is away: its report waits in the
+// outbox, and reaches the board once the server is back on the same port
+// and database.
+async function reportWaitsForTheServer(browser, problems) {
+  const first = await startServer(options.web);
+  const { port, db } = first;
+  let server = first;
+  let away = false;
+  try {
+    const page = await browser.newPage();
+    let gameOver = false;
+    watchPage(page, problems, (text, url) => away && `${text} ${url}`.includes(`127.0.0.1:${port}/v1/`));
+    page.on("console", (message) => {
+      if (message.text().includes("Sending max_wave")) gameOver = true;
+    });
+    await page.goto(`${server.origin}/?scene=2&autoplay&seconds=70&crowd=40&seed=3&accept-consent`, { waitUntil: "load" });
+    await page.waitForFunction(() => window.Module && window.Module.calledRun, { timeout: timeout * 1000, polling: 200 });
+    await sleep(5000);
+    away = true;
+    await server.stop();
+    for (let wait = 0; wait < timeout * 4 && !gameOver; ++wait) await sleep(250);
+    if (!gameOver) throw new Error("the game did not end while the server was away");
+    console.log("board-test: game over while the server was away; starting it again");
+    server = await startServer(options.web, { port, db });
+    away = false;
+    let entries = [];
+    // The session's pause after a failure doubles up to a minute.
+    for (let wait = 0; wait < 90 * 4 && entries.length === 0; ++wait) {
+      entries = await boardTop(server.origin);
+      if (entries.length === 0) await sleep(250);
+    }
+    const summary = await awaitSummary(page, timeout);
+    if (entries.length !== 1) problems.push(`the board holds ${entries.length} entries after the server came back: ${JSON.stringify(entries)}`);
+    else if (entries[0].score !== summary.kills)
+      problems.push(`the board's score is ${entries[0].score}, the game's kills ${summary.kills}`);
+    else console.log(`board-test: the kept report arrived: ${entries[0].name}: ${entries[0].score}`);
+    await page.close();
+  } finally {
+    await server.stop();
+    first.removeFolder();
+  }
+}
+
 async function main() {
   if (!existsSync(serverBinary())) {
     console.error(`board-test: no services server at ${serverBinary()} (./holdout.sh web-test builds it)`);
@@ -101,7 +146,7 @@ async function main() {
   let launched;
   try {
     launched = await launchBrowser({ timeoutSeconds: timeout });
-    for (const check of [scoreReachesTheBoard, playsOnWithoutTheServer]) {
+    for (const check of [scoreReachesTheBoard, playsOnWithoutTheServer, reportWaitsForTheServer]) {
       const before = problems.length;
       await check(launched.browser, problems);
       console.log(`board-test: ${check.name}: ${problems.length === before ? "passed" : "FAILED"}`);
