@@ -118,13 +118,16 @@ async function reportWaitsForTheServer(browser, problems) {
     if (!gameOver) throw new Error("the game did not end while the server was away");
     console.log("board-test: game over while the server was away; starting it again");
     server = await startServer(options.web, { port, db });
-    away = false;
     let entries = [];
     // The session's pause after a failure doubles up to a minute.
     for (let wait = 0; wait < 90 * 4 && entries.length === 0; ++wait) {
       entries = await boardTop(server.origin);
       if (entries.length === 0) await sleep(250);
     }
+    // A refusal met before the server listened again may be reported late;
+    // from the kept report's arrival on, none is expected.
+    await sleep(1000);
+    away = false;
     const summary = await awaitSummary(page, timeout);
     if (entries.length !== 1) problems.push(`the board holds ${entries.length} entries after the server came back: ${JSON.stringify(entries)}`);
     else if (entries[0].score !== summary.kills)
