@@ -9,10 +9,12 @@
 #                                 game's longest frame with the server up, frozen or gone
 #   ./holdout.sh fuzz [SECONDS]   build the libFuzzer harnesses (fuzz/, preset "fuzz") and run
 #                                 each for SECONDS (default 60); non-zero when one finds a crash
-#   ./holdout.sh web [--port P] [--host H]
-#                                 build the browser build (build/web, with emscripten) and serve
-#                                 it; the game is at / (options by query: /?scene=2&autoplay)
-#   ./holdout.sh web-test         build it and play an autoplay game in headless Chromium
+#   ./holdout.sh web [SERVER OPTIONS]
+#                                 build the browser build (build/web, with emscripten) and run
+#                                 the services server with --web build/web and the options
+#                                 given; the game is at / (options by query: /?scene=2&autoplay)
+#   ./holdout.sh web-test         build it and play autoplay games in headless Chromium, served
+#                                 by the services server
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -89,7 +91,7 @@ WEB_DIR=build/web
 build_web() {
   export NODE_PATH=/usr/share/nodejs  # emscripten's optimizer finds Debian's acorn there
   tools/web/build-deps.sh build/web-deps "$JOBS"
-  build --target holdout_resources
+  build --target holdout_resources holdout-server
   # The page's .data is linked again only when the resource files changed.
   rm -rf build/web-resources.new
   "$BUILD_DIR/apps/holdout/holdout_resources" build/web-resources.new >&2
@@ -106,12 +108,39 @@ build_web() {
       -DHOLDOUT_WEB_RESOURCES="$PWD/build/web-resources" >&2
   fi
   cmake --build build/web-cmake -j "$JOBS" --target holdout >&2
-  mkdir -p "$WEB_DIR"
-  cp web/index.html build/web-cmake/apps/holdout/holdout.{js,wasm,data} "$WEB_DIR/"
-  for f in "$WEB_DIR"/index.html "$WEB_DIR"/holdout.{js,wasm,data}; do
-    [ "$f.gz" -nt "$f" ] || gzip -9 -k -f "$f"
-  done
+  assemble_web build/web-cmake/apps/holdout
   log "build/web: $(du -cb "$WEB_DIR"/*.gz | tail -n 1 | cut -f1) bytes gzip in all"
+}
+
+# build/web from the linked files in $1: each named after a hash of its
+# contents (holdout.1a2b3c4d.wasm), so browsers may keep it for ever, and the
+# page rewritten to load those names. A file whose name is already there is
+# the same file and is left alone, with its gzip copy; names of earlier
+# builds are removed.
+assemble_web() {
+  local linked=$1 keep=() ext hash name page
+  mkdir -p "$WEB_DIR"
+  page=$(mktemp)
+  cp web/index.html "$page"
+  for ext in js wasm data; do
+    hash=$(sha256sum "$linked/holdout.$ext" | cut -c1-8)
+    name=holdout.$hash.$ext
+    keep+=("$name")
+    [ -f "$WEB_DIR/$name" ] || cp "$linked/holdout.$ext" "$WEB_DIR/$name"
+    sed -i "s/\"holdout\.$ext\"/\"$name\"/g" "$page"
+  done
+  cmp -s "$page" "$WEB_DIR/index.html" || install -m 644 "$page" "$WEB_DIR/index.html"
+  rm -f "$page"
+  for f in "$WEB_DIR"/holdout.*; do
+    name=${f##*/}
+    name=${name%.gz}
+    [[ " ${keep[*]} " == *" $name "* ]] || rm -f "$f"
+  done
+  # gzip gives the copy its file's time; a hashed name's copy, once there, is right.
+  gzip -9 -k -f "$WEB_DIR/index.html"
+  for name in "${keep[@]}"; do
+    [ -f "$WEB_DIR/$name.gz" ] || gzip -9 -k -f "$WEB_DIR/$name"
+  done
 }
 
 PRESET=${HOLDOUT_PRESET:-release}
@@ -343,15 +372,20 @@ case "$cmd" in
   web)
     install_web_missing
     build_web
-    exec node web/serve.mjs --web "$WEB_DIR" "$@"
+    exec "$BUILD_DIR/apps/holdout-server/holdout-server" --web "$WEB_DIR" "$@"
     ;;
   web-test)
     install_web_missing
     build_web
-    HOLDOUT_NODE_MODULES=$PWD/build/web-node/node_modules exec node web/test/web-test.mjs --web "$WEB_DIR" "$@"
+    export HOLDOUT_NODE_MODULES=$PWD/build/web-node/node_modules
+    export HOLDOUT_SERVER_BINARY=$PWD/$BUILD_DIR/apps/holdout-server/holdout-server
+    node web/test/web-test.mjs --web "$WEB_DIR" "$@"
+    # A game's score on the board of the server that served the page, and
+    # the page playing on with that server stopped.
+    node web/test/board-test.mjs --web "$WEB_DIR"
     ;;
   *)
-    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS] | web [--port P] | web-test" >&2
+    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS] | web [SERVER OPTIONS] | web-test" >&2
     exit 2
     ;;
 esac

@@ -14,6 +14,8 @@ namespace http = beast::http;
 const char* StatusText(int status) {
   switch (status) {
     case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 429: return "Too Many Requests";

@@ -98,6 +98,10 @@ Options:
   --signup-limit N   sign-ups a minute from one client address; 0 for no limit (default 600)
   --report-limit N   score reports a minute from one player; 0 for no limit (default 60000)
   --request-log FILE append one line per request (method, path, status) to FILE
+  --web DIR          also serve the browser build in DIR at / (GET and HEAD; every path
+                     outside /v1): the folder's files are read at start, each with its
+                     .gz copy for clients that take gzip; names with a content hash
+                     (holdout.1a2b3c4d.wasm) are cached for ever, the others revalidated
   --help             show this text
 
 Requests over the limits are refused while they are read: request line and
@@ -178,6 +182,9 @@ ServerOptionsResult ParseServerOptions(const std::vector<std::string>& args) {
     } else if (a == "--request-log") {
       if (!value()) return r;
       o.settings.requestLog = v;
+    } else if (a == "--web") {
+      if (!value()) return r;
+      o.settings.webFolder = v;
     } else {
       r.error = "unknown option '" + a + "' (see --help)";
       return r;

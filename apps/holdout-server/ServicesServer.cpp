@@ -140,6 +140,19 @@ class ServicesServer::Http : public httplib::Server {
     // taken before the route runs and given back when the route refused the
     // request (so reports with another player's id and a wrong token cost
     // that player nothing).
+    if (owner_.web_) {
+      std::string path = PathOf(request.target());
+      if (WebFiles::Claims(path)) {
+        int status = 0;
+        auto text = [](beast::string_view v) { return std::string_view(v.data(), v.size()); };
+        std::string answer = owner_.web_->Answer({text(request.method_string()), path,
+                                                  text(request[http::field::accept_encoding]),
+                                                  text(request[http::field::if_none_match]), !keepAlive},
+                                                 status);
+        owner_.LogRequest(std::string(request.method_string()), path, status);
+        return answer;
+      }
+    }
     std::string key;
     RateLimiter* limiter = LimiterFor(request, clientAddress, key);
     if (int wait = limiter ? limiter->Take(key) : 0) {
@@ -402,7 +415,11 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
             co_return owner_.http_->Answer(*request, *address, keepAlive);
           },
           use_awaitable);
-      c->stream.expires_after(HeaderTime());
+      // A large answer (the page's files) may take longer than a small one:
+      // each byte buys time at the slowest rate a body may be read at.
+      auto writeTime = std::chrono::duration<double>(HeaderTime()) +
+                       std::chrono::duration<double>(s.minBodyBytesPerSecond > 0 ? static_cast<double>(answer.size()) / s.minBodyBytesPerSecond : 0);
+      c->stream.expires_after(std::chrono::duration_cast<Clock::duration>(writeTime));
       co_await asio::async_write(c->stream, asio::buffer(answer), asio::redirect_error(use_awaitable, ec));
       c->busy = false;
       if (ec || !keepAlive) break;
@@ -448,6 +465,10 @@ ServicesServer::~ServicesServer() {
 }
 
 bool ServicesServer::Bind(std::string& error) {
+  if (!settings_.webFolder.empty() && !web_) {
+    web_ = WebFiles::Load(settings_.webFolder, error);
+    if (!web_) return false;
+  }
   if (!settings_.requestLog.empty()) {
     requestLog_.open(settings_.requestLog, std::ios::app);
     if (!requestLog_) {

@@ -13,6 +13,7 @@
 
 #include "RateLimiter.h"
 #include "Routes.h"
+#include "WebFiles.h"
 
 namespace server {
 
@@ -38,6 +39,8 @@ struct ServerSettings {
   /// Score reports a minute from one player; 0 for no limit.
   int reportsPerMinute = 60000;
   std::string requestLog;  ///< file the request lines are appended to; empty for none
+  /// The browser build's folder, served at / (every path outside /v1); empty for none.
+  std::string webFolder;
 };
 
 class ServicesServer {
@@ -48,12 +51,15 @@ class ServicesServer {
   ServicesServer(const ServicesServer&) = delete;
   ServicesServer& operator=(const ServicesServer&) = delete;
 
-  /// Opens the listening socket. False with `error` set when the address
-  /// cannot be bound or the request log cannot be opened.
+  /// Reads the web folder (when set) and opens the listening socket. False
+  /// with `error` set when the folder cannot be read, the address cannot be
+  /// bound or the request log cannot be opened.
   bool Bind(std::string& error);
   /// The bound port (after a successful Bind).
   int Port() const { return port_; }
   const std::string& Host() const { return settings_.host; }
+  /// What the server serves at / (after a successful Bind); empty without a web folder.
+  std::string WebDescription() const { return web_ ? web_->Description() : std::string(); }
   /// Serves until Stop(); blocks the calling thread. False when serving failed.
   bool Serve();
   /// Stops accepting, closes the connections with no request in progress,
@@ -77,6 +83,7 @@ class ServicesServer {
   Api api_;
   ServerSettings settings_;
   std::unique_ptr<Http> http_;
+  std::unique_ptr<const WebFiles> web_;
   RateLimiter signUps_, reports_;
   std::unique_ptr<Transport> transport_;
   int port_ = -1;

@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!services.Bind(error)) return Fail(error);
 
+  if (std::string web = services.WebDescription(); !web.empty())
+    std::fprintf(stderr, "holdout-server: %s\n", web.c_str());
   std::thread stopper([&] {
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -289,6 +289,14 @@ int main(int argc, char** argv) {
   services.ads.seed = o.seed;
   services.ads.interstitialGap = o.adInterstitialGap;
   sdk::InstallOfflineServices(services);
+#ifdef __EMSCRIPTEN__
+  // The page talks to the server it came from, unless ?services-url= names
+  // another; a page opened from a file has no such server.
+  if (o.servicesUrl.empty()) {
+    std::string origin = emscripten_run_script_string("location.origin");
+    if (app::ServicesUrlError(origin).empty()) o.servicesUrl = origin;
+  }
+#endif
   // Online mode: the stand-ins also talk to the services server.
   std::shared_ptr<sdk::OnlineLink> online;
   if (!o.servicesUrl.empty()) {

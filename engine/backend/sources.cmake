@@ -5,8 +5,10 @@ if(EMSCRIPTEN)
     ${CMAKE_CURRENT_LIST_DIR}/Screenshot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InputEvent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LinkOpener.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Gamepad.cpp
   )
-  set(HOLDOUT_BACKEND_LIBS PkgConfig::HOLDOUT_EPOXY nlohmann_json::nlohmann_json)
+  # SDL's game controllers read the browser's gamepads.
+  set(HOLDOUT_BACKEND_LIBS PkgConfig::HOLDOUT_EPOXY PkgConfig::HOLDOUT_SDL2 nlohmann_json::nlohmann_json)
   return()
 endif()
 # The desktop backend: SDL2 window, GL context, event loop, screenshots.

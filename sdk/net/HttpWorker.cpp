@@ -1,3 +1,4 @@
+#ifndef __EMSCRIPTEN__  // the browser's version is HttpWorkerWeb.cpp
 #include "sdk/net/HttpWorker.h"
 
 #include <algorithm>
@@ -156,3 +157,4 @@ HttpResponse HttpWorker::Perform(void* handle, const HttpRequest& request) {
 }
 
 }  // namespace sdk
+#endif

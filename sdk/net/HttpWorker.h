@@ -4,6 +4,9 @@
 // once per frame; Pump() runs the callbacks of the requests that finished.
 // The queue is bounded, and so is every wait: connect, the whole exchange,
 // the size of an answer, and the shutdown.
+// In the browser (one thread) the page's own HTTP makes the exchanges
+// instead, through emscripten's fetch: they run alongside the frames and
+// their answers wait for Pump() in the same way (HttpWorkerWeb.cpp).
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -71,6 +74,13 @@ class HttpWorker {
   };
   void Run();
   HttpResponse Perform(void* curl, const HttpRequest& request);
+#ifdef __EMSCRIPTEN__
+  struct Pending;
+  friend struct Pending;
+  /// Starts `job` with the browser's HTTP; false when it cannot start.
+  bool Start(Job job);
+  std::vector<Pending*> inFlight_;  // their answers come back to this worker
+#endif
 
   const Limits limits_;
   const Transport transport_;

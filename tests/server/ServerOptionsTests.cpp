@@ -68,5 +68,15 @@ TEST(ServerOptions, RedisSentinels) {
   EXPECT_NE(server::ServerHelpText().find("--redis-master NAME"), std::string::npos);
 }
 
+TEST(ServerOptions, WebFolder) {
+  EXPECT_EQ(server::ParseServerOptions({}).options.settings.webFolder, "");
+  server::ServerOptionsResult given = server::ParseServerOptions({"--web", "build/web", "--port", "0"});
+  EXPECT_EQ(given.error, "");
+  EXPECT_EQ(given.options.settings.webFolder, "build/web");
+  EXPECT_NE(server::ParseServerOptions({"--web"}).error, "");
+  EXPECT_NE(server::ParseServerOptions({"--web", ""}).error, "");
+  EXPECT_NE(server::ServerHelpText().find("--web DIR"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace server_tests

@@ -50,10 +50,13 @@ function findChromium() {
   return "";
 }
 
-// Starts web/serve.mjs on a free port; resolves with the process and its address.
+// Starts the services server with --web on a free port and a database of
+// its own; resolves with the process and its address.
 function startServer() {
   return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(here, "..", "serve.mjs"), "--web", options.web, "--port", "0"], {
+    const binary = process.env.HOLDOUT_SERVER_BINARY || path.join(here, "..", "..", "build", "release", "apps", "holdout-server", "holdout-server");
+    const db = path.join(mkdtempSync(path.join(tmpdir(), "holdout-services-")), "services.db");
+    const server = spawn(binary, ["--web", options.web, "--port", "0", "--db", db], {
       stdio: ["ignore", "pipe", "inherit"],
     });
     let out = "";
