@@ -299,6 +299,7 @@ GUIGameLogic* BuildGameCanvas(eng::World& world) {
   BuildPause(b, canvas, screen);
   BuildGameOver(b, canvas, screen);
   BuildSettingsPanel(b, canvas)->linkedSensitivity = screen->sensitivitySlider;
+  BuildPlayerNamePrompt(b, canvas);
   BuildLoading(b, canvas, screen);
   return screen;
 }

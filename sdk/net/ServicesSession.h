@@ -47,6 +47,10 @@ class ServicesSession {
   /// true once signed in, false when the first attempt fails (the session
   /// keeps trying). A later call only adds its `signedIn`. Main thread.
   void Start(std::function<void(bool)> signedIn = nullptr);
+  /// The name to sign in with from now on (cut to the server's rules; empty
+  /// or unusable keeps the current one). Once started, signs in again with the
+  /// kept credentials so the server renames the player. Main thread.
+  void SetPlayerName(const std::string& name);
   /// Runs finished requests' callbacks and retries when a pause is over.
   /// Main thread, once per frame.
   void Pump();
@@ -111,6 +115,7 @@ class ServicesSession {
   std::string sessionId_;
   bool started_ = false;
   bool signingIn_ = false;
+  bool renameAfterSignIn_ = false;  // the name changed while a sign-in was under way
   std::optional<Credentials> credentials_;
   std::set<int64_t> sending_;  // outbox items in flight
   std::vector<std::function<void(bool)>> signInWaiters_;

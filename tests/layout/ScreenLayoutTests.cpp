@@ -11,6 +11,7 @@
 
 #include "ControlsHint.h"
 #include "app/Manager.h"
+#include "app/PlayerSettings.h"
 #include "app/SettingsManager.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
@@ -60,6 +61,7 @@ void GameOver(LayoutWorld& w) {
 
 // A past best of 3 kills by wave 2, then a game over at wave 12 with 120 kills: the new best's badge shows.
 void GameOverWithNewBest(LayoutWorld& w) {
+  w.world.Store().SetInt(PlayerSettings::KEY_PLAYER_NAME_ASKED, 1);  // the name prompt was answered before
   w.world.Store().SetInt("BEST_SCORE", 3);
   w.world.Store().SetInt("BEST_WAVE", 2);
   Game(w);
@@ -116,6 +118,12 @@ const ScreenCase kScreens[] = {
     {"GameOverNewBest", true, GameOverWithNewBest, {"GameOver", "AdvertBanner"}},
     {"GameOverNewBestNoBanner", false, GameOverWithNewBest, {"GameOver"}},
     {"ThreatMarkers", true, ThreatMarkers, {"HUD", "AdvertBanner"}},
+    {"NamePrompt", true,
+     [](LayoutWorld& w) {
+       Game(w), w.world.FindFirst<GameLogic>()->numKills = 5, w.world.FindFirst<GameLogic>()->OnDeadPlayer();
+       w.Run(2.2), w.services.ads->Close(), w.Run(0.2);
+     },
+     {"NamePrompt", "GameOver"}},
     {"ContinueVideo", true, [](LayoutWorld& w) { GameOver(w), Screen(w).Continue(), w.Run(1); }, {"RewardedVideo"}},
     {"Interstitial", true,
      [](LayoutWorld& w) { Game(w), w.world.FindFirst<GameLogic>()->OnDeadPlayer(), w.Run(0.5); },
