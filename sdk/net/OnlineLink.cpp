@@ -46,6 +46,11 @@ void OnlineLink::SignIn(const std::string& name, std::function<void(bool)> done)
   session_.Start(std::move(done));
 }
 
+void OnlineLink::PlayerDataDeleted() {
+  events_.clear();  // gathered for the deleted player, not yet in the outbox
+  session_.PlayerDataDeleted();
+}
+
 void OnlineLink::ReportScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
   session_.ReportScore(board, score, std::move(done));
 }

@@ -49,7 +49,43 @@ void ServicesSession::Start(std::function<void(bool)> signedIn) {
   started_ = true;
   eng::Log::Info("[Services] - online at " + client_.BaseUrl() + "; " + std::to_string(outbox_.Count()) +
                  " undelivered item(s) waiting");
+  SendDeletions();
   SignIn();
+}
+
+void ServicesSession::PlayerDataDeleted() {
+  credentials_.reset();
+  if (started_) SendDeletions();
+}
+
+void ServicesSession::SendDeletions() {
+  if (retryAt_) return;
+  for (const Outbox::Item& item : outbox_.DeletionsFor(client_.BaseUrl())) {
+    if (sending_.count(item.id)) continue;
+    nlohmann::json body = nlohmann::json::parse(item.body, nullptr, false);
+    Credentials who{body.value("playerId", ""), body.value("token", "")};
+    const int64_t id = item.id;
+    bool queued = client_.DeletePlayer(who, [this, id](const Reply<bool>& reply) {
+      sending_.erase(id);
+      switch (reply.outcome) {
+        case Outcome::Done:
+          eng::Log::Info("[Services] - the server deleted the player's data");
+          outbox_.Remove(id);
+          pause_ = settings_.firstRetrySeconds;
+          break;
+        case Outcome::Unauthorised:  // the server does not know that token: nothing of it is left there
+        case Outcome::Refused:
+          eng::Log::Warning("[Services] - the server refused a deletion request; dropping it");
+          outbox_.Remove(id);
+          break;
+        case Outcome::Unreachable:  // it stays, and goes after the pause
+          Failed(reply.retryAfterSeconds);
+          break;
+      }
+    });
+    if (!queued) return Failed();
+    sending_.insert(id);
+  }
 }
 
 void ServicesSession::SetPlayerName(const std::string& name) {
@@ -69,6 +105,7 @@ void ServicesSession::Pump() {
   for (int64_t id : late) TellSent(id, false);
   if (!started_ || !retryAt_ || Clock::now() < *retryAt_) return;
   retryAt_.reset();
+  SendDeletions();
   if (credentials_) SendOutbox();
   else SignIn();
 }

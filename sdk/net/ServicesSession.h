@@ -51,6 +51,11 @@ class ServicesSession {
   /// or unusable keeps the current one). Once started, signs in again with the
   /// kept credentials so the server renames the player. Main thread.
   void SetPlayerName(const std::string& name);
+  /// The player's data on this device was deleted (each kept sign-in became
+  /// a deletion request in the outbox, see Outbox::kDeletion): forgets the
+  /// signed-in player and sends this server's requests. Until the next
+  /// Start, nothing signs in again. Main thread.
+  void PlayerDataDeleted();
   /// Runs finished requests' callbacks and retries when a pause is over.
   /// Main thread, once per frame.
   void Pump();
@@ -97,6 +102,8 @@ class ServicesSession {
  private:
   void SignIn();
   void SendOutbox();
+  /// Sends this server's deletion requests not yet on their way (none during a pause).
+  void SendDeletions();
   void Send(const Outbox::Item& item);
   /// Handles the outcome of one outbox item's delivery.
   void Delivered(int64_t id, Outcome outcome, long retryAfterSeconds);

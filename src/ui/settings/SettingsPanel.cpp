@@ -152,7 +152,7 @@ void SettingsPanel::AskWithdrawConsent() {
 
 void SettingsPanel::AskDeleteData() {
   ShowConfirm(Confirmation::DeleteData, "DELETE MY DATA?",
-              "Your scores, unsent reports, analytics log and\nsign-in kept on this device are deleted.");
+              "Your scores, unsent reports, analytics log and\nsign-in on this device are deleted, and a server\nyou played on deletes your scores and events.");
 }
 
 void SettingsPanel::Confirm() {
