@@ -78,13 +78,13 @@ SettingsPanel* BuildSettingsPanel(CanvasBuilder& b, Object* canvas) {
       ->onClick.Add(panel, &SettingsPanel::AskDeleteData);
 
   // The leaderboard name across both columns, above DONE.
-  Object* nameRow = &b.Box(card, "Name", Vec2(0.5f, 1), Vec2(0, y(4)), Vec2(2 * kColumn + 50, kRow))->Owner();
+  Object* nameRow = &b.Box(card, "Name", Vec2(0.5f, 1), Vec2(0, y(4) + 8), Vec2(2 * kColumn + 50, kRow))->Owner();
   constexpr float kNameCaption = 280;
   b.Label(&b.Box(nameRow, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(kNameCaption, kRow))->Owner(), "Text",
           "LEADERBOARD NAME", 18, kCaption, true, Align::Start);
   panel->nameField = NameField(b, nameRow, Vec2(1, 0.5f), Vec2(0), Vec2(2 * kColumn + 50 - kNameCaption - 10, 48));
 
-  b.Button(card, "Done", Vec2(0.5f, 0), Vec2(0, 30), Vec2(300, 70), kEmber, false, nullptr, "DONE")
+  b.Button(card, "Done", Vec2(0.5f, 0), Vec2(0, 24), Vec2(300, 64), kEmber, false, nullptr, "DONE")
       ->onClick.Add(panel, &SettingsPanel::Close);
   settings->SetActive(false);
   panel->pnSettings = settings;
