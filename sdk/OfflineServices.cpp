@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "platform/playername.h"
 #include "platform/remoteconfig.h"
 #include "sdk/analytics/LocalAnalytics.h"
 #include "sdk/leaderboard/LocalLeaderboard.h"
@@ -33,15 +34,11 @@ std::optional<double> EnvNumber(const char* name, double lo, double hi) {
   return v;
 }
 
-// Names are shown on the board and sent to the services: printable, at most 32 bytes.
-std::string CleanName(std::string name) {
-  std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-  if (name.size() > 32) {
-    size_t cut = 32;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
-    name.resize(cut);
-  }
-  return name.empty() ? "Player" : name;
+// Names are shown on the board and sent to the services: the name rules
+// (platform/playername.h), "Player" when nothing usable is left.
+std::string CleanName(const std::string& name) {
+  std::string kept = holdout::CleanPlayerName(name);
+  return kept.empty() ? holdout::DEFAULT_PLAYER_NAME : kept;
 }
 
 }  // namespace

@@ -405,6 +405,64 @@ void RedisServicesStore::RenamePlayer(const std::string& id, const std::string& 
   Lease(*this)->Run({"HSET", kNames, id, name});
 }
 
+bool RedisServicesStore::DeletePlayer(const std::string& id) {
+  Lease connection(*this);
+  // The token goes first: the report and events scripts refuse a player
+  // without one, so nothing of the player is stored again meanwhile.
+  Reply token = connection->Run({"HDEL", kTokens, id});
+  known_.Forget(id);
+  const bool existed = Integer(token.get()) > 0;
+  connection->Run({"HDEL", kNames, id});
+  Reply boards = connection->Run({"SMEMBERS", kBoards});
+  std::vector<Command> scores;
+  for (size_t i = 0; boards->type == REDIS_REPLY_ARRAY && i < boards->elements; ++i) {
+    const std::string board = Text(boards->element[i]);
+    scores.push_back({"ZREM", board, id});
+    scores.push_back({"HDEL", board + ":date", id});
+  }
+  if (!scores.empty()) connection->Pipeline(scores);
+  // Batch markers, by their key's pattern (the id is hex: no pattern characters).
+  std::string cursor = "0";
+  do {
+    Reply page = connection->Run({"SCAN", cursor, "MATCH", kPrefix + "batch:" + id + ":*", "COUNT", "1000"});
+    if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("redis: unexpected SCAN reply");
+    cursor = Text(page->element[0]);
+    Command del{"DEL"};
+    for (size_t i = 0; i < page->element[1]->elements; ++i) del.push_back(Text(page->element[1]->element[i]));
+    if (del.size() > 1) connection->Run(del);
+  } while (cursor != "0");
+  // Events: the stream (and the list earlier servers wrote) read a page at a
+  // time, so Redis is never held for the whole of it.
+  const std::string mark = "\"player\":\"" + id + "\"";
+  for (std::string from = "-";;) {
+    Reply page = connection->Run({"XRANGE", kEventStream, from, "+", "COUNT", "1000"});
+    if (page->type != REDIS_REPLY_ARRAY || page->elements == 0) break;
+    Command del{"XDEL", kEventStream};
+    for (size_t i = 0; i < page->elements; ++i) {
+      const redisReply* entry = page->element[i];
+      if (entry->type != REDIS_REPLY_ARRAY || entry->elements != 2) continue;
+      const redisReply* fields = entry->element[1];
+      for (size_t f = 1; fields->type == REDIS_REPLY_ARRAY && f < fields->elements; f += 2)
+        if (Text(fields->element[f]).find(mark) != std::string::npos) del.push_back(Text(entry->element[0]));
+    }
+    if (del.size() > 2) connection->Run(del);
+    if (page->elements < 1000) break;
+    from = "(" + Text(page->element[page->elements - 1]->element[0]);
+  }
+  for (int64_t at = 0;;) {
+    Reply page = connection->Run({"LRANGE", kOldEvents, std::to_string(at), std::to_string(at + 999)});
+    if (page->type != REDIS_REPLY_ARRAY || page->elements == 0) break;
+    int64_t removed = 0;
+    for (size_t i = 0; i < page->elements; ++i) {
+      const std::string line = Text(page->element[i]);
+      if (line.find(mark) != std::string::npos) removed += Integer(connection->Run({"LREM", kOldEvents, "0", line}).get());
+    }
+    if (page->elements < 1000) break;
+    at += 1000 - removed;
+  }
+  return existed;
+}
+
 ScoreResult RedisServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                                             const std::string& date) {
   Command c = Eval(kReportScript, {BoardKey(board), BoardKey(board) + ":date", kBoards, kTokens});

@@ -74,6 +74,7 @@ class RedisServicesStore : public ServicesStore {
   std::optional<PlayerRecord> FindPlayer(const std::string& id) override;
   std::optional<std::string> TokenHash(const std::string& id) override;
   void RenamePlayer(const std::string& id, const std::string& name) override;
+  bool DeletePlayer(const std::string& id) override;
   ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                           const std::string& date) override;
   std::vector<BoardEntry> Top(const std::string& board, int n) override;

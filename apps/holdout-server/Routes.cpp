@@ -125,6 +125,17 @@ void AddEvents(Api& api, const Request& req, Response& res) {
   Answer(res, answer);
 }
 
+// The player of the bearer token (named by ?playerId=) with its scores,
+// events and token; the token opens nothing afterwards.
+void DeletePlayer(Api& api, const Request& req, Response& res) {
+  if (BearerToken(req).empty()) return Refuse(res, 401, "missing bearer token");
+  std::string player = req.get_param_value("playerId");
+  if (!IsHex128(player)) return Refuse(res, 400, "playerId must be a player id");
+  if (!Authorised(api, req, player, res)) return;
+  api.store.DeletePlayer(player);
+  Answer(res, {{"deleted", true}});
+}
+
 void Config(Api& api, const Request&, Response& res) { Answer(res, {{"records", api.config}}); }
 
 void Health(Api&, const Request&, Response& res) { Answer(res, {{"ok", true}}); }
@@ -153,6 +164,7 @@ void RegisterRoutes(httplib::Server& http, Api& api) {
   http.Get(R"(/v1/leaderboards/([^/]*)/top)", Guarded(api, TopOfBoard));
   http.Get(R"(/v1/leaderboards/([^/]*)/rank)", Guarded(api, RankOnBoard));
   http.Post("/v1/events", Guarded(api, AddEvents));
+  http.Delete("/v1/players/me", Guarded(api, DeletePlayer));
   http.Get("/v1/config", Guarded(api, Config));
   http.Get("/v1/health", Guarded(api, Health));
 }

@@ -85,6 +85,10 @@ class ServicesStore {
   virtual std::optional<std::string> TokenHash(const std::string& id) = 0;
   /// Changes the display name of an existing player.
   virtual void RenamePlayer(const std::string& id, const std::string& name) = 0;
+  /// Deletes the player: its scores on every board, its analytics events and
+  /// batch ids, its name and its token (which opens nothing from then on).
+  /// False when there was no such player.
+  virtual bool DeletePlayer(const std::string& id) = 0;
 
   /// Keeps `score` as the player's best on `board` when it beats the best
   /// so far (`date` becomes the best's date); a lower score changes nothing.

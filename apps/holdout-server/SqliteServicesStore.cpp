@@ -315,6 +315,35 @@ void SqliteServicesStore::RenamePlayer(const std::string& id, const std::string&
   Use(*this, renamePlayer_).Bind(name).Bind(id).Run();
 }
 
+bool SqliteServicesStore::DeletePlayer(const std::string& id) {
+  // Events have no index by player: one full pass, which a rare request can afford.
+  static constexpr const char* kDeletes[] = {
+      "DELETE FROM scores WHERE player = ?",
+      "DELETE FROM events WHERE player = ?",
+      "DELETE FROM event_batches WHERE player = ?",
+      "DELETE FROM players WHERE id = ?",
+  };
+  bool existed = false;
+  {
+    std::lock_guard lock(mutex_);
+    Use(*this, begin_).Run();
+    try {
+      for (const char* sql : kDeletes) {
+        Statement statement = Prepare(sql);
+        Use remove(*this, statement);
+        remove.Bind(id).Run();
+        existed = remove.Changes() > 0 && sql == kDeletes[3];
+      }
+      Use(*this, commit_).Run();
+    } catch (const StoreError&) {
+      RollBack();
+      throw;
+    }
+  }
+  known_.Forget(id);
+  return existed;
+}
+
 ScoreResult SqliteServicesStore::ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                                              const std::string& date) {
   PendingReport report{board, playerId, score, date, {}};

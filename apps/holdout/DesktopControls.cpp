@@ -3,6 +3,7 @@
 #include "ControlsHint.h"
 #include "app/Manager.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTextField.h"
 #include "sdk/host/ServiceHost.h"
 #include "services/AnalyticsManager.h"
 #include "services/ManagerServices.h"
@@ -67,6 +68,8 @@ void DesktopControls::BeforeFrame(eng::World& world) {
 void DesktopControls::Handle(eng::World& world, const eng::InputEvent& e) {
   // An advert or the leaderboard on screen takes every key and click.
   if (sdk::ServiceHost::Of(world).TakeInput(e)) return;
+  // A text field with the focus (the name prompt, the settings' name) takes the keyboard.
+  if (eng::UiTextField* field = eng::UiTextField::FocusedIn(world); field && field->HandleInput(e)) return;
 
   GameLogic* logic = world.FindFirst<GameLogic>();
   const bool pressed = e.kind == InputEventKind::KeyDown && !e.repeat;

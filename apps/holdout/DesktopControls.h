@@ -12,7 +12,8 @@
 // Enter at game over is retry and L the leaderboard; in the menu Enter plays
 // from the main panel. While an advert or the
 // leaderboard shows, every key and click goes to it instead (the services'
-// host). The first game on a data folder shows a short controls hint.
+// host), and while a text field has the focus it takes the keyboard. The
+// first game on a data folder shows a short controls hint.
 #include "engine/backend/InputEvent.h"
 #include "engine/core/Handle.h"
 #include "engine/core/World.h"

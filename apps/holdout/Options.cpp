@@ -101,7 +101,8 @@ Options:
   --record-input F   write this session's touches and keys to F in the same format
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit (at most 10000000)
-  --player-name NAME your name on the leaderboard (default $HOLDOUT_PLAYER_NAME,
+  --player-name NAME your name on the leaderboard for this run, never asked for (default
+                     $HOLDOUT_PLAYER_NAME, else the name chosen in the game,
                      else "Player")
   --ad-fill F        chance 0..1 that an advert loads (default $HOLDOUT_AD_FILL, else 1)
   --ad-load-seconds S  seconds an advert takes to load (default

@@ -29,6 +29,9 @@
 #include "Options.h"
 #include "engine/audio/AudioSystem.h"
 #include "app/Manager.h"
+#include "app/PlayerSettings.h"
+#include "platform/playername.h"
+#include "services/ManagerServices.h"
 #include "content/Content.h"
 #include "content/sounds/Sounds.h"
 #include "engine/storage/DataFolder.h"
@@ -284,7 +287,14 @@ int main(int argc, char** argv) {
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
   world.SetStore(eng::SqliteStore::Open(data));
   if (o.acceptConsent) world.Store().SetInt(holdout::Manager::COPPA_ALREADY_SHOWED, 100);
-  sdk::OfflineSettings services = sdk::ResolveSettings(data, o.playerName, o.adFill, o.adLoadSeconds);
+  // The leaderboard name: one given at launch holds for the run and is never
+  // asked for; else the one the player chose (the name prompt, the settings).
+  std::optional<std::string> launchName = o.playerName;
+  if (const char* env = std::getenv("HOLDOUT_PLAYER_NAME"); !launchName && env && *env) launchName = env;
+  holdout::ManagerServices::askPlayerName = !launchName && !o.headless;  // headless: nobody to answer
+  const std::string storedName = world.Store().GetText(holdout::PlayerSettings::KEY_PLAYER_NAME);
+  if (!launchName && holdout::IsUsablePlayerName(storedName)) launchName = storedName;
+  sdk::OfflineSettings services = sdk::ResolveSettings(data, launchName, o.adFill, o.adLoadSeconds);
   services.ads.autoClose = o.headless;  // nobody to click an advert's close button
   services.ads.seed = o.seed;
   services.ads.interstitialGap = o.adInterstitialGap;

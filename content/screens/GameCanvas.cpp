@@ -143,6 +143,11 @@ void BuildThreatWarning(Builder& b, Object* hud, Object* player, FPSController* 
   warning->markerTemplate = marker;
   warning->gameLogic = game;
   warning->heartbeatClip = Sounds().heartbeat;
+  // The radar and the HUD's controls (built before): a marker never covers one.
+  Object* row = BottomRow(hud);
+  for (const char* control : {"Radar", "FireButton", "ScopeButton", "ZoomSlider"})
+    if (Object* o = row->FindChild(control)) warning->keepClear.push_back(o->Get<UiRect>());
+  if (Object* pause = hud->FindChild("PauseButton")) warning->keepClear.push_back(pause->Get<UiRect>());
 }
 
 void BuildHitScores(Builder& b, Object* canvas, FPSController* aim, AS_ActionCamera* action) {
@@ -299,6 +304,7 @@ GUIGameLogic* BuildGameCanvas(eng::World& world) {
   BuildPause(b, canvas, screen);
   BuildGameOver(b, canvas, screen);
   BuildSettingsPanel(b, canvas)->linkedSensitivity = screen->sensitivitySlider;
+  BuildPlayerNamePrompt(b, canvas);
   BuildLoading(b, canvas, screen);
   return screen;
 }

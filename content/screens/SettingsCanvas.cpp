@@ -1,5 +1,6 @@
 #include "content/screens/SettingsCanvas.h"
 
+#include "ui/settings/PlayerNamePrompt.h"
 #include "ui/settings/SettingsPanel.h"
 
 namespace content {
@@ -29,6 +30,18 @@ UiLabel* Toggle(CanvasBuilder& b, Object* row, SettingsPanel* panel, void (Setti
   UiButton* button = b.Button(row, "Toggle", Vec2(1, 0.5f), Vec2(0), Vec2(kControl, 48), kGlass, false, nullptr, "OFF");
   button->onClick.Add(panel, click);
   return button->Owner().FindChild("Text")->Get<UiLabel>();
+}
+
+// A text field: a dark glass box whose label shows the text from the left.
+UiTextField* NameField(CanvasBuilder& b, Object* parent, eng::Vec2 anchor, eng::Vec2 at, eng::Vec2 size) {
+  UiRect* box = b.Box(parent, "NameField", anchor, at, size);
+  b.Panel(box, Vec4(0.03f, 0.01f, 0.04f, 0.85f), 10);
+  UiTextField* field = box->Owner().Add<UiTextField>();
+  UiRect* inset = b.Box(&box->Owner(), "Inset", Vec2(0, 0.5f), Vec2(14, 0), Vec2(size.x - 28, size.y));
+  UiLabel* label = b.Label(&inset->Owner(), "Text", "", 22, kCream, false, Align::Start);
+  label->effect = UiLabel::Effect::None;
+  field->label = label;
+  return field;
 }
 
 UiSlider* RowSlider(CanvasBuilder& b, Object* row) {
@@ -64,7 +77,14 @@ SettingsPanel* BuildSettingsPanel(CanvasBuilder& b, Object* canvas) {
            Vec4(kBlood.r, kBlood.g, kBlood.b, 0.6f), false, nullptr, "DELETE MY DATA")
       ->onClick.Add(panel, &SettingsPanel::AskDeleteData);
 
-  b.Button(card, "Done", Vec2(0.5f, 0), Vec2(0, 30), Vec2(300, 70), kEmber, false, nullptr, "DONE")
+  // The leaderboard name across both columns, above DONE.
+  Object* nameRow = &b.Box(card, "Name", Vec2(0.5f, 1), Vec2(0, y(4) + 8), Vec2(2 * kColumn + 50, kRow))->Owner();
+  constexpr float kNameCaption = 280;
+  b.Label(&b.Box(nameRow, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(kNameCaption, kRow))->Owner(), "Text",
+          "LEADERBOARD NAME", 18, kCaption, true, Align::Start);
+  panel->nameField = NameField(b, nameRow, Vec2(1, 0.5f), Vec2(0), Vec2(2 * kColumn + 50 - kNameCaption - 10, 48));
+
+  b.Button(card, "Done", Vec2(0.5f, 0), Vec2(0, 24), Vec2(300, 64), kEmber, false, nullptr, "DONE")
       ->onClick.Add(panel, &SettingsPanel::Close);
   settings->SetActive(false);
   panel->pnSettings = settings;
@@ -88,6 +108,31 @@ SettingsPanel* BuildSettingsPanel(CanvasBuilder& b, Object* canvas) {
   confirm->SetActive(false);
   panel->pnConfirm = confirm;
   return panel;
+}
+
+PlayerNamePrompt* BuildPlayerNamePrompt(CanvasBuilder& b, Object* canvas) {
+  PlayerNamePrompt* prompt = b.world.CreateObject("NamePromptInterface")->Add<PlayerNamePrompt>();
+  Object* panel = &b.Panel(canvas, "NamePrompt")->Owner();
+  b.Image(b.Fill(panel, "Dim"), nullptr, Vec4(0.05f, 0.02f, 0.06f, 0.62f))->catchesTouches = true;
+  UiRect* cardBox = b.Box(panel, "Card", Vec2(0.5f), Vec2(0), Vec2(640, 360));
+  b.Panel(cardBox, kCard, 24);
+  Object* card = &cardBox->Owner();
+  b.Label(&b.Box(card, "Title", Vec2(0.5f, 1), Vec2(0, -28), Vec2(600, 64))->Owner(), "Text", "YOUR NAME", 44, kCream);
+  UiLabel* body = b.Label(&b.Box(card, "Body", Vec2(0.5f, 1), Vec2(0, -92), Vec2(580, 40))->Owner(), "Text",
+                          "The leaderboard shows your score under this name.", 20, kCaption, false);
+  body->effect = UiLabel::Effect::None;
+  prompt->nameField = NameField(b, card, Vec2(0.5f, 1), Vec2(0, -152), Vec2(520, 56));
+  UiLabel* hint = b.Label(&b.Box(card, "Hint", Vec2(0.5f, 1), Vec2(0, -204), Vec2(580, 30))->Owner(), "Text", "", 18,
+                          kEmber, false);
+  hint->effect = UiLabel::Effect::None;
+  prompt->lbHint = hint;
+  b.Button(card, "Ok", Vec2(0.5f, 0), Vec2(-135, 40), Vec2(240, 70), kEmber, false, nullptr, "OK")
+      ->onClick.Add(prompt, &PlayerNamePrompt::Accept);
+  b.Button(card, "Skip", Vec2(0.5f, 0), Vec2(135, 40), Vec2(240, 70), kGlass, false, nullptr, "SKIP")
+      ->onClick.Add(prompt, &PlayerNamePrompt::Dismiss);
+  panel->SetActive(false);
+  prompt->pnPrompt = panel;
+  return prompt;
 }
 
 }  // namespace content

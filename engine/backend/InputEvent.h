@@ -4,6 +4,7 @@
 // WindowHooks::onInput; the touch/back-key side of input is fed to the world
 // separately (see Window.h).
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Math.h"
@@ -40,6 +41,7 @@ enum class InputEventKind : uint8_t {
   MouseUp,    ///< mouse button released at position
   MouseMove,  ///< pointer moved to position
   Wheel,      ///< wheel turned by `wheel` notches at position
+  Text,       ///< characters typed (after the keyboard layout and any input method), in `text`
 };
 
 struct InputEvent {
@@ -58,6 +60,8 @@ struct InputEvent {
   /// MouseMove: movement since the last event, drawable pixels, x right and y down (the screen's
   /// way, as a drag's movement reaches the look controller).
   Vec2 motion{0};
+  /// Text: the typed characters, UTF-8.
+  std::string text;
 };
 
 }  // namespace eng

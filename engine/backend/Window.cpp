@@ -121,6 +121,14 @@ struct Loop {
     captured = want;
   }
 
+  // Text entry follows the focused text field (an on-screen keyboard on a touch screen).
+  void UpdateTextEntry() {
+    const bool want = world.TextEntry();
+    if (want == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (want) SDL_StartTextInput();
+    else SDL_StopTextInput();
+  }
+
   void SetFocus(bool on) {
     if (on == focused) return;
     focused = on;
@@ -184,6 +192,12 @@ struct Loop {
         InputEvent e = Base(down ? InputEventKind::KeyDown : InputEventKind::KeyUp, ev.key.keysym.mod);
         e.key = key;
         e.repeat = ev.key.repeat != 0;
+        Emit(e);
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        InputEvent e = Base(InputEventKind::Text);
+        e.text = ev.text.text;
         Emit(e);
         break;
       }
@@ -474,6 +488,7 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
   while (true) {
     auto start = SteadyClock::now();
     loop.UpdateCapture();
+    loop.UpdateTextEntry();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) loop.Handle(ev);
     if (loop.quit || world.QuitRequested()) break;

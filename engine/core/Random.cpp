@@ -29,4 +29,16 @@ int Random::Range(int lo, int hi) {
   return static_cast<int>(d(engine_));
 }
 
+int Random::FrameRange(int lo, int hi) {
+  if (hi <= lo) return lo;
+  if (!scriptedFrames_.empty()) {
+    double v = scriptedFrames_.front();
+    scriptedFrames_.pop_front();
+    long long n = std::llround(v);
+    return static_cast<int>(n < lo ? lo : (n >= hi ? hi - 1 : n));
+  }
+  std::uniform_int_distribution<long long> d(lo, static_cast<long long>(hi) - 1);
+  return static_cast<int>(d(frames_));
+}
+
 }  // namespace eng

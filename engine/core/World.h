@@ -205,6 +205,11 @@ class World {
   void SetApplicationPaused(bool paused);
   bool ApplicationPaused() const { return applicationPaused_; }
   bool QuitRequested() const { return quitRequested_; }
+  /// A text field has the focus and wants typed text: the window then turns
+  /// the platform's text entry on (an on-screen keyboard where there is one).
+  /// Main thread.
+  void SetTextEntry(bool on) { textEntry_ = on; }
+  bool TextEntry() const { return textEntry_; }
   /// Wall microseconds the last frame took (steps 1 to 10).
   double LastFrameMicros() const { return lastFrameMicros_; }
 
@@ -246,6 +251,7 @@ class World {
   Screen screen_;
   Scheduler scheduler_;
   std::unique_ptr<KeyValueStore> store_;
+  bool textEntry_ = false;
   std::map<std::type_index, std::unique_ptr<FrameModule>> modules_;
   std::vector<FrameModule*> moduleOrder_;
 

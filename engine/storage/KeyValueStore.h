@@ -1,5 +1,5 @@
 #pragma once
-// The persisted key-value store of integers and floats. Writes made during a
+// The persisted key-value store of integers, floats and short texts. Writes made during a
 // frame are committed together when the frame ends (World calls Commit).
 #include <cstdint>
 #include <map>
@@ -18,9 +18,13 @@ class KeyValueStore {
   virtual int GetInt(const std::string& key, int fallback = 0) const = 0;
   /// The float under `key`, or `fallback` when absent or stored as an integer.
   virtual float GetFloat(const std::string& key, float fallback = 0) const = 0;
+  /// The text under `key`, or `fallback` when absent or stored as a number.
+  virtual std::string GetText(const std::string& key, const std::string& fallback = "") const = 0;
   virtual bool HasKey(const std::string& key) const = 0;
   virtual void SetInt(const std::string& key, int value) = 0;
   virtual void SetFloat(const std::string& key, float value) = 0;
+  /// Keeps `value` as it is (bytes; the store does not check the encoding).
+  virtual void SetText(const std::string& key, const std::string& value) = 0;
   /// Like SetInt for this process's reads, but the saved value never goes
   /// down: the file keeps the larger of what it holds and `value`, so a larger
   /// value another process saved meanwhile survives. For high scores.
@@ -31,11 +35,11 @@ class KeyValueStore {
 };
 
 /// The values a store keeps in memory, by key.
-using StoredValue = std::variant<int, float>;
+using StoredValue = std::variant<int, float, std::string>;
 using StoredValues = std::map<std::string, StoredValue>;
 
-/// The T (int or float) under `key` in `values`, or `fallback` when absent or
-/// stored as the other type.
+/// The T (int, float or std::string) under `key` in `values`, or `fallback`
+/// when absent or stored as another type.
 template <typename T>
 T StoredOr(const StoredValues& values, const std::string& key, T fallback) {
   auto it = values.find(key);
@@ -53,9 +57,13 @@ class MemoryStore : public KeyValueStore {
   explicit MemoryStore(StoredValues values) : values_(std::move(values)) {}
   int GetInt(const std::string& key, int fallback = 0) const override { return StoredOr(values_, key, fallback); }
   float GetFloat(const std::string& key, float fallback = 0) const override { return StoredOr(values_, key, fallback); }
+  std::string GetText(const std::string& key, const std::string& fallback = "") const override {
+    return StoredOr(values_, key, fallback);
+  }
   bool HasKey(const std::string& key) const override { return values_.count(key) != 0; }
   void SetInt(const std::string& key, int value) override { values_[key] = value; }
   void SetFloat(const std::string& key, float value) override { values_[key] = value; }
+  void SetText(const std::string& key, const std::string& value) override { values_[key] = value; }
   void SetMaxInt(const std::string& key, int value) override { values_[key] = value; }
   void DeleteKey(const std::string& key) override { values_.erase(key); }
   void Commit() override {}

@@ -20,6 +20,9 @@ constexpr int kSchemaVersion = 1;
 // The `kind` column: which of ivalue / fvalue holds the entry.
 constexpr sqlite3_int64 kKindInt = 0;
 constexpr sqlite3_int64 kKindFloat = 1;
+// A text, kept as a blob in ivalue: a blob is never converted by the column's
+// type, so a text that looks like a number ("007") reads back as it was.
+constexpr sqlite3_int64 kKindText = 2;
 
 struct Finalizer {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -137,6 +140,11 @@ bool Reader::ReadRows() {
         result.values[key] = static_cast<int>(i);
         continue;
       }
+    } else if (kind == kKindText && sqlite3_column_type(row, 2) == SQLITE_BLOB) {
+      const void* bytes = sqlite3_column_blob(row, 2);
+      const int size = sqlite3_column_bytes(row, 2);
+      result.values[key] = size > 0 ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
+      continue;
     } else if (kind == kKindFloat) {
       // SQLite cannot hold NaN and stores it as NULL.
       int type = sqlite3_column_type(row, 3);
@@ -175,6 +183,12 @@ void BindEntry(sqlite3_stmt* upsert, const std::string& key, const StoredValue& 
   if (const int* i = std::get_if<int>(&value)) {
     sqlite3_bind_int64(upsert, 2, kKindInt);
     sqlite3_bind_int64(upsert, 3, *i);
+    sqlite3_bind_null(upsert, 4);
+    return;
+  }
+  if (const std::string* t = std::get_if<std::string>(&value)) {
+    sqlite3_bind_int64(upsert, 2, kKindText);
+    sqlite3_bind_blob64(upsert, 3, t->data(), t->size(), SQLITE_STATIC);  // zero bytes bind an empty blob
     sqlite3_bind_null(upsert, 4);
     return;
   }

@@ -27,7 +27,7 @@ Outcome Classify(int rc);
 /// Creates the table and stamps the schema version. Run inside a write
 /// transaction that has just read the file as Fresh.
 extern const char* const kCreate;
-/// Writes one entry: ?1 key, ?2 kind, ?3 integer, ?4 float.
+/// Writes one entry: ?1 key, ?2 kind, ?3 integer (or a text as a blob), ?4 float.
 extern const char* const kUpsert;
 /// Writes an integer entry that never lowers a larger integer already stored:
 /// ?1 key, ?2 value.

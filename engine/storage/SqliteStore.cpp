@@ -40,6 +40,7 @@ bool Run(sqlite3* db, sqlite3_stmt* statement, std::string& error) {
 bool SameValue(const StoredValue& a, const StoredValue& b) {
   if (a.index() != b.index()) return false;
   if (const int* i = std::get_if<int>(&a)) return *i == std::get<int>(b);
+  if (const std::string* t = std::get_if<std::string>(&a)) return *t == std::get<std::string>(b);
   // Bit for bit, so a stored NaN or -0 counts as the same value again.
   const float fa = std::get<float>(a), fb = std::get<float>(b);
   return std::memcmp(&fa, &fb, sizeof fa) == 0;
@@ -313,6 +314,10 @@ int SqliteStore::GetInt(const std::string& key, int fallback) const { return Sto
 
 float SqliteStore::GetFloat(const std::string& key, float fallback) const { return StoredOr(values_, key, fallback); }
 
+std::string SqliteStore::GetText(const std::string& key, const std::string& fallback) const {
+  return StoredOr(values_, key, fallback);
+}
+
 void SqliteStore::Remember(const std::string& key, StoredValue value, Write how) {
   auto it = values_.find(key);
   bool pending = pending_.count(key) != 0;
@@ -325,6 +330,8 @@ void SqliteStore::Remember(const std::string& key, StoredValue value, Write how)
 void SqliteStore::SetInt(const std::string& key, int value) { Remember(key, value, Write::Value); }
 
 void SqliteStore::SetFloat(const std::string& key, float value) { Remember(key, value, Write::Value); }
+
+void SqliteStore::SetText(const std::string& key, const std::string& value) { Remember(key, value, Write::Value); }
 
 void SqliteStore::SetMaxInt(const std::string& key, int value) { Remember(key, value, Write::Max); }
 

@@ -68,9 +68,11 @@ class SqliteStore : public KeyValueStore {
 
   int GetInt(const std::string& key, int fallback = 0) const override;
   float GetFloat(const std::string& key, float fallback = 0) const override;
+  std::string GetText(const std::string& key, const std::string& fallback = "") const override;
   bool HasKey(const std::string& key) const override { return values_.count(key) != 0; }
   void SetInt(const std::string& key, int value) override;
   void SetFloat(const std::string& key, float value) override;
+  void SetText(const std::string& key, const std::string& value) override;
   void SetMaxInt(const std::string& key, int value) override;
   void DeleteKey(const std::string& key) override;
   /// Writes every change since the last successful commit in one transaction,

@@ -24,6 +24,7 @@ void LocalLeaderboard::AuthenticateLocalUser(std::function<void(bool)> done) {
   const bool first = !Database().HasProfile();
   const bool ok = Database().SignIn(playerName_);
   if (ok && first) eng::Log::Info("[Leaderboard] created the local player profile '" + playerName_ + "'");
+  signedIn_ = signedIn_ || ok;
   if (CurrentRemoteLink().Online() && ok) return CurrentRemoteLink().SignIn(playerName_, std::move(done));
   ServiceHost::Current().Post([done = std::move(done), ok] {
     if (done) done(ok);
@@ -37,6 +38,14 @@ void LocalLeaderboard::ReportScore(int64_t score, const std::string& boardId, st
   ServiceHost::Current().Post([done = std::move(done), ok] {
     if (done) done(ok);
   });
+}
+
+void LocalLeaderboard::SetLocalUserName(const std::string& name) {
+  if (name.empty() || name == playerName_) return;
+  playerName_ = name;
+  if (!signedIn_) return;  // the sign-in carries it
+  Database().SignIn(playerName_);
+  if (CurrentRemoteLink().Online()) CurrentRemoteLink().SignIn(playerName_, [](bool) {});
 }
 
 LeaderboardView LocalLeaderboard::ViewOf(const std::string& boardId) const {

@@ -52,6 +52,10 @@ class LocalLeaderboard : public holdout::GameServices,
   // SocialPlatform
   void AuthenticateLocalUser(std::function<void(bool)> done) override;
   void ReportScore(int64_t score, const std::string& boardId, std::function<void(bool)> done) override;
+  /// Renames the local profile once signed in (later scores carry the name),
+  /// and the online player through the RemoteLink's sign-in.
+  void SetLocalUserName(const std::string& name) override;
+  const std::string& PlayerName() const { return playerName_; }
   // Overlay
   bool Showing() const override { return view_.has_value(); }
   void Update(float) override {}
@@ -70,6 +74,7 @@ class LocalLeaderboard : public holdout::GameServices,
   std::filesystem::path dataFolder_;
   mutable std::unique_ptr<ScoreDatabase> db_;  // opened by Database()
   std::string playerName_;
+  bool signedIn_ = false;  // the local profile exists in this run (so the data folder may be touched)
   bool debug_ = false;
   std::optional<LeaderboardView> view_;
 };

@@ -140,6 +140,8 @@ HttpResponse HttpWorker::Perform(void* handle, const HttpRequest& request) {
     lib.easySetopt(curl, CURLOPT_POST, 1L);
     lib.easySetopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
     lib.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  } else if (request.method == "DELETE") {
+    lib.easySetopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
   }
   lib.easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
   CURLcode rc = lib.easyPerform(curl);

@@ -20,7 +20,7 @@
 namespace sdk {
 
 struct HttpRequest {
-  std::string method = "GET";  ///< "GET" or "POST"
+  std::string method = "GET";  ///< "GET", "POST" or "DELETE"
   std::string url;             ///< absolute http:// or https:// address
   std::string body;            ///< sent as application/json with a POST
   std::string bearer;          ///< token for the Authorization header; empty for none

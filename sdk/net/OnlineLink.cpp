@@ -41,7 +41,15 @@ OnlineLink::~OnlineLink() {
 void OnlineLink::Later(std::function<void()> work) { ServiceHost::Of(world_).Post(std::move(work)); }
 
 // The session was made with the player's name; sign-in uses that one.
-void OnlineLink::SignIn(const std::string&, std::function<void(bool)> done) { session_.Start(std::move(done)); }
+void OnlineLink::SignIn(const std::string& name, std::function<void(bool)> done) {
+  session_.SetPlayerName(name);
+  session_.Start(std::move(done));
+}
+
+void OnlineLink::PlayerDataDeleted() {
+  events_.clear();  // gathered for the deleted player, not yet in the outbox
+  session_.PlayerDataDeleted();
+}
 
 void OnlineLink::ReportScore(const std::string& board, int64_t score, std::function<void(bool)> done) {
   session_.ReportScore(board, score, std::move(done));

@@ -33,6 +33,7 @@ class OnlineLink : public RemoteLink {
   void SendEvent(const RemoteEvent& event) override;
   void FetchConfig(std::function<void(ConfigFetch)> done) override;
   void FetchBoard(const std::string& board, int count, std::function<void(BoardFetch)> done) override;
+  void PlayerDataDeleted() override;
 
   /// Once per frame (the world's frame module calls it). Main thread.
   void Pump();

@@ -113,9 +113,21 @@ int64_t Outbox::Add(const std::string& kind, const std::string& body) {
 
 std::vector<Outbox::Item> Outbox::Oldest(size_t limit) {
   std::vector<Item> items;
-  Statement s(Db(), "SELECT id, kind, body FROM outbox ORDER BY id LIMIT ?");
-  s.Bind(static_cast<int64_t>(limit));
+  Statement s(Db(), "SELECT id, kind, body FROM outbox WHERE kind <> ? ORDER BY id LIMIT ?");
+  s.Bind(std::string(kDeletion)).Bind(static_cast<int64_t>(limit));
   while (s.Row()) items.push_back({s.Int(0), s.Text(1), s.Text(2)});
+  return items;
+}
+
+std::vector<Outbox::Item> Outbox::DeletionsFor(const std::string& server) {
+  std::vector<Item> items;
+  Statement s(Db(), "SELECT id, kind, body FROM outbox WHERE kind = ? ORDER BY id");
+  s.Bind(std::string(kDeletion));
+  while (s.Row()) {
+    Item item{s.Int(0), s.Text(1), s.Text(2)};
+    nlohmann::json body = nlohmann::json::parse(item.body, nullptr, false);
+    if (body.is_object() && body.value("server", "") == server) items.push_back(std::move(item));
+  }
   return items;
 }
 

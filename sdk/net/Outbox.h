@@ -27,9 +27,14 @@ class Outbox {
   /// The file name inside the data folder.
   static constexpr const char* kFileName = "services.db";
 
+  /// The kind of a deletion request: "delete my data" made one of each kept
+  /// sign-in, its body {"server", "playerId", "token"}; it waits, apart from
+  /// the reports, until a session with that server sends it.
+  static constexpr const char* kDeletion = "delete-player";
+
   struct Item {
     int64_t id = 0;
-    std::string kind;  ///< "score" or "events"
+    std::string kind;  ///< "score", "events" or kDeletion
     std::string body;  ///< JSON text: the request body without the player's id
   };
 
@@ -43,8 +48,10 @@ class Outbox {
 
   /// Keeps an item; returns its id (0 when it could not be written: logged).
   int64_t Add(const std::string& kind, const std::string& body);
-  /// The oldest `limit` items, oldest first.
+  /// The oldest `limit` reports (no deletion requests), oldest first.
   std::vector<Item> Oldest(size_t limit);
+  /// The deletion requests for `server` (its base address), oldest first.
+  std::vector<Item> DeletionsFor(const std::string& server);
   /// Forgets a delivered (or undeliverable) item.
   void Remove(int64_t id);
   size_t Count();

@@ -122,6 +122,15 @@ bool ServicesClient::ReportScore(const Credentials& who, const std::string& boar
                             [](const json& j) { return ReadStanding(j, "best"); }, std::move(done));
 }
 
+bool ServicesClient::DeletePlayer(const Credentials& who, Callback<bool> done) {
+  return Exchange<bool>({"DELETE", baseUrl_ + "/v1/players/me?playerId=" + Encode(who.playerId), "", who.token},
+                        [](const json& j) -> std::optional<bool> {
+                          if (!j.contains("deleted") || j["deleted"] != true) return std::nullopt;
+                          return true;
+                        },
+                        std::move(done));
+}
+
 bool ServicesClient::FetchTop(const std::string& board, int n, Callback<std::vector<BoardRow>> done) {
   std::string url = baseUrl_ + "/v1/leaderboards/" + Encode(board) + "/top?n=" + std::to_string(n);
   return Exchange<std::vector<BoardRow>>({"GET", url, "", ""},

@@ -86,6 +86,9 @@ class ServicesClient {
   bool FetchRank(const std::string& board, const std::string& playerId, Callback<Standing> done);
   /// Reply value: how many events the server accepted (0 for a batch it already had).
   bool SendEvents(const Credentials& who, const ClientEventBatch& batch, Callback<int64_t> done);
+  /// Asks the server to delete the player `who` (scores, events, token).
+  /// Reply value: true. A 401 means the server does not know that token.
+  bool DeletePlayer(const Credentials& who, Callback<bool> done);
   /// Reply value: the records, key -> record as JSON text.
   bool FetchConfig(Callback<std::map<std::string, std::string>> done);
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "engine/core/Log.h"
+#include "platform/playername.h"
 
 namespace sdk {
 namespace {
@@ -20,51 +22,11 @@ std::string RandomId() {
   return id;
 }
 
-// Characters the server refuses in a name: controls, direction marks and
-// overrides, line and paragraph separators.
-bool Refused(char32_t c) {
-  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
-         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
-}
-
-// Characters that show as nothing or as empty space.
-bool Blank(char32_t c) {
-  return c == ' ' || c == 0x00a0 || c == 0x00ad || c == 0x034f || c == 0x115f || c == 0x1160 || c == 0x1680 ||
-         c == 0x180e || (c >= 0x2000 && c <= 0x200d) || c == 0x202f || c == 0x205f || (c >= 0x2060 && c <= 0x2064) ||
-         c == 0x3000 || c == 0x3164 || c == 0xfeff || c == 0xffa0;
-}
-
-// The display name the server takes: well-formed UTF-8 without the refused
-// characters, 1 to 32 characters, not only blanks; "Survivor" when nothing
-// usable is left.
+// The display name the server takes (platform/playername.h); "Survivor" when
+// nothing usable is left.
 std::string UsableName(const std::string& name) {
-  std::string kept;
-  size_t codePoints = 0;
-  bool blank = true;
-  for (size_t at = 0; at < name.size() && codePoints < 32;) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(name[i]); };
-    unsigned char lead = byte(at);
-    size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
-    bool whole = length > 0 && at + length <= name.size();
-    char32_t c = whole ? (length == 1 ? lead : lead & (0x7f >> length)) : 0;
-    for (size_t i = 1; whole && i < length; ++i) {
-      whole = (byte(at + i) & 0xc0) == 0x80;
-      c = (c << 6) | (byte(at + i) & 0x3f);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    whole = whole && c >= kSmallest[length] && c <= 0x10ffff && !(c >= 0xd800 && c <= 0xdfff);
-    if (!whole) {  // a broken sequence: skip its first byte
-      ++at;
-      continue;
-    }
-    if (!Refused(c)) {
-      kept.append(name, at, length);
-      ++codePoints;
-      blank = blank && Blank(c);
-    }
-    at += length;
-  }
-  return blank ? "Survivor" : kept;
+  std::string kept = holdout::CleanPlayerName(name);
+  return kept.empty() ? "Survivor" : kept;
 }
 
 }  // namespace
@@ -87,7 +49,52 @@ void ServicesSession::Start(std::function<void(bool)> signedIn) {
   started_ = true;
   eng::Log::Info("[Services] - online at " + client_.BaseUrl() + "; " + std::to_string(outbox_.Count()) +
                  " undelivered item(s) waiting");
+  SendDeletions();
   SignIn();
+}
+
+void ServicesSession::PlayerDataDeleted() {
+  credentials_.reset();
+  if (started_) SendDeletions();
+}
+
+void ServicesSession::SendDeletions() {
+  if (retryAt_) return;
+  for (const Outbox::Item& item : outbox_.DeletionsFor(client_.BaseUrl())) {
+    if (sending_.count(item.id)) continue;
+    nlohmann::json body = nlohmann::json::parse(item.body, nullptr, false);
+    Credentials who{body.value("playerId", ""), body.value("token", "")};
+    const int64_t id = item.id;
+    bool queued = client_.DeletePlayer(who, [this, id](const Reply<bool>& reply) {
+      sending_.erase(id);
+      switch (reply.outcome) {
+        case Outcome::Done:
+          eng::Log::Info("[Services] - the server deleted the player's data");
+          outbox_.Remove(id);
+          pause_ = settings_.firstRetrySeconds;
+          break;
+        case Outcome::Unauthorised:  // the server does not know that token: nothing of it is left there
+        case Outcome::Refused:
+          eng::Log::Warning("[Services] - the server refused a deletion request; dropping it");
+          outbox_.Remove(id);
+          break;
+        case Outcome::Unreachable:  // it stays, and goes after the pause
+          Failed(reply.retryAfterSeconds);
+          break;
+      }
+    });
+    if (!queued) return Failed();
+    sending_.insert(id);
+  }
+}
+
+void ServicesSession::SetPlayerName(const std::string& name) {
+  const std::string usable = holdout::CleanPlayerName(name);
+  if (usable.empty() || usable == settings_.playerName) return;
+  settings_.playerName = usable;
+  if (!started_) return;
+  if (signingIn_) renameAfterSignIn_ = true;
+  else SignIn();
 }
 
 void ServicesSession::Pump() {
@@ -98,6 +105,7 @@ void ServicesSession::Pump() {
   for (int64_t id : late) TellSent(id, false);
   if (!started_ || !retryAt_ || Clock::now() < *retryAt_) return;
   retryAt_.reset();
+  SendDeletions();
   if (credentials_) SendOutbox();
   else SignIn();
 }
@@ -122,6 +130,7 @@ void ServicesSession::SignIn() {
       eng::Log::Info("[Services] - signed in as player " + credentials_->playerId);
       TellSignedIn(true);
       SendOutbox();
+      if (std::exchange(renameAfterSignIn_, false)) SignIn();
     } else if (kept && reply.outcome == Outcome::Unauthorised) {
       // The server no longer knows these credentials (its data was reset): start over as a new player.
       eng::Log::Warning("[Services] - the kept credentials were refused; signing in as a new player");

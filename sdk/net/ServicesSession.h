@@ -47,6 +47,15 @@ class ServicesSession {
   /// true once signed in, false when the first attempt fails (the session
   /// keeps trying). A later call only adds its `signedIn`. Main thread.
   void Start(std::function<void(bool)> signedIn = nullptr);
+  /// The name to sign in with from now on (cut to the server's rules; empty
+  /// or unusable keeps the current one). Once started, signs in again with the
+  /// kept credentials so the server renames the player. Main thread.
+  void SetPlayerName(const std::string& name);
+  /// The player's data on this device was deleted (each kept sign-in became
+  /// a deletion request in the outbox, see Outbox::kDeletion): forgets the
+  /// signed-in player and sends this server's requests. Until the next
+  /// Start, nothing signs in again. Main thread.
+  void PlayerDataDeleted();
   /// Runs finished requests' callbacks and retries when a pause is over.
   /// Main thread, once per frame.
   void Pump();
@@ -93,6 +102,8 @@ class ServicesSession {
  private:
   void SignIn();
   void SendOutbox();
+  /// Sends this server's deletion requests not yet on their way (none during a pause).
+  void SendDeletions();
   void Send(const Outbox::Item& item);
   /// Handles the outcome of one outbox item's delivery.
   void Delivered(int64_t id, Outcome outcome, long retryAfterSeconds);
@@ -111,6 +122,7 @@ class ServicesSession {
   std::string sessionId_;
   bool started_ = false;
   bool signingIn_ = false;
+  bool renameAfterSignIn_ = false;  // the name changed while a sign-in was under way
   std::optional<Credentials> credentials_;
   std::set<int64_t> sending_;  // outbox items in flight
   std::vector<std::function<void(bool)>> signInWaiters_;

@@ -5,10 +5,12 @@
 // settings store is left alone (it holds the settings themselves and the
 // withdrawn consent).
 //
-// Online, the server keeps the player's scores, events and token too; the
-// authenticated DELETE /v1/players/me route that removes them is not served
-// yet. When it is, the online session sends it from here with the kept
-// credentials before they are deleted.
+// Online, the server keeps the player's scores, events and token too: each
+// kept sign-in becomes a deletion request in the outbox (in the same
+// transaction that empties the rest), which the online session sends as
+// DELETE /v1/players/me with those credentials, at once when online and
+// reachable, else retried, and on a later launch that goes online with that
+// server. Nothing else of the player is kept meanwhile.
 #include <filesystem>
 
 #include "platform/playerdata.h"

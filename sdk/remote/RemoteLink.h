@@ -59,6 +59,11 @@ class RemoteLink {
   /// Fetches the best `count` of `board` (the player's own row marked);
   /// `done` runs once on the main thread (later).
   virtual void FetchBoard(const std::string& board, int count, std::function<void(BoardFetch)> done) = 0;
+  /// The player's data on this device was just deleted, its kept sign-ins
+  /// turned into deletion requests for their servers (LocalPlayerData): the
+  /// online link forgets the player and sends the requests; offline they
+  /// wait for a later online run. Main thread.
+  virtual void PlayerDataDeleted() {}
 };
 
 /// No services address: reports stay local; sign-in and scores succeed

@@ -7,6 +7,8 @@
 #include "app/SettingsManager.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/playername.h"
+#include "platform/social.h"
 
 namespace holdout {
 namespace {
@@ -22,6 +24,23 @@ void StoreFraction(const char* key, float value) {
 }
 
 }  // namespace
+
+std::string PlayerSettings::PlayerName() {
+  const std::string stored = Store().GetText(KEY_PLAYER_NAME, DEFAULT_PLAYER_NAME);
+  return IsUsablePlayerName(stored) ? stored : DEFAULT_PLAYER_NAME;
+}
+
+bool PlayerSettings::SetPlayerName(const std::string& name) {
+  Store().SetInt(KEY_PLAYER_NAME_ASKED, 1);
+  if (!IsUsablePlayerName(name)) return false;
+  Store().SetText(KEY_PLAYER_NAME, name);
+  SocialPlatforms::Current().SetLocalUserName(name);
+  return true;
+}
+
+bool PlayerSettings::PlayerNameAsked() { return Store().GetInt(KEY_PLAYER_NAME_ASKED, 0) == 1; }
+
+void PlayerSettings::DismissPlayerNamePrompt() { Store().SetInt(KEY_PLAYER_NAME_ASKED, 1); }
 
 float PlayerSettings::Volume() { return Fraction(KEY_VOLUME, 1.0f); }
 

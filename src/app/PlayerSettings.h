@@ -1,9 +1,12 @@
 #pragma once
 // The player's settings in the persisted store, each with its default for a
 // fresh store, read where they take effect (so a change applies at once):
-// volume and mute, inverted look, the bullet camera and the graphics quality.
+// volume and mute, inverted look, the bullet camera, the graphics quality
+// and the player's name on the leaderboard.
 // The look sensitivity is Manager::KEY_SENSITIVITY, kept by the pause panel's
 // slider. Main thread.
+
+#include <string>
 
 namespace holdout {
 
@@ -14,6 +17,9 @@ class PlayerSettings {
   static constexpr const char* KEY_INVERT_Y = "keyInvertY";         ///< 0/1, default 0
   static constexpr const char* KEY_BULLET_CAMERA = "keyBulletCamera";  ///< 1 on (default), 0 off
   static constexpr const char* KEY_QUALITY = "keyQuality";          ///< a Quality, default Auto
+  static constexpr const char* KEY_PLAYER_NAME = "keyPlayerName";    ///< text, default "Player"
+  /// 1 once the player has answered the name prompt (chosen a name or dismissed it).
+  static constexpr const char* KEY_PLAYER_NAME_ASKED = "keyPlayerNameAsked";
 
   enum class Quality { Auto = 0, Low = 1, Medium = 2, High = 3 };
 
@@ -34,6 +40,17 @@ class PlayerSettings {
   /// The look sensitivity slider's value in [0, 1] (default 0.5).
   static float Sensitivity();
   static void SetSensitivity(float value);
+
+  /// The name on the leaderboard: the stored one when usable, else "Player".
+  static std::string PlayerName();
+  /// Stores `name` and hands it to the social platform, when it follows the
+  /// name rules (platform/playername.h); false (nothing changes) otherwise.
+  /// Marks the name prompt answered either way.
+  static bool SetPlayerName(const std::string& name);
+  /// True once the player has answered the name prompt.
+  static bool PlayerNameAsked();
+  /// The prompt was dismissed: the name stays as it is and is not asked again.
+  static void DismissPlayerNamePrompt();
 
   /// Gives the audio listener the volume (0 while muted).
   static void ApplyAudio();

@@ -12,8 +12,9 @@ class PlayerDataService {
  public:
   virtual ~PlayerDataService() = default;
   /// Deletes the player's data kept on this device; false (logged) when some
-  /// of it could not be deleted. Online, this is also where the server is to be
-  /// asked to delete the player's scores, events and token. Main thread.
+  /// of it could not be deleted. A server the player signed in to is asked
+  /// to delete the player's scores, events and token too, now when online,
+  /// else once the game is next online with it. Main thread.
   virtual bool DeletePlayerData() = 0;
 };
 

@@ -21,6 +21,9 @@ class SocialPlatform {
   /// Reports `score` to the leaderboard `boardId`; `done` tells whether it was
   /// accepted. `done` runs once, on the main thread (possibly later).
   virtual void ReportScore(int64_t score, const std::string& boardId, std::function<void(bool)> done) = 0;
+  /// The local player's display name from now on: later reports carry it, and
+  /// a player already signed in is renamed. Main thread.
+  virtual void SetLocalUserName(const std::string& name) { (void)name; }
 };
 
 /// The engine's default platform: nobody signed in, no score kept.

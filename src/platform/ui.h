@@ -1,6 +1,6 @@
 #pragma once
 // The interface canvas as the game sees it: canvases with their reference
-// resolution, layout boxes, labels, images, buttons, sliders and groups
+// resolution, layout boxes, labels, images, buttons, sliders, text fields and groups
 // (see engine/ui/UiSystem.h for how they are laid out, drawn and touched).
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiCanvas.h"
@@ -9,6 +9,7 @@
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSlider.h"
+#include "engine/ui/UiTextField.h"
 #include "platform/engine.h"
 
 namespace holdout {
@@ -20,5 +21,6 @@ using eng::UiImage;
 using eng::UiLabel;
 using eng::UiRect;
 using eng::UiSlider;
+using eng::UiTextField;
 
 }  // namespace holdout

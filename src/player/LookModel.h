@@ -24,8 +24,9 @@ inline void StepRecoilAndSway(bool noise, float noiseX, float noiseY, float t, f
     noisedeltaY = 0;
     return;
   }
-  int r1 = Rng().Range(-10, 10);
-  int r2 = Rng().Range(-10, 10);
+  // From the per-frame stream: slow motion's extra frames leave the game's own draws alone.
+  int r1 = Rng().FrameRange(-10, 10);
+  int r2 = Rng().FrameRange(-10, 10);
   noisedeltaX += (noiseX * ((std::cos(t) * static_cast<float>(r1)) / 5.0f) - noisedeltaX) / 100.0f;
   noisedeltaY += (noiseY * ((std::sin(t) * static_cast<float>(r2)) / 5.0f) - noisedeltaY) / 100.0f;
 }

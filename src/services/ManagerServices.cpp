@@ -4,6 +4,7 @@
 #include "app/SettingsManager.h"
 #include "platform/gameservices.h"
 #include "platform/social.h"
+#include "ui/settings/PlayerNamePrompt.h"
 
 namespace holdout {
 
@@ -36,7 +37,10 @@ void ManagerServices::ShowLeaderboard() {
 }
 
 void ManagerServices::SubmitScore(int score) {
-  SocialPlatforms::Current().ReportScore(score, leaderboardId, [](bool) {});
+  auto report = [score] { SocialPlatforms::Current().ReportScore(score, leaderboardId, [](bool) {}); };
+  PlayerNamePrompt* prompt = running_ && askPlayerName && PlayerNamePrompt::Due() ? Engine().FindFirst<PlayerNamePrompt>() : nullptr;
+  if (prompt) prompt->Ask(report);
+  else report();
   SettingsManager::SaveMaxScore(score);
 }
 

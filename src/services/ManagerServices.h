@@ -15,6 +15,8 @@ class ManagerServices : public Component<ManagerServices> {
   /// The same board on the Amazon store's service (not used by any operation).
   static constexpr const char* LEADERBOARD_NAME_AMAZON = "zombies_killed";
   static constexpr const char* LEADERBOARD_ID_AMAZON = "zombies_killed";
+  /// False when the player's name was given at launch: the name prompt is then never shown.
+  static inline bool askPlayerName = true;
 
   /// Configures, initialises and activates the game service, then signs the
   /// player in. No guard: each call starts it again. Consent gate and OnCreate.
@@ -23,6 +25,8 @@ class ManagerServices : public Component<ManagerServices> {
   void ShowLeaderboard();
   /// Reports `score` (kills) to the leaderboard, ignoring the outcome, and
   /// saves it as the local best at once. The caller decides it is a new best.
+  /// The first report on a data folder while running waits for the scene's
+  /// name prompt (PlayerNamePrompt) to be answered, so it carries the name chosen.
   void SubmitScore(int score);
   /// Withdrawn consent: scores go nowhere from now on (the engine's default
   /// platform answers) and the leaderboard screen no longer opens. Init starts it again.

@@ -3,6 +3,7 @@
 // and while an overlay shows it takes the keys and clicks, not the game.
 #include <gtest/gtest.h>
 
+#include "app/PlayerSettings.h"
 #include "DesktopControls.h"
 #include "content/Content.h"
 #include "engine/audio/AudioSystem.h"
@@ -30,6 +31,7 @@ class DesktopServices : public testing_support::GameFixture {
     eng::AudioSystem::DisableDevice();
     world.Store().SetInt(Manager::COPPA_ALREADY_SHOWED, 100);
     world.Store().SetInt(sdk::HouseAds::kFirstPlayKey, 0);  // a player past the first minutes' advert cap
+    world.Store().SetInt(PlayerSettings::KEY_PLAYER_NAME_ASKED, 1);  // and past the name prompt
     services = sdk::InstallOfflineServices(sdk::ResolveSettings({}, std::string("Ada"), 1.0, 0.2));
     content::RegisterScenes(world);
     content::StartAt(world, Manager::SCENE_GAME);

@@ -87,6 +87,22 @@ TEST(Random, RangesAndScriptedOutcomes) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(a.Range(0, 1000), b.Range(0, 1000)) << "same seed, same draws";
 }
 
+TEST(Random, PerFrameDrawsLeaveTheOtherDrawsAsTheyWere) {
+  Random quiet(11), busy(11);
+  for (int i = 0; i < 200; ++i) {
+    for (int frame = 0; frame < i % 7; ++frame) busy.FrameRange(-10, 10);  // more frames for the same events
+    ASSERT_EQ(quiet.Range(0, 1000), busy.Range(0, 1000)) << "draw " << i;
+    ASSERT_EQ(quiet.Range(0.0f, 1.0f), busy.Range(0.0f, 1.0f)) << "draw " << i;
+  }
+  Random a(7), b(7);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(a.FrameRange(-10, 10), b.FrameRange(-10, 10)) << "the seed starts them too";
+  a.Script({3});
+  a.ScriptFrames({9, 40});
+  EXPECT_EQ(a.FrameRange(-10, 10), 9);
+  EXPECT_EQ(a.FrameRange(-10, 10), 9) << "clamped into the draw's range";
+  EXPECT_EQ(a.Range(0, 10), 3) << "each queue serves its own draws";
+}
+
 TEST(Math, EulerRoundTripReadsBackInZeroTo360) {
   struct Case {
     Vec3 in, out;

@@ -11,12 +11,18 @@
 #    the same wave again; the second game over offers no continue.
 #  - Exits: retry at game over, the menu from the pause panel, play from the
 #    menu, pause and resume: the run ends in a game, playing, HUD showing.
+#  - BulletCamera: the same seed and script with the bullet camera on (its
+#    slow motion takes more frames for the same game time) and off give the
+#    same game: kills, score, wave, shots, zombies left, the end.
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   add_executable(give_consent ${CMAKE_CURRENT_LIST_DIR}/GiveConsent.cpp)
   target_link_libraries(give_consent PRIVATE holdout_game)
-  foreach(check Replay BadLine Pause Resume Exits Continue)
+  add_executable(store_setting ${CMAKE_CURRENT_LIST_DIR}/StoreSetting.cpp)
+  target_link_libraries(store_setting PRIVATE holdout_engine)
+  foreach(check Replay BadLine Pause Resume Exits Continue BulletCamera)
     add_test(NAME e2e.InputScript${check}
-      COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCONSENT=$<TARGET_FILE:give_consent> -DCHECK=${check}
+      COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:holdout> -DCONSENT=$<TARGET_FILE:give_consent>
+              -DSETTING=$<TARGET_FILE:store_setting> -DCHECK=${check}
               -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/script-${check}
               -P ${CMAKE_CURRENT_LIST_FILE})
     set_tests_properties(e2e.InputScript${check} PROPERTIES TIMEOUT 600)
@@ -35,6 +41,12 @@ function(run out_var)
     execute_process(COMMAND ${CONSENT} ${DATA}/store RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "give_consent failed")
+    endif()
+  endif()
+  if(DEFINED BULLET_CAMERA)  # the settings panel's bullet camera, 1 on or 0 off
+    execute_process(COMMAND ${SETTING} ${DATA}/store keyBulletCamera ${BULLET_CAMERA} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "store_setting failed")
     endif()
   endif()
   execute_process(COMMAND ${BINARY} --headless --scene 2 --seed 9 --seconds 9 --data-dir ${DATA}/store ${ARGN}
@@ -123,6 +135,28 @@ elseif(CHECK STREQUAL "Exits")
   if(NOT scene EQUAL 2 OR paused OR NOT alive OR NOT panel STREQUAL "HUD")
     message(FATAL_ERROR "expected a new game playing with its HUD: ${summary}")
   endif()
+elseif(CHECK STREQUAL "BulletCamera")
+  # Shots that kill (seeds 3 and 5 hit) hand the view to the bullet camera
+  # and slow the game down; the outcome must not depend on it.
+  foreach(seed 3 5)
+    set(BULLET_CAMERA 1)
+    run(on --seed ${seed} --crowd 30 --seconds 40 --input-script ${SCRIPTS}/scoped-shots-into-the-crowd.txt)
+    set(BULLET_CAMERA 0)
+    run(off --seed ${seed} --crowd 30 --seconds 40 --input-script ${SCRIPTS}/scoped-shots-into-the-crowd.txt)
+    message(STATUS "seed ${seed}, bullet camera on: ${on}")
+    message(STATUS "seed ${seed}, bullet camera off: ${off}")
+    string(JSON kills GET "${on}" kills)
+    if(kills LESS 1)
+      message(FATAL_ERROR "seed ${seed} no longer kills a zombie, so the bullet camera never runs: ${on}")
+    endif()
+    foreach(member kills score wave shots zombiesAlive playerAlive bestScore panels continueShown scene)
+      string(JSON a GET "${on}" ${member})
+      string(JSON b GET "${off}" ${member})
+      if(NOT a STREQUAL b)
+        message(FATAL_ERROR "seed ${seed}: ${member} is ${a} with the bullet camera and ${b} without\n${on}\n${off}")
+      endif()
+    endforeach()
+  endforeach()
 elseif(CHECK STREQUAL "BadLine")
   execute_process(COMMAND ${BINARY} --headless --scene 2 --seconds 1 --data-dir ${DATA}/store
                           --input-script ${SCRIPTS}/bad-line.txt

@@ -7,10 +7,12 @@
 // banner) on top of one another. A new screen joins with one line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "ControlsHint.h"
 #include "app/Manager.h"
+#include "app/PlayerSettings.h"
 #include "app/SettingsManager.h"
 #include "gameplay/GameLogic.h"
 #include "gameplay/Spawner.h"
@@ -60,6 +62,7 @@ void GameOver(LayoutWorld& w) {
 
 // A past best of 3 kills by wave 2, then a game over at wave 12 with 120 kills: the new best's badge shows.
 void GameOverWithNewBest(LayoutWorld& w) {
+  w.world.Store().SetInt(PlayerSettings::KEY_PLAYER_NAME_ASKED, 1);  // the name prompt was answered before
   w.world.Store().SetInt("BEST_SCORE", 3);
   w.world.Store().SetInt("BEST_WAVE", 2);
   Game(w);
@@ -116,6 +119,12 @@ const ScreenCase kScreens[] = {
     {"GameOverNewBest", true, GameOverWithNewBest, {"GameOver", "AdvertBanner"}},
     {"GameOverNewBestNoBanner", false, GameOverWithNewBest, {"GameOver"}},
     {"ThreatMarkers", true, ThreatMarkers, {"HUD", "AdvertBanner"}},
+    {"NamePrompt", true,
+     [](LayoutWorld& w) {
+       Game(w), w.world.FindFirst<GameLogic>()->numKills = 5, w.world.FindFirst<GameLogic>()->OnDeadPlayer();
+       w.Run(2.2), w.services.ads->Close(), w.Run(0.2);
+     },
+     {"NamePrompt", "GameOver"}},
     {"ContinueVideo", true, [](LayoutWorld& w) { GameOver(w), Screen(w).Continue(), w.Run(1); }, {"RewardedVideo"}},
     {"Interstitial", true,
      [](LayoutWorld& w) { Game(w), w.world.FindFirst<GameLogic>()->OnDeadPlayer(), w.Run(0.5); },
@@ -147,6 +156,58 @@ std::string CaseName(const testing::TestParamInfo<std::tuple<Size, size_t>>& inf
   const auto [size, index] = info.param;
   return std::string(kScreens[index].name) + "_" + std::to_string(size.width) + "x" + std::to_string(size.height);
 }
+
+// The near-zombie markers at the edge, for zombies all around the player
+// (each shown marker sits where the edge meets its direction), must stay
+// clear of the radar and of every HUD control, with the banner up or not.
+class ThreatMarkersAtEverySize : public testing::TestWithParam<std::tuple<Size, bool>> {};
+
+TEST_P(ThreatMarkersAtEverySize, StayClearOfTheRadarAndTheControls) {
+  const auto [size, banner] = GetParam();
+  LayoutWorld w(size.width, size.height, banner);
+  Game(w);
+  constexpr int kDirections = 48;
+  for (int i = 0; i < kDirections; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / kDirections;
+    for (float distance : {3.0f, 14.0f}) {  // the smallest and the largest marker
+      eng::Object* zombie = w.world.CreateObject("CloseZombie");
+      zombie->Add<StatusZombie>();
+      zombie->SetPosition(eng::Vec3(std::sin(angle), 0, std::cos(angle)) * distance + eng::Vec3(0, i % 3 == 0 ? 6.0f : 0, 0));
+      Spawner::OnSpawn.Raise(zombie);
+    }
+  }
+  w.Run(0.2);
+  const std::vector<eng::UiElement> elements = w.Elements();
+  std::vector<eng::UiElement> markers, controls;
+  for (const eng::UiElement& e : elements) {
+    if (e.name.rfind("ThreatMarker", 0) == 0) markers.push_back(e);
+    else if (e.panel == "HUD" && (e.kind == "button" || e.kind == "slider" || e.name == "Radar")) controls.push_back(e);
+  }
+  ASSERT_GT(markers.size(), 20u) << "the zombies out of sight have markers";
+  ASSERT_TRUE(std::any_of(controls.begin(), controls.end(), [](const eng::UiElement& e) { return e.name == "Radar"; }));
+  ASSERT_TRUE(std::any_of(controls.begin(), controls.end(), [](const eng::UiElement& e) { return e.name == "FireButton"; }));
+  for (const eng::UiElement& m : markers)
+    for (const eng::UiElement& c : controls) {
+      const bool apart = m.rect.XMax() <= c.rect.XMin() || c.rect.XMax() <= m.rect.XMin() ||
+                         m.rect.YMax() <= c.rect.YMin() || c.rect.YMax() <= m.rect.YMin();
+      EXPECT_TRUE(apart) << "a marker at [" << m.rect.x << " " << m.rect.y << " " << m.rect.width << " "
+                         << m.rect.height << "] is over " << c.path;
+    }
+  for (const eng::UiElement& m : markers) {
+    EXPECT_GE(m.rect.XMin(), 0);
+    EXPECT_GE(m.rect.YMin(), 0);
+    EXPECT_LE(m.rect.XMax(), w.world.GetScreen().width);
+    EXPECT_LE(m.rect.YMax(), w.world.GetScreen().height);
+  }
+}
+
+std::string MarkerCaseName(const testing::TestParamInfo<std::tuple<Size, bool>>& info) {
+  const auto [size, banner] = info.param;
+  return std::to_string(size.width) + "x" + std::to_string(size.height) + (banner ? "_Banner" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, ThreatMarkersAtEverySize, testing::Combine(testing::ValuesIn(kSizes), testing::Bool()),
+                         MarkerCaseName);
 
 INSTANTIATE_TEST_SUITE_P(Layout, EveryScreenAtEverySize,
                          testing::Combine(testing::ValuesIn(kSizes), testing::Range(size_t{0}, std::size(kScreens))),

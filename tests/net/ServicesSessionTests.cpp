@@ -148,6 +148,22 @@ TEST_F(ServicesSessionTest, ANameTheServerWouldRefuseIsCleanedBeforeTheSignIn) {
   }
 }
 
+TEST_F(ServicesSessionTest, ANewNameRenamesThePlayerOnTheServer) {
+  LocalServer local(folder.Path());
+  local.Start();
+  auto session = Session(local.Url());
+  session->Start();
+  ASSERT_TRUE(Settled(*session));
+  const std::string id = session->PlayerId();
+  session->SetPlayerName("Zo\u00eb");
+  session->SetPlayerName("\u200b ");  // unusable: the name stays
+  session->ReportScore("kills", 4);
+  ASSERT_TRUE(Settled(*session));
+  EXPECT_EQ(session->PlayerId(), id) << "the same player, signed in again with its credentials";
+  EXPECT_EQ(local.Store().FindPlayer(id)->name, "Zo\u00eb");
+  EXPECT_EQ(local.Store().Top("kills", 1).at(0).name, "Zo\u00eb");
+}
+
 TEST_F(ServicesSessionTest, BadAnswersKeepTheReportAndARefusalDropsIt) {
   std::mutex answerMutex;  // the answer is read on the server's thread
   std::string scoreAnswer = "garbage";

@@ -135,7 +135,7 @@ TEST_F(Aim, HoldbreathEasesTheSwayFactorByATenthPerFrame) {
 TEST_F(Aim, SwayDrawsOneRandomPerAxisAgainstGameTime) {
   Build();
   aim->Noise = true;
-  world.GetRandom().Script({9, -10});
+  world.GetRandom().ScriptFrames({9, -10});
   LookFrames(1);  // game time 0.25 s
   EXPECT_FLOAT_EQ(aim->NoiseDeltaX(), 0.1f * (std::cos(0.25f) * 9 / 5) / 100);
   EXPECT_FLOAT_EQ(aim->NoiseDeltaY(), 0.1f * (std::sin(0.25f) * -10 / 5) / 100);
@@ -144,7 +144,7 @@ TEST_F(Aim, SwayDrawsOneRandomPerAxisAgainstGameTime) {
 TEST_F(Aim, NoiseOffZeroesTheSwayInTheSameFrame) {
   Build();
   aim->Noise = true;
-  for (int i = 0; i < 20; ++i) world.GetRandom().Script({9, 9});
+  for (int i = 0; i < 20; ++i) world.GetRandom().ScriptFrames({9, 9});
   LookFrames(20);
   ASSERT_NE(aim->NoiseDeltaX(), 0.0f);
   ASSERT_NE(aim->NoiseDeltaY(), 0.0f);

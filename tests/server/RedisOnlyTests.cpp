@@ -150,6 +150,36 @@ TEST(RedisEvents, TheStreamStaysNearItsLengthAndOldListEventsStayCounted) {
   EXPECT_LE(kept, 1200) << "trimmed in whole blocks of about a hundred";
 }
 
+TEST(RedisEvents, DeletingAPlayerTakesItsEventsFromEveryPageOfTheStreamAndTheOldList) {
+  RedisProcess redis;
+  if (!redis.Store()) GTEST_SKIP() << redis.Why();
+  const std::string ann = "0123456789abcdef0123456789abcdef", bob = "fedcba9876543210fedcba9876543210";
+  redisContext* raw = redisConnect("127.0.0.1", redis.Port());
+  ASSERT_TRUE(raw && !raw->err);
+  const std::string annLine = R"({"id":"game_start","player":")" + ann + R"(","session":"s","time":"2026-12-23T10:00:00Z"})";
+  freeReplyObject(redisCommand(raw, "RPUSH holdout:events %s old2 %s", annLine.c_str(), annLine.c_str()));
+  redisFree(raw);
+  server::RedisServicesStore& store = *redis.Store();
+  store.AddPlayer({ann, "Ann", std::string(64, 'a')});
+  store.AddPlayer({bob, "Bob", std::string(64, 'b')});
+  // Ann's and Bob's batches interleaved over more than two pages of the stream.
+  for (int batch = 0; batch < 25; ++batch) {
+    for (const std::string& who : {ann, bob}) {
+      server::EventBatch events{who, "s1", "b" + std::to_string(batch), {}};
+      for (int i = 0; i < 100; ++i) events.events.push_back({"game_start", i, "2026-12-23T10:00:00Z"});
+      ASSERT_TRUE(store.AddEvents(events));
+    }
+  }
+  ASSERT_EQ(store.Counts().events, 5003);
+  EXPECT_TRUE(store.DeletePlayer(ann));
+  EXPECT_EQ(store.Counts().events, 2501) << "Bob's 2500 and the old list's line of nobody's";
+  EXPECT_FALSE(store.DeletePlayer(ann)) << "no such player any more";
+  server::EventBatch again{bob, "s1", "b3", {{"game_start", 1, "2026-12-23T10:00:00Z"}}};
+  EXPECT_FALSE(store.AddEvents(again)) << "Bob's batch ids are kept";
+  EXPECT_THROW(store.AddEvents(server::EventBatch{ann, "s1", "b3", {{"x", 1, "2026-12-23T10:00:00Z"}}}), server::StoreError)
+      << "a server that still knew Ann's token stores nothing of hers";
+}
+
 TEST(RedisPersistence, ARedisThatKeepsNothingIsWarnedAbout) {
   struct PersistenceCase {
     std::vector<std::string> options;

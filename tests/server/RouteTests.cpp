@@ -127,6 +127,75 @@ TEST_P(Routes, EventsAreStoredOnceForEachBatchId) {
   EXPECT_EQ(Store().Counts().events, 6);
 }
 
+// Two players with scores on two boards and two event batches each.
+struct Played {
+  Player ann, bob;
+};
+
+TEST_P(Routes, DeletingAPlayerRemovesItsScoresEventsAndTokenAndNothingOfOthers) {
+  Played p{SignIn("Ann"), SignIn("Bob")};
+  for (const Player* who : {&p.ann, &p.bob}) {
+    ASSERT_EQ(Report(*who, "kills", who == &p.ann ? 40 : 30).status, 200);
+    ASSERT_EQ(Report(*who, "kills.amazon", 3).status, 200);
+    for (const char* batch : {"b-1", "b-2"}) {
+      json events = {{"playerId", who->id}, {"sessionId", "s-1"}, {"batchId", batch},
+                     {"events", {{{"id", "game_start"}, {"time", "2026-12-23T10:00:00Z"}}}}};
+      ASSERT_EQ(Post("/v1/events", events, who->token).status, 200);
+    }
+  }
+  ASSERT_EQ(Store().Counts(), (server::StoreCounts{2, 4, 4}));
+
+  Answer gone = Delete("/v1/players/me?playerId=" + p.ann.id, p.ann.token);
+  ASSERT_EQ(gone.status, 200) << gone.body;
+  EXPECT_EQ(gone.json, json({{"deleted", true}}));
+  EXPECT_EQ(Store().Counts(), (server::StoreCounts{1, 2, 2})) << "Bob's player, scores and events stay";
+  EXPECT_FALSE(Store().FindPlayer(p.ann.id));
+  EXPECT_FALSE(Store().TokenHash(p.ann.id));
+  EXPECT_EQ(Get("/v1/leaderboards/kills/rank?playerId=" + p.ann.id).status, 404);
+  Answer top = Get("/v1/leaderboards/kills/top");
+  ASSERT_EQ(top.json["entries"].size(), 1u);
+  EXPECT_EQ(top.json["entries"][0].value("name", ""), "Bob");
+  EXPECT_EQ(top.json["entries"][0].value("rank", 0), 1);
+
+  // The token opens nothing any more: no score, no events, no sign-in, no second delete.
+  EXPECT_EQ(Report(p.ann, "kills", 50).status, 401);
+  json events = {{"playerId", p.ann.id}, {"sessionId", "s-1"}, {"events", {{{"id", "x"}, {"time", "2026-12-23T10:00:00Z"}}}}};
+  EXPECT_EQ(Post("/v1/events", events, p.ann.token).status, 401);
+  EXPECT_EQ(Post("/v1/signin", {{"playerId", p.ann.id}, {"token", p.ann.token}, {"name", "Ann"}}).status, 401);
+  EXPECT_EQ(Delete("/v1/players/me?playerId=" + p.ann.id, p.ann.token).status, 401);
+  EXPECT_EQ(Store().Counts(), (server::StoreCounts{1, 2, 2}));
+
+  // Bob goes on as before: his batch ids still count as sent.
+  EXPECT_EQ(Report(p.bob, "kills", 31).json.value("best", -1), 31);
+  json again = {{"playerId", p.bob.id}, {"sessionId", "s-1"}, {"batchId", "b-1"},
+                {"events", {{{"id", "game_start"}, {"time", "2026-12-23T10:00:00Z"}}}}};
+  EXPECT_EQ(Post("/v1/events", again, p.bob.token).json.value("duplicate", false), true);
+}
+
+TEST_P(Routes, DeletingNeedsThePlayersOwnToken) {
+  Player ann = SignIn("Ann"), bob = SignIn("Bob");
+  Report(ann, "kills", 9);
+  struct Case {
+    const char* name;
+    std::string path, token;
+    int status;
+  };
+  const std::string path = "/v1/players/me?playerId=" + ann.id;
+  for (const Case& c : {Case{"no token", path, "", 401}, Case{"another player's token", path, bob.token, 401},
+                        Case{"a made-up token", path, std::string(32, 'a'), 401},
+                        Case{"no player id", "/v1/players/me", ann.token, 400},
+                        Case{"a bad player id", "/v1/players/me?playerId=ANN", ann.token, 400},
+                        Case{"another route", "/v1/players/" + ann.id, ann.token, 404}}) {
+    SCOPED_TRACE(c.name);
+    Answer a = Delete(c.path, c.token);
+    EXPECT_EQ(a.status, c.status) << a.body;
+    EXPECT_TRUE(a.json.contains("error"));
+  }
+  EXPECT_EQ(Get("/v1/players/me?playerId=" + ann.id).status, 404) << "only DELETE";
+  EXPECT_TRUE(Store().FindPlayer(ann.id));
+  EXPECT_EQ(Store().Counts(), (server::StoreCounts{2, 1, 0}));
+}
+
 TEST_P(Routes, ConfigServesTheBuiltInRecordsOrTheOperatorsFile) {
   json records = Get("/v1/config").json["records"];
   for (const char* key : {"AndroidCrossPromo", "AmazonCrossPromo"}) {

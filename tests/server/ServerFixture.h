@@ -164,6 +164,9 @@ class ServerFixture : public ::testing::TestWithParam<Backend> {
     return PostText(path, body.dump(), token);
   }
   Answer Get(const std::string& path) { return From(client_->Get(path.c_str())); }
+  Answer Delete(const std::string& path, const std::string& token = "") {
+    return From(client_->Delete(path.c_str(), Auth(token)));
+  }
 
   Player SignIn(const std::string& name) {
     Answer a = Post("/v1/signin", {{"name", name}});

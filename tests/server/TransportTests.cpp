@@ -121,6 +121,7 @@ class GatedStore : public server::ServicesStore {
   std::optional<server::PlayerRecord> FindPlayer(const std::string& id) override { return inner_.FindPlayer(id); }
   std::optional<std::string> TokenHash(const std::string& id) override { return inner_.TokenHash(id); }
   void RenamePlayer(const std::string& id, const std::string& name) override { inner_.RenamePlayer(id, name); }
+  bool DeletePlayer(const std::string& id) override { return inner_.DeletePlayer(id); }
   server::ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,
                                   const std::string& date) override {
     return inner_.ReportScore(board, playerId, score, date);

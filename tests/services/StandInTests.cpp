@@ -498,6 +498,21 @@ TEST_F(LocalBoard, OnlineTheReportsAlsoGoThroughTheLinkAndTheBoardComesFromIt) {
   EXPECT_EQ(config->GetValue("AndroidPromo"), "{}");
 }
 
+TEST_F(LocalBoard, ANewNameRenamesTheSignedInPlayerLocallyAndOnline) {
+  auto link = std::make_shared<RecordingLink>();
+  sdk::SetRemoteLink(link);
+  auto board = std::make_shared<sdk::LocalLeaderboard>(folder.path, "Player");
+  board->SetLocalUserName("Early");
+  EXPECT_TRUE(link->sent.empty()) << "before sign-in nothing goes out and the data folder is not touched";
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "services.db"));
+  board->AuthenticateLocalUser([](bool) {});
+  board->SetLocalUserName("Zo\xc3\xab");
+  board->ReportScore(9, "zombies_killed", [](bool) {});
+  Step(1);
+  EXPECT_EQ(link->sent, (std::vector<std::string>{"signin Early", "signin Zo\xc3\xab", "score zombies_killed 9"}));
+  EXPECT_EQ(board->ViewOf("zombies_killed").top.at(0).name, "Zo\xc3\xab");
+}
+
 TEST_F(LocalBoard, AnUnreadableFileIsMovedAsideAndAFreshOneMade) {
   std::filesystem::create_directories(folder.path);
   std::ofstream(folder.path / "services.db") << "this is not a database, just some words in a file";

@@ -29,7 +29,7 @@ using test_support::RunSql;
 using test_support::StoreTest;
 using test_support::WriteBytes;
 
-using Value = std::variant<int, float>;
+using Value = std::variant<int, float, std::string>;
 
 TEST_F(StoreTest, ValuesKeepTheirTypeAndExactValueAcrossReopen) {
   const std::vector<std::pair<std::string, Value>> entries = {
@@ -39,6 +39,9 @@ TEST_F(StoreTest, ValuesKeepTheirTypeAndExactValueAcrossReopen) {
       {"float.max", FLT_MAX},        {"float.denormal", 1e-40f},
       {"float.whole", 3.0f},         {"float.inf", std::numeric_limits<float>::infinity()},
       {"float.nan", std::numeric_limits<float>::quiet_NaN()},
+      {"text.name", std::string("Ann")},    {"text.empty", std::string()},
+      {"text.digits", std::string("007")},  {"text.utf8", std::string("Zo\xc3\xab \xe2\x98\x85")},
+      {"text.nul", std::string("a\0b", 3)},
   };
   {
     LogCapture log;
@@ -46,6 +49,8 @@ TEST_F(StoreTest, ValuesKeepTheirTypeAndExactValueAcrossReopen) {
     for (const auto& [key, value] : entries) {
       if (auto* i = std::get_if<int>(&value))
         store->SetInt(key, *i);
+      else if (auto* t = std::get_if<std::string>(&value))
+        store->SetText(key, *t);
       else
         store->SetFloat(key, std::get<float>(value));
     }
@@ -62,6 +67,10 @@ TEST_F(StoreTest, ValuesKeepTheirTypeAndExactValueAcrossReopen) {
     if (auto* i = std::get_if<int>(&value)) {
       EXPECT_EQ(store->GetInt(key, 7), *i);
       EXPECT_EQ(store->GetFloat(key, 7.5f), 7.5f) << "an int read as float gives the fallback";
+      EXPECT_EQ(store->GetText(key, "none"), "none") << "an int read as text gives the fallback";
+    } else if (auto* t = std::get_if<std::string>(&value)) {
+      EXPECT_EQ(store->GetText(key, "none"), *t) << "a text comes back byte for byte, never as a number";
+      EXPECT_EQ(store->GetInt(key, 7), 7) << "a text read as int gives the fallback";
     } else {
       float f = std::get<float>(value);
       if (std::isnan(f))

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PlayerSettings.h"
 #include "engine/ui/UiSystem.h"
 #include "support/ServiceFakes.h"
 
@@ -15,6 +16,8 @@ namespace testing_support {
 
 class ScreenFixture : public ServicesFixture {
  protected:
+  // A player who has answered the name prompt before (PlayerNameTests show it).
+  ScreenFixture() { world.Store().SetInt(holdout::PlayerSettings::KEY_PLAYER_NAME_ASKED, 1); }
   /// A finger taps at canvas units (one per pixel on a 1280 x 720 screen), a frame down and a frame up.
   void Tap(eng::Vec2 at) {
     world.GetInput().PointerDown(5, at);

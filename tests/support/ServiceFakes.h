@@ -29,12 +29,16 @@ class RecordingSocial : public holdout::SocialPlatform {
   bool reportResult = true;
   int authentications = 0;
   std::vector<std::pair<int64_t, std::string>> reports;  // score, board
+  std::string name = "Player";         // the local user's name as last set
+  std::vector<std::string> reportNames;  // the name each report went under
+  void SetLocalUserName(const std::string& n) override { name = n; }
   void AuthenticateLocalUser(std::function<void(bool)> done) override {
     ++authentications;
     if (done) done(signInResult);
   }
   void ReportScore(int64_t score, const std::string& board, std::function<void(bool)> done) override {
     reports.emplace_back(score, board);
+    reportNames.push_back(name);
     if (done) done(reportResult);
   }
 };

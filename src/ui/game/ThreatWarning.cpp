@@ -1,5 +1,7 @@
 #include "ui/game/ThreatWarning.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,11 +65,69 @@ void ThreatWarning::PlaceMarker(UiRect& marker, Vec3 point, float closeness) con
   if (std::fabs(way.x) > 1e-6f) reach = std::min(reach, std::max(half.x, 0.0f) / std::fabs(way.x));
   if (std::fabs(way.y) > 1e-6f) reach = std::min(reach, std::max(half.y, 0.0f) / std::fabs(way.y));
   marker.anchorMin = marker.anchorMax = Vec2(0.5f);
-  marker.position = way * reach;
-  marker.rotation = glm::degrees(std::atan2(way.y, way.x));  // the picture points right
+  const float turn = std::atan2(way.y, way.x);
+  marker.rotation = glm::degrees(turn);  // the picture points right
   // Bigger and bolder as it closes in.
   marker.scale = Vec2(0.8f + 0.45f * closeness);
+  // The turned, scaled box's half extents on screen.
+  const Vec2 extent = marker.size * marker.scale * 0.5f;
+  const float c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
+  const Vec2 halfBox(extent.x * c + extent.y * s, extent.x * s + extent.y * c);
+  const Vec2 whole = (layer ? layer->LayoutSize() : Vec2(1280, 720)) * 0.5f;
+  marker.position = ClearOfControls(way * reach, halfBox, glm::max(whole - halfBox, Vec2(0)));
   if (UiImage* image = marker.Owner().Get<UiImage>()) image->color.a = 0.55f + 0.45f * closeness;
+}
+
+Vec2 ThreatWarning::ClearOfControls(Vec2 at, Vec2 half, Vec2 bounds) const {
+  // The boxes in the layer's units from its centre, grown by the marker and the gap.
+  const UiRect* layer = markerLayer.Get();
+  if (!layer) return at;
+  struct Box {
+    Vec2 min, max;
+    bool Holds(Vec2 p) const { return p.x > min.x && p.x < max.x && p.y > min.y && p.y < max.y; }
+  };
+  std::vector<Box> boxes;
+  const Vec2 centre = layer->LayoutSize() * 0.5f;
+  for (const Ref<UiRect>& ref : keepClear) {
+    const UiRect* r = ref.Get();
+    if (!r || !r->Owner().ActiveInHierarchy()) continue;
+    const Vec2 size = r->LayoutSize();
+    Box box{Vec2(1e9f), Vec2(-1e9f)};
+    for (Vec2 corner : {Vec2(0), Vec2(size.x, 0), Vec2(0, size.y), size}) {
+      const Vec3 canvas = r->ToCanvas() * Vec3(corner, 1);
+      const Vec2 local = layer->FromCanvas(Vec2(canvas)) - centre;
+      box.min = glm::min(box.min, local), box.max = glm::max(box.max, local);
+    }
+    boxes.push_back({box.min - half - Vec2(clearGap), box.max + half + Vec2(clearGap)});
+  }
+  auto free = [&](Vec2 p) {
+    if (std::fabs(p.x) > bounds.x + 0.01f || std::fabs(p.y) > bounds.y + 0.01f) return false;
+    return std::none_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.Holds(p); });
+  };
+  // Out of the box it is in, the shortest way that lands free; a few rounds
+  // for boxes side by side (the fire and scope buttons).
+  for (int round = 0; round < 4 && !free(at); ++round) {
+    const Box* in = nullptr;
+    for (const Box& b : boxes)
+      if (b.Holds(at)) in = &b;
+    if (!in) {  // only outside the bounds: pull it in
+      at = glm::clamp(at, -bounds, bounds);
+      continue;
+    }
+    // Free landings first, the shortest of them; else the shortest way out of this box.
+    std::optional<Vec2> best;
+    bool bestFree = false;
+    for (Vec2 step : {Vec2(in->min.x - at.x, 0), Vec2(in->max.x - at.x, 0), Vec2(0, in->min.y - at.y), Vec2(0, in->max.y - at.y)}) {
+      const Vec2 to = glm::clamp(at + step * 1.0001f, -bounds, bounds);
+      if (in->Holds(to)) continue;
+      const bool isFree = free(to);
+      if (!best || (isFree && !bestFree) || (isFree == bestFree && glm::length(to - at) < glm::length(*best - at)))
+        best = to, bestFree = isFree;
+    }
+    if (!best) break;
+    at = *best;
+  }
+  return at;
 }
 
 void ThreatWarning::OnAfterFrame() {

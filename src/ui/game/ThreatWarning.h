@@ -34,6 +34,11 @@ class ThreatWarning : public Component<ThreatWarning> {
   eng::ClipRef heartbeatClip;
   float warningRange = kWarningRange;
   float edgeMargin = 60;  ///< canvas units from the screen's edge to a marker's centre
+  /// Boxes a marker must never cover (the radar, the HUD's buttons and
+  /// sliders); one that would is moved the shortest way off them, along the
+  /// edge or inwards. Inactive boxes do not count.
+  std::vector<Ref<UiRect>> keepClear;
+  float clearGap = 6;  ///< canvas units left between a marker and a box it keeps clear of
 
   /// Listens for new zombies. Engine only.
   void OnEnabled() override;
@@ -57,8 +62,12 @@ class ThreatWarning : public Component<ThreatWarning> {
  private:
   /// True when `point` lies inside the view camera's picture, in front of it.
   bool InView(Vec3 point) const;
-  /// Puts `marker` on the screen's edge towards `point`.
+  /// Puts `marker` on the screen's edge towards `point`, clear of keepClear.
   void PlaceMarker(UiRect& marker, Vec3 point, float closeness) const;
+  /// `at` (layer units from its centre) moved the shortest way out of every
+  /// keepClear box grown by `half` (the marker's half extents) and the gap,
+  /// staying within `bounds` (the farthest a centre may go each way).
+  Vec2 ClearOfControls(Vec2 at, Vec2 half, Vec2 bounds) const;
   UiRect* Marker(size_t index);
 
   std::vector<Ref<Object>> zombies;

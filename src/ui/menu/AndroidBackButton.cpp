@@ -3,6 +3,7 @@
 #include "ui/game/GUIGameLogic.h"
 #include "ui/menu/CoppaPanel.h"
 #include "ui/menu/GUIMenuLogic.h"
+#include "ui/settings/PlayerNamePrompt.h"
 #include "ui/settings/SettingsPanel.h"
 
 namespace holdout {
@@ -12,6 +13,7 @@ void AndroidBackButton::OnBegin() {
   logicGame = Owner().Get<GUIGameLogic>();
   consentPanel = Engine().FindFirst<CoppaPanel>();
   settingsPanel = Engine().FindFirst<SettingsPanel>();
+  namePrompt = Engine().FindFirst<PlayerNamePrompt>();
 }
 
 void AndroidBackButton::OnFrame() {
@@ -19,6 +21,7 @@ void AndroidBackButton::OnFrame() {
   // Quitting from the panel would skip the exit confirmation the menu asks
   // for, and anything else would act on panels hidden behind it.
   if (CoppaPanel* consent = consentPanel.Get(); consent && consent->Showing()) return;
+  if (PlayerNamePrompt* prompt = namePrompt.Get(); prompt && prompt->Showing()) return prompt->Dismiss();
   using F = AndroidBackButtonFunction;
   GUIMenuLogic* menu = logicMenu.Get();
   GUIGameLogic* game = logicGame.Get();

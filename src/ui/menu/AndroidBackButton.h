@@ -6,7 +6,8 @@
 // game scene; an action naming the other scene's controller does nothing.
 // While the consent panel is up the key is its alone, and it does nothing:
 // the panel is answered with its own buttons (accept, or exit), never
-// dismissed, and nothing behind it moves.
+// dismissed, and nothing behind it moves. While the name prompt is up the
+// key dismisses it (the name stays as it is).
 #include "platform/engine.h"
 
 namespace holdout {
@@ -14,6 +15,7 @@ namespace holdout {
 class CoppaPanel;
 class GUIGameLogic;
 class GUIMenuLogic;
+class PlayerNamePrompt;
 class SettingsPanel;
 
 class AndroidBackButton : public Component<AndroidBackButton> {
@@ -36,6 +38,7 @@ class AndroidBackButton : public Component<AndroidBackButton> {
   Ref<GUIGameLogic> logicGame;
   Ref<CoppaPanel> consentPanel;
   Ref<SettingsPanel> settingsPanel;
+  Ref<PlayerNamePrompt> namePrompt;
 };
 
 }  // namespace holdout

@@ -3,6 +3,7 @@
 #include "app/Manager.h"
 #include "app/PlayerSettings.h"
 #include "platform/playerdata.h"
+#include "platform/playername.h"
 #include "player/FPSController.h"
 #include "services/AdsController.h"
 #include "services/AnalyticsManager.h"
@@ -38,11 +39,17 @@ void SettingsPanel::OnBegin() {
   back_ = Engine().FindFirst<AndroidBackButton>();
   if (UiSlider* s = volumeSlider.Get()) s->onValueChanged.Add(this, &SettingsPanel::ChangeVolume);
   if (UiSlider* s = sensitivitySlider.Get()) s->onValueChanged.Add(this, &SettingsPanel::ChangeSensitivity);
+  if (UiTextField* field = nameField.Get()) {
+    field->maxChars = PLAYER_NAME_MAX_CHARS;
+    field->accepts = [](char32_t c) { return !PlayerNameRefuses(c); };
+    field->onSubmit.Add(this, &SettingsPanel::ApplyName);
+  }
 }
 
 void SettingsPanel::OnDestroyed() {
   if (UiSlider* s = volumeSlider.Get()) s->onValueChanged.Remove(this, &SettingsPanel::ChangeVolume);
   if (UiSlider* s = sensitivitySlider.Get()) s->onValueChanged.Remove(this, &SettingsPanel::ChangeSensitivity);
+  if (UiTextField* field = nameField.Get()) field->onSubmit.Remove(this, &SettingsPanel::ApplyName);
 }
 
 void SettingsPanel::Open(Object* from) {
@@ -50,6 +57,7 @@ void SettingsPanel::Open(Object* from) {
   openedFrom_ = from;
   if (from) from->SetActive(false);
   Refresh();
+  if (UiTextField* field = nameField.Get()) field->SetText(PlayerSettings::PlayerName());
   SetActive(pnSettings, true);
   SetActive(pnConfirm, false);
   pending_ = Confirmation::None;
@@ -61,6 +69,7 @@ void SettingsPanel::Open(Object* from) {
 
 void SettingsPanel::Close() {
   if (!Showing()) return;
+  ApplyName();
   SetActive(pnSettings, false);
   SetActive(pnConfirm, false);
   pending_ = Confirmation::None;
@@ -87,6 +96,14 @@ void SettingsPanel::Refresh() {
   SetText(lbInvertY, OnOff(PlayerSettings::InvertY()));
   SetText(lbBulletCamera, OnOff(PlayerSettings::BulletCamera()));
   SetText(lbQuality, QualityName(PlayerSettings::GetQuality()));
+}
+
+void SettingsPanel::ApplyName() {
+  UiTextField* field = nameField.Get();
+  if (!field) return;
+  field->Blur();
+  if (field->text != PlayerSettings::PlayerName() && !PlayerSettings::SetPlayerName(field->text))
+    field->SetText(PlayerSettings::PlayerName());
 }
 
 void SettingsPanel::ChangeVolume(float value) { PlayerSettings::SetVolume(value); }
@@ -135,7 +152,7 @@ void SettingsPanel::AskWithdrawConsent() {
 
 void SettingsPanel::AskDeleteData() {
   ShowConfirm(Confirmation::DeleteData, "DELETE MY DATA?",
-              "Your scores, unsent reports, analytics log and\nsign-in kept on this device are deleted.");
+              "Your scores, unsent reports, analytics log and\nsign-in on this device are deleted, and a server\nyou played on deletes your scores and events.");
 }
 
 void SettingsPanel::Confirm() {

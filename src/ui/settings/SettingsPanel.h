@@ -2,7 +2,7 @@
 // The settings panel, one for the menu (its SETTINGS button) and the pause
 // panel (its SETTINGS button): volume and mute, look sensitivity and inverted
 // look, the bullet camera, the graphics quality, and privacy (withdraw
-// consent, delete my data, each confirmed first). Every change is applied at
+// consent, delete my data, each confirmed first) and the leaderboard name. Every change is applied at
 // once and stored (PlayerSettings). The panel hides the screen it was opened
 // from and shows it again when closed; while it is up the back key closes it
 // (or cancels a confirmation).
@@ -21,6 +21,9 @@ class SettingsPanel : public Component<SettingsPanel> {
   Ref<UiSlider> volumeSlider;
   Ref<UiSlider> sensitivitySlider;
   Ref<UiLabel> lbMuted, lbInvertY, lbBulletCamera, lbQuality;
+  /// The leaderboard name: taken on Enter and when the panel closes (an
+  /// unusable one puts the stored name back).
+  Ref<UiTextField> nameField;
   /// In the game, the pause panel's sensitivity slider: moving this panel's
   /// slider moves that one, which applies the sensitivity to the aim. Empty in the menu.
   Ref<UiSlider> linkedSensitivity;
@@ -47,6 +50,8 @@ class SettingsPanel : public Component<SettingsPanel> {
   void ToggleBulletCamera();
   /// Auto, low, medium, high, auto, ...
   void NextQuality();
+  /// Stores the name field's text as the player's name when it follows the name rules.
+  void ApplyName();
   void AskWithdrawConsent();
   void AskDeleteData();
   /// Runs the privacy action being confirmed.
