@@ -79,6 +79,10 @@ Options:
                      finish before their connections are closed (default 5)
   --signup-limit N   sign-ups a minute from one client address; 0 for no limit (default 600)
   --report-limit N   score reports a minute from one player; 0 for no limit (default 60000)
+  --trust-proxy LIST the proxies in front of the server, as ADDRESS[/BITS][,...]:
+                     from these peers the client address (for --signup-limit) is the
+                     last hop in X-Forwarded-For that is not one of them; from other
+                     peers the header is ignored (default: none)
   --request-log FILE append one line per request (method, path, status) to FILE
   --help             show this text
 
@@ -143,6 +147,12 @@ ServerOptionsResult ParseServerOptions(const std::vector<std::string>& args) {
       if (!value()) return r;
       if (!ParseWhole(v, b->lo, b->hi, *b->target))
         return r.error = a + " takes " + std::to_string(b->lo) + " to " + std::to_string(b->hi) + ", not '" + v + "'", r;
+    } else if (a == "--trust-proxy") {
+      if (!value()) return r;
+      std::string why;
+      std::optional<TrustedProxies> proxies = TrustedProxies::Parse(v, why);
+      if (!proxies) return r.error = "--trust-proxy takes ADDRESS[/BITS][,...]: " + why, r;
+      o.settings.trustedProxies = std::move(*proxies);
     } else if (a == "--request-log") {
       if (!value()) return r;
       o.settings.requestLog = v;

@@ -120,6 +120,15 @@ std::string PathOf(beast::string_view target) {
   return path;
 }
 
+// The client's address: the peer, or what a trusted proxy says it saw.
+std::string ClientAddress(const TrustedProxies& proxies, const std::string& peer, const WireRequest& request) {
+  if (proxies.Empty()) return peer;
+  std::vector<std::string_view> forwardedFor;
+  for (auto [it, end] = request.equal_range("X-Forwarded-For"); it != end; ++it)
+    forwardedFor.emplace_back(it->value().data(), it->value().size());
+  return proxies.ClientAddress(peer, forwardedFor);
+}
+
 bool HasPlayerId(const std::string& body) {
   nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
   return json.is_object() && json.contains("playerId");
@@ -395,7 +404,9 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
       // Only plain captures: GCC 12 copies a coroutine lambda's captures
       // bitwise, so a captured shared_ptr would be released twice.
       const WireRequest* request = &parser.get();
-      const std::string* address = &c->address;
+      // A proxy's kept-alive connection carries many clients' requests.
+      std::string client = ClientAddress(s.trustedProxies, c->address, parser.get());
+      const std::string* address = &client;
       std::string answer = co_await asio::co_spawn(
           workers_->get_executor(),
           [this, request, address, keepAlive]() -> asio::awaitable<std::string> {
@@ -499,7 +510,7 @@ std::string ServicesServer::AnswerInMemory(const std::string& request) {
     Refusal refusal = RefusalFor(ec).value_or(Refusal{400, "the request is incomplete"});
     return RefusalAnswer(refusal.status, refusal.reason, true);
   }
-  return http_->Answer(parser.get(), "127.0.0.1", false);
+  return http_->Answer(parser.get(), ClientAddress(settings_.trustedProxies, "127.0.0.1", parser.get()), false);
 }
 
 void ServicesServer::LogRequest(const std::string& method, const std::string& path, int status) {

@@ -13,6 +13,7 @@
 
 #include "RateLimiter.h"
 #include "Routes.h"
+#include "TrustedProxies.h"
 
 namespace server {
 
@@ -37,6 +38,9 @@ struct ServerSettings {
   int signUpsPerMinute = 600;
   /// Score reports a minute from one player; 0 for no limit.
   int reportsPerMinute = 60000;
+  /// Peers whose X-Forwarded-For names the client (the sign-up limit's
+  /// address); from any other peer the header is ignored.
+  TrustedProxies trustedProxies;
   std::string requestLog;  ///< file the request lines are appended to; empty for none
 };
 
