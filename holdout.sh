@@ -22,7 +22,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libx11-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
-  libssl-dev libhiredis-dev redis-server libboost-dev
+  libssl-dev libhiredis-dev redis-server libboost-dev nginx openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libglx-mesa0
