@@ -65,8 +65,9 @@ Options:
                      once older than D days (default 90)
   --config FILE      remote-configuration records: a JSON object of key -> record object
                      (default: the built-in cross-promotion records)
-  --threads N        worker threads that run the routes and their store work (default 64)
-  --io-threads N     threads that read and write the connections (default 2)
+  --threads N        threads that serve the connections: read the requests, run the
+                     routes and their store work, write the answers (default 16)
+  --io-threads N     older command lines: at least N threads serve (default 2)
   --max-connections N
                      open connections at most; past it a connection gets 503 and is
                      closed (default 20000)

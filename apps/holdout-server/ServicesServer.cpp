@@ -179,8 +179,8 @@ class ServicesServer::Http : public httplib::Server {
   ServicesServer& owner_;
 };
 
-// The event-driven side: the listening socket, the connections, the worker
-// pool, and the stop.
+// The event-driven side: the listening socket, the connections, the serving
+// threads, and the stop.
 class ServicesServer::Transport {
  public:
   explicit Transport(ServicesServer& owner) : owner_(owner), acceptor_(asio::make_strand(ioc_)) {}
@@ -210,7 +210,6 @@ class ServicesServer::Transport {
   ServicesServer& owner_;
   asio::io_context ioc_;
   tcp::acceptor acceptor_;
-  std::unique_ptr<asio::thread_pool> workers_;
   std::mutex connectionsMutex_;
   std::unordered_set<ConnectionPtr> connections_;
 };
@@ -235,15 +234,12 @@ bool ServicesServer::Transport::Bind(const std::string& host, int port, std::str
 }
 
 bool ServicesServer::Transport::Serve() {
-  workers_ = std::make_unique<asio::thread_pool>(static_cast<size_t>(std::max(1, owner_.settings_.threads)));
   asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
   std::vector<std::thread> io;
-  for (int i = 1; i < std::max(1, owner_.settings_.ioThreads); ++i) io.emplace_back([this] { ioc_.run(); });
+  for (int i = 1; i < owner_.settings_.ServingThreads(); ++i) io.emplace_back([this] { ioc_.run(); });
   ioc_.run();
-  for (std::thread& t : io) t.join();
   // Store work still running finishes; work not yet begun is dropped.
-  workers_->stop();
-  workers_->join();
+  for (std::thread& t : io) t.join();
   return true;
 }
 
@@ -398,21 +394,14 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
         break;
       }
 
-      // The answer, from a worker thread; the connection holds none meanwhile.
+      // The answer, on this thread: a request is complete here, so only its
+      // route and store work hold the thread, never a slow client. Handing
+      // it to another pool of threads and back cost more than the work.
       c->busy = true;
       bool keepAlive = parser.get().keep_alive() && !owner_.stopping_;
-      // Only plain captures: GCC 12 copies a coroutine lambda's captures
-      // bitwise, so a captured shared_ptr would be released twice.
-      const WireRequest* request = &parser.get();
       // A proxy's kept-alive connection carries many clients' requests.
-      std::string client = ClientAddress(s.trustedProxies, c->address, parser.get());
-      const std::string* address = &client;
-      std::string answer = co_await asio::co_spawn(
-          workers_->get_executor(),
-          [this, request, address, keepAlive]() -> asio::awaitable<std::string> {
-            co_return owner_.http_->Answer(*request, *address, keepAlive);
-          },
-          use_awaitable);
+      std::string answer =
+          owner_.http_->Answer(parser.get(), ClientAddress(s.trustedProxies, c->address, parser.get()), keepAlive);
       c->stream.expires_after(HeaderTime());
       co_await asio::async_write(c->stream, asio::buffer(answer), asio::redirect_error(use_awaitable, ec));
       c->busy = false;

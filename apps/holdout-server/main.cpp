@@ -17,7 +17,8 @@ namespace {
 
 std::unique_ptr<server::ServicesStore> OpenStore(const server::ServerOptions& o) {
   if (!o.redisHost.empty()) {
-    auto redis = std::make_unique<server::RedisServicesStore>(o.redisHost, o.redisPort, o.settings.threads, o.limits);
+    auto redis = std::make_unique<server::RedisServicesStore>(o.redisHost, o.redisPort, o.settings.ServingThreads(),
+                                                                o.limits);
     std::string warning = redis->PersistenceWarning();
     if (!warning.empty()) std::fprintf(stderr, "holdout-server: warning: %s\n", warning.c_str());
     return redis;
