@@ -279,12 +279,16 @@ measure() {
     # The middle of the run: after the sign-ups and the idle connections.
     sleep 3
     before=$(cpu_ticks ${pids//,/ })
+    local redis_before=$([ -n "${REDIS_PID:-}" ] && cpu_ticks "$REDIS_PID" || echo 0)
     sleep 5
     after=$(cpu_ticks ${pids//,/ })
+    local redis_after=$([ -n "${REDIS_PID:-}" ] && cpu_ticks "$REDIS_PID" || echo 0)
     wait "$load_pid" || log "the load reported a fault (see the figures)"
     printf '  %s\n' "$(cat "$WORK/figures.txt")"
-    printf '  cores used by the server (and nginx) over 5 s in the middle of the run: %s\n' \
-      "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / 5 }')"
+    printf '  cores used over 5 s in the middle of the run: server%s %s, redis-server %s\n' \
+      "$([ "${pids//[0-9]/}" ] && echo "s and nginx")" \
+      "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / 5 }')" \
+      "$(awk -v t=$((redis_after - redis_before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / 5 }')"
     rate=$(sed -n 's/.*"reportsPerSecond":\([0-9.e+-]*\).*/\1/p' "$WORK/figures.txt")
     if [ -n "$rate" ] && awk -v a="$rate" -v b="$best" 'BEGIN { exit !(a > b) }'; then
       best=$rate

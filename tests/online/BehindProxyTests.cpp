@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <map>
+#include <numeric>
 #include <nlohmann/json.hpp>
 #include <pwd.h>
 #include <sstream>
@@ -242,6 +243,27 @@ TEST_F(BehindProxy, ScoresReportedOverHttpsAreOnTheBoardAndEveryInstanceServes) 
     EXPECT_EQ(top.body["entries"][rank].value("score", 0), static_cast<int>(10 * (players.size() - rank)));
   }
   for (int i = 0; i < kInstances; ++i) EXPECT_GT(Served(i)["/v1/scores"] + Served(i)["/v1/signin"], 0) << "instance " << i;
+}
+
+TEST_F(BehindProxy, TheEdgeRefusesWhatTheInstancesWouldAndAnswersInTheirForm) {
+  HttpsClient https(port_, Certificate());
+  Answer large = https.Post("/v1/signin", {{"name", "Ann"}, {"pad", std::string(70000, 'x')}});
+  EXPECT_EQ(large.status, 413);
+  EXPECT_TRUE(large.body.is_object() && large.body["error"].is_string()) << large.body;
+
+  // Sign-ups from one address past nginx's rate (10 a second, a burst of 20):
+  // refused there, so no instance spends anything on them.
+  std::map<int, int> statuses;
+  Answer refused;
+  for (int i = 0; i < 200 && !statuses[429]; ++i) {
+    Answer a = https.Post("/v1/signin", {{"name", "Flood"}});
+    ++statuses[a.status];
+    if (a.status == 429) refused = a;
+  }
+  EXPECT_GT(statuses[429], 0);
+  EXPECT_TRUE(refused.body.is_object() && refused.body["error"].is_string()) << refused.body;
+  EXPECT_EQ(statuses[200] + statuses[429], std::accumulate(statuses.begin(), statuses.end(), 0,
+                                                           [](int sum, const auto& s) { return sum + s.second; }));
 }
 
 TEST_F(BehindProxy, AnInstanceKilledUnderLoadLosesNothingAcknowledged) {
