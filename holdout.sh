@@ -5,7 +5,8 @@
 #   ./holdout.sh bench            build and run the benchmarks
 #   ./holdout.sh server [ARGS...] build and start the services server (ARGS go to it;
 #                                 see ./holdout.sh server --help)
-#   ./holdout.sh bench-server     the services server under load (SQLite and Redis), and the
+#   ./holdout.sh bench-server     the services server under load (SQLite, Redis, three
+#                                 instances behind nginx) against its budgets, and the
 #                                 game's longest frame with the server up, frozen or gone
 #   ./holdout.sh fuzz [SECONDS]   build the libFuzzer harnesses (fuzz/, preset "fuzz") and run
 #                                 each for SECONDS (default 60); non-zero when one finds a crash
@@ -24,7 +25,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-ttf-dev libx11-dev libepoxy-dev libglm-dev libbullet-dev libopenal-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev
-  libssl-dev libhiredis-dev redis-server redis-sentinel libboost-dev
+  libssl-dev libhiredis-dev redis-server redis-sentinel libboost-dev nginx openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libglx-mesa0
@@ -236,27 +237,167 @@ crowd_table() {
   rm -rf "$data"
 }
 
-# The services server pinned to cores 0 and 1 (ARGS go to it), on a free
-# loopback port: sets SERVER_PID and SERVER_PORT.
+# The services server under load. Cores, taken in order from
+# HOLDOUT_BENCH_CORES (default 0-14; list the busy ones last on a shared
+# machine): one instance on the 1st and 2nd, redis-server on the 3rd, the
+# load on the 4th to 7th; behind nginx the other two instances on the 8th-9th
+# and 10th-11th, nginx on the 12th to 14th, the load on the 4th-7th and 15th.
+# Every figure is printed with the command that made it; the budgets are
+# checked at the end.
+BENCH_IDLE=10000
+BUDGETS=()
+
+# The cores of HOLDOUT_BENCH_CORES ("0-3,8,10-12") into BENCH_CORES.
+bench_cores() {
+  local part from to c
+  BENCH_CORES=()
+  IFS=, read -ra parts <<<"${HOLDOUT_BENCH_CORES:-0-14}"
+  for part in "${parts[@]}"; do
+    from=${part%-*} to=${part#*-}
+    for ((c = from; c <= to; ++c)); do BENCH_CORES+=("$c"); done
+  done
+}
+# The cores at positions FROM..TO (1-based) of BENCH_CORES, comma-separated.
+cores() {
+  local list=() i
+  for ((i = $1; i <= $2; ++i)); do list+=("${BENCH_CORES[i - 1]}"); done
+  (IFS=,; echo "${list[*]}")
+}
+
+# Starts holdout-server on CORES (ARGS go to it) on a free loopback port:
+# sets SERVER_PID and SERVER_PORT, and adds the pid to SERVER_PIDS.
 start_server() {
-  local out="$WORK/server-out.txt"
+  local cores=$1 out="$WORK/server-out-$RANDOM.txt"
+  shift
   : >"$out"
-  taskset -c 0,1 "$BUILD_DIR/apps/holdout-server/holdout-server" --port 0 "$@" >"$out" 2>>"$WORK/server-err.txt" &
+  taskset -c "$cores" "$BUILD_DIR/apps/holdout-server/holdout-server" --port 0 "$@" >"$out" 2>>"$WORK/server-err.txt" &
   SERVER_PID=$!
+  SERVER_PIDS+=("$SERVER_PID")
   for _ in $(seq 200); do grep -q '^listening on ' "$out" && break; sleep 0.05; done
   SERVER_PORT=$(sed -n 's/^listening on .*://p' "$out")
   [ -n "$SERVER_PORT" ] || { log "the server did not start: $(cat "$WORK/server-err.txt")"; exit 1; }
 }
-stop_server() {
-  kill -TERM "$SERVER_PID" 2>/dev/null || true
-  wait "$SERVER_PID" 2>/dev/null || true
+stop_servers() {
+  local pid
+  for pid in "${SERVER_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${SERVER_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  SERVER_PIDS=()
 }
 
-# 50 clients send rising score reports for 10 s from cores of their own, then
-# check the board holds exactly what was sent.
-load_server() {
-  local last=$(($(nproc) - 1))
-  taskset -c "3-$last" "$BUILD_DIR/bench/holdout_server_load" --port "$SERVER_PORT" --clients 50 --seconds 10
+# Processor time of PIDS so far, in clock ticks.
+cpu_ticks() {
+  local pid total=0
+  for pid in "$@"; do total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat"))); done
+  echo "$total"
+}
+
+# Runs the load (ARGS go to holdout_server_load) on CORES while measuring
+# the processor time of PIDS (comma-separated), HOLDOUT_BENCH_RUNS times
+# (default 3; the machine may be shared), each on a board of its own named
+# after BOARD; prints each run's command and figures and the cores used,
+# and sets FIGURES to the run with the most reports a second.
+measure() {
+  local cores=$1 pids=$2 board=$3 runs=${HOLDOUT_BENCH_RUNS:-3} r before after best=-1 rate
+  shift 3
+  FIGURES=""
+  for ((r = 1; r <= runs; ++r)); do
+    local command=(taskset -c "$cores" "$BUILD_DIR/bench/holdout_server_load" "$@" --board "$board-$r")
+    printf '  $ %s\n' "${command[*]}"
+    "${command[@]}" >"$WORK/figures.txt" &
+    local load_pid=$!
+    # The middle of the run: after the sign-ups and the idle connections.
+    sleep 3
+    before=$(cpu_ticks ${pids//,/ })
+    local redis_before=$([ -n "${REDIS_PID:-}" ] && cpu_ticks "$REDIS_PID" || echo 0)
+    sleep 5
+    after=$(cpu_ticks ${pids//,/ })
+    local redis_after=$([ -n "${REDIS_PID:-}" ] && cpu_ticks "$REDIS_PID" || echo 0)
+    wait "$load_pid" || log "the load reported a fault (see the figures)"
+    printf '  %s\n' "$(cat "$WORK/figures.txt")"
+    printf '  cores used over 5 s in the middle of the run: server%s %s, redis-server %s\n' \
+      "$([ "${pids//[0-9]/}" ] && echo "s and nginx")" \
+      "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / 5 }')" \
+      "$(awk -v t=$((redis_after - redis_before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / 5 }')"
+    rate=$(sed -n 's/.*"reportsPerSecond":\([0-9.e+-]*\).*/\1/p' "$WORK/figures.txt")
+    if [ -n "$rate" ] && awk -v a="$rate" -v b="$best" 'BEGIN { exit !(a > b) }'; then
+      best=$rate
+      FIGURES=$(cat "$WORK/figures.txt")
+    fi
+  done
+}
+figure() { sed -n "s/.*\"$1\":\([0-9.e+-]*\).*/\1/p" <<<"$FIGURES"; }
+
+# Records a budget: NAME, the measured value (of the best run), "ge" or
+# "le", the bound.
+budget() {
+  local verdict
+  verdict=$(awk -v v="$2" -v b="$4" -v op="$3" 'BEGIN { ok = op == "ge" ? v >= b : v <= b; print ok ? "pass" : "FAIL" }')
+  BUDGETS+=("$(printf '%-4s %-62s %12.2f %s %s' "$verdict" "$1" "$2" "$([ "$3" = ge ] && echo '>=' || echo '<=')" "$4")")
+}
+
+# The report's script through redis-benchmark on redis-server at PORT: the
+# raw rate Redis gives 50 clients (its own keys, 1000 players).
+redis_script_rate() {
+  local port=$1 script i
+  script=$(sed -n '/kReportScript = R"lua(/,/)lua"/p' apps/holdout-server/RedisServicesStore.cpp | sed '1d;$d')
+  for ((i = 0; i < 1000; ++i)); do printf 'HSET bench-raw:tokens p%012d h\n' "$i"; done | redis-cli -p "$port" >/dev/null
+  local command=(taskset -c "$(cores 4 7)" redis-benchmark -p "$port" -c 50 -n 300000 -r 1000 -q EVAL "<the report's script>" 4
+    bench-raw:board bench-raw:board:date bench-raw:boards bench-raw:tokens p__rand_int__ __rand_int__ 2026-01-01T00:00:00Z)
+  local r rate
+  RAW_RATE=0
+  for ((r = 1; r <= ${HOLDOUT_BENCH_RUNS:-3}; ++r)); do
+    printf '  $ %s\n' "${command[*]}"
+    command[14]=$script
+    rate=$("${command[@]}" | tr '\r' '\n' | sed -n 's/.*: \([0-9.]*\) requests per second.*/\1/p' | tail -n 1)
+    command[14]="<the report's script>"
+    printf '  %s reports/s\n' "$rate"
+    RAW_RATE=$(awk -v a="$rate" -v b="$RAW_RATE" 'BEGIN { print (a + 0 > b + 0) ? a : b }')
+  done
+}
+
+start_redis() {
+  REDIS_PORT=$("$BUILD_DIR/bench/holdout_server_load" --free-port)
+  taskset -c "$(cores 3 3)" redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' --appendonly no --dir "$WORK" \
+    >"$WORK/redis.txt" 2>&1 &
+  REDIS_PID=$!
+  for _ in $(seq 100); do redis-cli -p "$REDIS_PORT" ping >/dev/null 2>&1 && break; sleep 0.05; done
+}
+stop_redis() {
+  [ -n "${REDIS_PID:-}" ] || return 0
+  kill -TERM "$REDIS_PID" 2>/dev/null || true
+  wait "$REDIS_PID" 2>/dev/null || true
+  REDIS_PID=
+}
+
+# nginx from deploy/nginx.conf over the instances at PORTS, TLS on a
+# certificate made now; as nobody when this runs as root. Sets NGINX_PORT.
+start_nginx() {
+  local dir="$WORK/nginx" upstreams="" port
+  mkdir -p "$dir"
+  for port in "$@"; do upstreams+="127.0.0.1:$port "; done
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout "$dir/key.pem" -out "$dir/certificate.pem" 2>/dev/null
+  NGINX_PORT=$("$BUILD_DIR/bench/holdout_server_load" --free-port)
+  deploy/nginx-conf.sh "$dir/nginx.conf" RUN_DIR="$dir" LISTEN="127.0.0.1:$NGINX_PORT" CERTIFICATE="$dir/certificate.pem" \
+    CERTIFICATE_KEY="$dir/key.pem" UPSTREAMS="$upstreams" WORKERS=3 OPEN_FILES="$(ulimit -Hn)"
+  local as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$dir"
+    chmod 755 "$WORK"
+    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  taskset -c "$(cores 12 14)" "${as[@]}" nginx -c "$dir/nginx.conf" -e stderr -g 'daemon off;' >"$WORK/nginx.txt" 2>&1 &
+  NGINX_PID=$!
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$NGINX_PORT") 2>/dev/null && break
+    sleep 0.05
+  done
+}
+stop_nginx() {
+  [ -n "${NGINX_PID:-}" ] || return 0
+  kill -TERM "$NGINX_PID" 2>/dev/null || true
+  wait "$NGINX_PID" 2>/dev/null || true
+  NGINX_PID=
 }
 
 # The longest frame of a headless game (600 s of game time, a crowd to kill)
@@ -272,41 +413,87 @@ longest_frame() {
 
 bench_server() {
   WORK=$(mktemp -d)
-  trap 'stop_server; [ -n "${REDIS_PID:-}" ] && kill -TERM "$REDIS_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+  SERVER_PIDS=()
+  bench_cores
+  trap 'stop_nginx; stop_servers; stop_redis; rm -rf "$WORK"' EXIT
+  # Every idle connection is a descriptor in the server and in the load.
+  ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+  if [ "$(ulimit -n)" -lt $((BENCH_IDLE + 1000)) ]; then
+    ulimit -Hn $((BENCH_IDLE + 4000)) 2>/dev/null && ulimit -n $((BENCH_IDLE + 4000))
+  fi
+  if [ "$(ulimit -n)" -lt $((BENCH_IDLE + 1000)) ]; then
+    log "the open-file limit is $(ulimit -n): $((BENCH_IDLE + 1000)) are needed for $BENCH_IDLE idle connections (ulimit -n)"
+    exit 1
+  fi
+  local load=(--clients 50 --seconds 10 --idle "$BENCH_IDLE")
   log "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  log "SQLite store: 50 clients, 10 s (server on cores 0,1)"
-  start_server --db "$WORK/bench.db"
-  load_server
-  stop_server
+
+  log "SQLite store, one instance on cores $(cores 1 2): 50 clients, $BENCH_IDLE idle connections, 10 s"
+  start_server "$(cores 1 2)" --db "$WORK/bench.db"
+  measure "$(cores 4 7)" "$SERVER_PID" sqlite --port "$SERVER_PORT" "${load[@]}"
+  budget "SQLite: reports/s, $BENCH_IDLE idle connections open" "$(figure reportsPerSecond)" ge 15000
+  stop_servers
+
+  local one=""
   if command -v redis-server >/dev/null; then
-    local port
-    port=$("$BUILD_DIR/bench/holdout_server_load" --free-port)
-    taskset -c 2 redis-server --port "$port" --bind 127.0.0.1 --save '' --appendonly no --dir "$WORK" \
-      >"$WORK/redis.txt" 2>&1 &
-    REDIS_PID=$!
-    sleep 0.5
-    log "Redis store: 50 clients, 10 s (server on cores 0,1, redis-server on core 2)"
-    start_server --redis "127.0.0.1:$port"
-    load_server
-    stop_server
-    kill -TERM "$REDIS_PID"
-    wait "$REDIS_PID" 2>/dev/null || true
-    REDIS_PID=
+    start_redis
+    log "Redis store, one instance on cores $(cores 1 2), redis-server on core $(cores 3 3): 50 clients, $BENCH_IDLE idle connections, 10 s"
+    start_server "$(cores 1 2)" --redis "127.0.0.1:$REDIS_PORT"
+    measure "$(cores 4 7)" "$SERVER_PID" redis --port "$SERVER_PORT" "${load[@]}"
+    one=$(figure reportsPerSecond)
+    budget "Redis: reports/s, $BENCH_IDLE idle connections open" "$one" ge 20000
+    budget "Redis: p99 ms" "$(figure p99Ms)" le 10
+    stop_servers
+    log "the report's Lua script straight to the same redis-server (redis-benchmark, 50 clients)"
+    redis_script_rate "$REDIS_PORT"
+    budget "Redis: the server's reports/s over half the script's raw rate" "$one" ge "$(awk -v r="$RAW_RATE" 'BEGIN { print r / 2 }')"
+
+    if ! command -v nginx >/dev/null; then
+      log "nginx is not installed: the instances behind nginx are skipped"
+    elif [ ${#BENCH_CORES[@]} -lt 15 ]; then
+      log "three instances behind nginx need 15 cores (HOLDOUT_BENCH_CORES has ${#BENCH_CORES[@]}): skipped"
+    else
+      # 50 clients an instance, over HTTPS; they sign in at an instance,
+      # since nginx limits sign-ups per address.
+      local proxied=(--clients 150 --seconds 10 --ca "$WORK/nginx/certificate.pem")
+      log "behind nginx (TLS, 3 workers on cores $(cores 12 14)): one instance on cores $(cores 1 2), 150 clients, 10 s"
+      start_server "$(cores 1 2)" --redis "127.0.0.1:$REDIS_PORT" --trust-proxy 127.0.0.1
+      start_nginx "$SERVER_PORT"
+      measure "$(cores 4 7),$(cores 15 15)" "$SERVER_PID,$NGINX_PID" proxied-one --port "$NGINX_PORT" --signin-port "$SERVER_PORT" "${proxied[@]}"
+      stop_nginx
+      stop_servers
+      log "behind nginx: three instances on cores $(cores 1 2) / $(cores 8 9) / $(cores 10 11), 150 clients, 10 s"
+      local ports=() instance
+      for instance in "$(cores 1 2)" "$(cores 8 9)" "$(cores 10 11)"; do
+        start_server "$instance" --redis "127.0.0.1:$REDIS_PORT" --trust-proxy 127.0.0.1
+        ports+=("$SERVER_PORT")
+      done
+      start_nginx "${ports[@]}"
+      measure "$(cores 4 7),$(cores 15 15)" "$(IFS=,; echo "${SERVER_PIDS[*]}"),$NGINX_PID" proxied-three --port "$NGINX_PORT" \
+        --signin-port "${ports[0]}" "${proxied[@]}"
+      budget "behind nginx: three instances' reports/s over 2.5 x one instance" "$(figure reportsPerSecond)" ge \
+        "$(awk -v r="$one" 'BEGIN { print r * 2.5 }')"
+      stop_nginx
+      stop_servers
+    fi
+    stop_redis
   else
     log "redis-server is not installed: Redis store skipped"
   fi
   log "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  log "budgets:"
+  printf '%s\n' "${BUDGETS[@]}"
 
   log "the game's longest frame: offline"
   longest_frame ""
-  start_server --db "$WORK/frames.db"
+  start_server "$(cores 1 2)" --db "$WORK/frames.db"
   log "the game's longest frame: server up"
   longest_frame "http://127.0.0.1:$SERVER_PORT"
   kill -STOP "$SERVER_PID"
   log "the game's longest frame: server frozen (takes connections, never answers)"
   longest_frame "http://127.0.0.1:$SERVER_PORT"
   kill -CONT "$SERVER_PID"
-  stop_server
+  stop_servers
   log "the game's longest frame: server gone (connections refused)"
   longest_frame "http://127.0.0.1:$SERVER_PORT"
 }

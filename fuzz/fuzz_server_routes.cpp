@@ -4,7 +4,8 @@
 // the body's Content-Length, and puts the player id and token of the last
 // sign-in answered 200 where the text says {player} and {token}. The requests
 // go through ServicesServer::AnswerInMemory (the routes, limits and error
-// answers of a served request, no socket) over a fresh in-memory SQLite store.
+// answers of a served request, no socket) over a fresh in-memory SQLite store,
+// with the in-memory peer trusted as a proxy.
 // Checks that nothing crashes; that every answer is an HTTP answer below 500
 // (a 5xx means a handler met a fault it did not expect); and that every body
 // is one JSON object, with "error" text on a refusal.
@@ -48,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (requests.size() > 4) requests.resize(4);
 
   server::SqliteServicesStore store(":memory:");
-  server::ServicesServer server(store, server::DefaultConfigRecords(), server::ServerSettings{});
+  // As behind a proxy: an X-Forwarded-For the input carries is read.
+  server::ServerSettings settings;
+  std::string error;
+  settings.trustedProxies = server::TrustedProxies::Parse("127.0.0.1,10.0.0.0/8", error).value();
+  server::ServicesServer server(store, server::DefaultConfigRecords(), settings);
   std::string player, token;
   for (std::string& text : requests) {
     ReplaceAll(text, "{player}", player);

@@ -83,8 +83,9 @@ Options:
                      once older than D days (default 90)
   --config FILE      remote-configuration records: a JSON object of key -> record object
                      (default: the built-in cross-promotion records)
-  --threads N        worker threads that run the routes and their store work (default 64)
-  --io-threads N     threads that read and write the connections (default 2)
+  --threads N        threads that serve the connections: read the requests, run the
+                     routes and their store work, write the answers (default 16)
+  --io-threads N     older command lines: at least N threads serve (default 2)
   --max-connections N
                      open connections at most; past it a connection gets 503 and is
                      closed (default 20000)
@@ -97,6 +98,10 @@ Options:
                      finish before their connections are closed (default 5)
   --signup-limit N   sign-ups a minute from one client address; 0 for no limit (default 600)
   --report-limit N   score reports a minute from one player; 0 for no limit (default 60000)
+  --trust-proxy LIST the proxies in front of the server, as ADDRESS[/BITS][,...]:
+                     from these peers the client address (for --signup-limit) is the
+                     last hop in X-Forwarded-For that is not one of them; from other
+                     peers the header is ignored (default: none)
   --request-log FILE append one line per request (method, path, status) to FILE
   --web DIR          also serve the browser build in DIR at / (GET and HEAD; every path
                      outside /v1): the folder's files are read at start, each with its
@@ -179,6 +184,12 @@ ServerOptionsResult ParseServerOptions(const std::vector<std::string>& args) {
       if (!value()) return r;
       if (!ParseWhole(v, b->lo, b->hi, *b->target))
         return r.error = a + " takes " + std::to_string(b->lo) + " to " + std::to_string(b->hi) + ", not '" + v + "'", r;
+    } else if (a == "--trust-proxy") {
+      if (!value()) return r;
+      std::string why;
+      std::optional<TrustedProxies> proxies = TrustedProxies::Parse(v, why);
+      if (!proxies) return r.error = "--trust-proxy takes ADDRESS[/BITS][,...]: " + why, r;
+      o.settings.trustedProxies = std::move(*proxies);
     } else if (a == "--request-log") {
       if (!value()) return r;
       o.settings.requestLog = v;

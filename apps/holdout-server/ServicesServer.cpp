@@ -120,6 +120,15 @@ std::string PathOf(beast::string_view target) {
   return path;
 }
 
+// The client's address: the peer, or what a trusted proxy says it saw.
+std::string ClientAddress(const TrustedProxies& proxies, const std::string& peer, const WireRequest& request) {
+  if (proxies.Empty()) return peer;
+  std::vector<std::string_view> forwardedFor;
+  for (auto [it, end] = request.equal_range("X-Forwarded-For"); it != end; ++it)
+    forwardedFor.emplace_back(it->value().data(), it->value().size());
+  return proxies.ClientAddress(peer, forwardedFor);
+}
+
 bool HasPlayerId(const std::string& body) {
   nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
   return json.is_object() && json.contains("playerId");
@@ -183,8 +192,8 @@ class ServicesServer::Http : public httplib::Server {
   ServicesServer& owner_;
 };
 
-// The event-driven side: the listening socket, the connections, the worker
-// pool, and the stop.
+// The event-driven side: the listening socket, the connections, the serving
+// threads, and the stop.
 class ServicesServer::Transport {
  public:
   explicit Transport(ServicesServer& owner) : owner_(owner), acceptor_(asio::make_strand(ioc_)) {}
@@ -214,7 +223,6 @@ class ServicesServer::Transport {
   ServicesServer& owner_;
   asio::io_context ioc_;
   tcp::acceptor acceptor_;
-  std::unique_ptr<asio::thread_pool> workers_;
   std::mutex connectionsMutex_;
   std::unordered_set<ConnectionPtr> connections_;
 };
@@ -239,15 +247,12 @@ bool ServicesServer::Transport::Bind(const std::string& host, int port, std::str
 }
 
 bool ServicesServer::Transport::Serve() {
-  workers_ = std::make_unique<asio::thread_pool>(static_cast<size_t>(std::max(1, owner_.settings_.threads)));
   asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
   std::vector<std::thread> io;
-  for (int i = 1; i < std::max(1, owner_.settings_.ioThreads); ++i) io.emplace_back([this] { ioc_.run(); });
+  for (int i = 1; i < owner_.settings_.ServingThreads(); ++i) io.emplace_back([this] { ioc_.run(); });
   ioc_.run();
-  for (std::thread& t : io) t.join();
   // Store work still running finishes; work not yet begun is dropped.
-  workers_->stop();
-  workers_->join();
+  for (std::thread& t : io) t.join();
   return true;
 }
 
@@ -402,19 +407,14 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
         break;
       }
 
-      // The answer, from a worker thread; the connection holds none meanwhile.
+      // The answer, on this thread: a request is complete here, so only its
+      // route and store work hold the thread, never a slow client. Handing
+      // it to another pool of threads and back cost more than the work.
       c->busy = true;
       bool keepAlive = parser.get().keep_alive() && !owner_.stopping_;
-      // Only plain captures: GCC 12 copies a coroutine lambda's captures
-      // bitwise, so a captured shared_ptr would be released twice.
-      const WireRequest* request = &parser.get();
-      const std::string* address = &c->address;
-      std::string answer = co_await asio::co_spawn(
-          workers_->get_executor(),
-          [this, request, address, keepAlive]() -> asio::awaitable<std::string> {
-            co_return owner_.http_->Answer(*request, *address, keepAlive);
-          },
-          use_awaitable);
+      // A proxy's kept-alive connection carries many clients' requests.
+      std::string answer =
+          owner_.http_->Answer(parser.get(), ClientAddress(s.trustedProxies, c->address, parser.get()), keepAlive);
       // A large answer (the page's files) may take longer than a small one:
       // each byte buys time at the slowest rate a body may be read at.
       auto writeTime = std::chrono::duration<double>(HeaderTime()) +
@@ -520,7 +520,7 @@ std::string ServicesServer::AnswerInMemory(const std::string& request) {
     Refusal refusal = RefusalFor(ec).value_or(Refusal{400, "the request is incomplete"});
     return RefusalAnswer(refusal.status, refusal.reason, true);
   }
-  return http_->Answer(parser.get(), "127.0.0.1", false);
+  return http_->Answer(parser.get(), ClientAddress(settings_.trustedProxies, "127.0.0.1", parser.get()), false);
 }
 
 void ServicesServer::LogRequest(const std::string& method, const std::string& path, int status) {

@@ -1,10 +1,11 @@
 #pragma once
 // The services server: the routes over HTTP on one address. Connections are
-// read and written by a few event-driven threads (an idle or slow connection
-// holds no thread); a complete request is handed to a pool of worker threads
-// that run the routes and their store work. Limits are enforced while
+// event-driven (an idle or slow connection holds no thread): a pool of
+// threads reads them, and the thread that read a complete request runs its
+// route and store work and writes the answer. Limits are enforced while
 // reading. An optional request log gets one line per request: method, path,
 // status; never a header or a body.
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -14,14 +15,18 @@
 #include "RateLimiter.h"
 #include "Routes.h"
 #include "WebFiles.h"
+#include "TrustedProxies.h"
 
 namespace server {
 
 struct ServerSettings {
   std::string host = "127.0.0.1";
   int port = 0;  ///< 0 picks a free port
-  int threads = 64;   ///< worker threads that run the routes and their store work
-  int ioThreads = 2;  ///< threads that read and write the connections
+  /// Threads that serve the connections: read, run the routes and their
+  /// store work (so also the most store calls at once), write.
+  int threads = 16;
+  int ioThreads = 2;  ///< the older name's setting: at least this many threads serve
+  int ServingThreads() const { return std::max({1, threads, ioThreads}); }
   /// How long an open connection may idle between requests before the server closes it.
   int keepAliveSeconds = 30;
   /// How long the request line and headers may take to arrive, from the
@@ -38,6 +43,9 @@ struct ServerSettings {
   int signUpsPerMinute = 600;
   /// Score reports a minute from one player; 0 for no limit.
   int reportsPerMinute = 60000;
+  /// Peers whose X-Forwarded-For names the client (the sign-up limit's
+  /// address); from any other peer the header is ignored.
+  TrustedProxies trustedProxies;
   std::string requestLog;  ///< file the request lines are appended to; empty for none
   /// The browser build's folder, served at / (every path outside /v1); empty for none.
   std::string webFolder;

@@ -18,8 +18,8 @@ namespace {
 std::unique_ptr<server::ServicesStore> OpenStore(const server::ServerOptions& o) {
   if (!o.redisHost.empty() || !o.redisSentinels.sentinels.empty()) {
     auto redis = o.redisHost.empty()
-                     ? std::make_unique<server::RedisServicesStore>(o.redisSentinels, o.settings.threads, o.limits)
-                     : std::make_unique<server::RedisServicesStore>(o.redisHost, o.redisPort, o.settings.threads,
+                     ? std::make_unique<server::RedisServicesStore>(o.redisSentinels, o.settings.ServingThreads(), o.limits)
+                     : std::make_unique<server::RedisServicesStore>(o.redisHost, o.redisPort, o.settings.ServingThreads(),
                                                                     o.limits);
     std::string warning = redis->PersistenceWarning();
     if (!warning.empty()) std::fprintf(stderr, "holdout-server: warning: %s\n", warning.c_str());

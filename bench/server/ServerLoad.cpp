@@ -2,8 +2,23 @@
 // clients sending score reports, then checks that the board holds exactly
 // what was sent. Prints one JSON line of figures.
 //   holdout_server_load --port N [--host H] [--clients 50] [--seconds 10]
+//                       [--idle N] [--ca FILE] [--signin-port N]
 //   holdout_server_load --free-port      prints a free loopback port and exits
+// --idle opens N more connections before the run, each makes one request and
+// then idles, kept alive, to the end ("idleOpen": how many the server still
+// held open then). --ca speaks HTTPS, trusting the certificate in FILE.
+// --signin-port signs the players in at that port of the host over plain
+// HTTP (an instance behind a proxy, which limits sign-ups per address).
+// "loadCores" is the processor time this program used over the run, in
+// cores, beside "loadCoresAllowed", the cores it may run on: when the two
+// are close, the load is what limits the figures, not the server.
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +43,9 @@ struct Args {
   int clients = 50;
   double seconds = 10;
   std::string board = "bench";
+  int idle = 0;
+  std::string ca;  ///< HTTPS when set
+  int signInPort = 0;
 };
 
 struct Player {
@@ -42,7 +60,12 @@ struct ClientResult {
 };
 
 httplib::Client Connect(const Args& a) {
-  httplib::Client client(a.host, a.port);
+  httplib::Client client(a.ca.empty() ? "http://" + a.host + ":" + std::to_string(a.port)
+                                      : "https://" + a.host + ":" + std::to_string(a.port));
+  if (!a.ca.empty()) {
+    client.set_ca_cert_path(a.ca.c_str());
+    client.enable_server_certificate_verification(true);
+  }
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);
   client.set_read_timeout(10, 0);
@@ -50,7 +73,9 @@ httplib::Client Connect(const Args& a) {
 }
 
 bool SignIn(const Args& a, int index, Player& p) {
-  httplib::Client client = Connect(a);
+  Args direct = a;
+  if (a.signInPort > 0) direct.port = a.signInPort, direct.ca.clear();
+  httplib::Client client = Connect(direct);
   auto res = client.Post("/v1/signin", json{{"name", "load-" + std::to_string(index)}}.dump(), "application/json");
   if (!res || res->status != 200) return false;
   json body = json::parse(res->body, nullptr, false);
@@ -100,6 +125,56 @@ int64_t Mismatches(const Args& a, const std::vector<Player>& players) {
   return wrong;
 }
 
+/// Connections that each made one request and now idle, kept alive.
+class IdleConnections {
+ public:
+  IdleConnections(const Args& a, int count) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(a.port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string request = "GET /v1/health HTTP/1.1\r\nHost: " + a.host + "\r\n\r\n";
+    for (int i = 0; i < count; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      if (fd < 0) break;
+      timeval wait{5, 0};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      char answer[512];
+      if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+          send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) ||
+          recv(fd, answer, sizeof answer, 0) <= 0 || std::string_view(answer, 12) != "HTTP/1.1 200") {
+        close(fd);
+        continue;
+      }
+      fds_.push_back(fd);
+    }
+  }
+  ~IdleConnections() {
+    for (int fd : fds_) close(fd);
+  }
+  int Opened() const { return static_cast<int>(fds_.size()); }
+  /// How many the server has not closed.
+  int StillOpen() const {
+    int open = 0;
+    for (int fd : fds_) {
+      char byte;
+      ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+      open += n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return open;
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,9 +188,22 @@ int main(int argc, char** argv) {
     else if (arg == "--clients") a.clients = std::max(1, std::atoi(next().c_str()));
     else if (arg == "--seconds") a.seconds = std::max(0.1, std::atof(next().c_str()));
     else if (arg == "--board") a.board = next();
+    else if (arg == "--idle") a.idle = std::max(0, std::atoi(next().c_str()));
+    else if (arg == "--ca") a.ca = next();
+    else if (arg == "--signin-port") a.signInPort = std::atoi(next().c_str());
     else return std::fprintf(stderr, "holdout_server_load: unknown option %s\n", arg.c_str()), 2;
   }
   if (a.port <= 0) return std::fprintf(stderr, "holdout_server_load: --port is required\n"), 2;
+
+  // Every idle connection is a descriptor of ours too.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  IdleConnections idle(a, a.idle);
+  if (idle.Opened() < a.idle)
+    std::fprintf(stderr, "holdout_server_load: %d of %d idle connections opened\n", idle.Opened(), a.idle);
 
   std::vector<Player> players(static_cast<size_t>(a.clients));
   for (int i = 0; i < a.clients; ++i)
@@ -125,11 +213,16 @@ int main(int argc, char** argv) {
   std::vector<ClientResult> results(players.size());
   std::vector<std::thread> threads;
   auto start = Clock::now();
+  double cpuStart = CpuSeconds();
   auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(a.seconds));
   for (size_t i = 0; i < players.size(); ++i)
     threads.emplace_back([&, i] { Drive(a, players[i], end, results[i]); });
   for (auto& t : threads) t.join();
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  double loadCores = (CpuSeconds() - cpuStart) / elapsed;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  int coresAllowed = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
 
   std::vector<double> latencies;
   int64_t failures = 0;
@@ -146,7 +239,10 @@ int main(int argc, char** argv) {
                   {"p99Ms", Percentile(latencies, 0.99)},
                   {"maxMs", latencies.empty() ? 0 : latencies.back()},
                   {"failed", failures},
+                  {"idleOpen", idle.StillOpen()},
+                  {"loadCores", loadCores},
+                  {"loadCoresAllowed", coresAllowed},
                   {"boardMismatches", Mismatches(a, players)}};
   std::cout << figures.dump() << std::endl;
-  return figures["boardMismatches"] == 0 && failures == 0 ? 0 : 1;
+  return figures["boardMismatches"] == 0 && failures == 0 && idle.StillOpen() == a.idle ? 0 : 1;
 }
