@@ -170,12 +170,30 @@ void Blade(eng::Mesh& m, Vec3 base, Vec3 tip, Vec3 side, Vec4 root, Vec4 top) {
   m.indices.insert(m.indices.end(), {i, i + 1, i + 2});
 }
 
+// Scattered scenery thinned for lower graphics quality keeps this fraction of
+// its pieces: reduced, then sparse.
+constexpr float kReducedKeep = 0.5f, kSparseKeep = 0.25f;
+
+// Whether piece `i` of a scattering stays in a version keeping `keep` of them.
+bool Kept(uint64_t i, uint64_t salt, float keep) { return keep >= 1 || Hash01(i * 13 + salt) < keep; }
+
+// `full` drawing `reduced` and then `sparse` when the renderer lowers the scenery detail.
+MeshPtr WithSparser(MeshPtr full, MeshPtr reduced, MeshPtr sparse) {
+  auto r = std::make_shared<eng::Mesh>(*reduced);
+  r->sparser = std::move(sparse);
+  auto f = std::make_shared<eng::Mesh>(*full);
+  f->sparser = std::move(r);
+  return f;
+}
+
 // Dry grass tufts off the tracks, thick near the player and in view. Past
 // about 60 m a tuft is a few pixels in the fog, so they thin out there.
-MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
+// `keep` is the fraction of tufts kept (lower graphics quality).
+MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks, float keep = 1) {
   MeshBuilder b("grass");
   eng::Mesh& m = b.Current();
   for (uint64_t i = 0; i < 2200; ++i) {
+    if (!Kept(i, 23001, keep)) continue;
     float z = 2 + 93 * std::pow(Hash01(i * 3 + 2), 1.7f);
     float x = (z * 1.1f + 6) * (2 * Hash01(i * 3 + 1) - 1);
     if (TrackWeight(x, z, tracks) > 0.35f) continue;
@@ -205,9 +223,10 @@ MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
 }
 
 // Stones and sticks strewn over the near field.
-MeshPtr ClutterMesh(const Height& height) {
+MeshPtr ClutterMesh(const Height& height, float keep = 1) {
   MeshBuilder b("clutter");
   for (uint64_t i = 0; i < 650; ++i) {
+    if (!Kept(i, 23002, keep)) continue;
     float z = 2 + 60 * std::pow(Hash01(i * 5 + 1), 1.4f);
     // Past 30 m a stone is a pixel or two: a third of them do.
     if (z > 30 && Hash01(i * 5 + 9) < 0.67f) continue;
@@ -279,11 +298,13 @@ MeshPtr TreesMesh(const Height& height) {
 }
 
 // Broken blocks, planks and bent rebar in heaps.
-void RubbleHeap(MeshBuilder& b, Vec3 at, float size, uint64_t seed, const Height& height) {
+void RubbleHeap(MeshBuilder& b, Vec3 at, float size, uint64_t seed, const Height& height, float keep) {
   const Vec4 stone = Rgb(0.48f, 0.44f, 0.40f), brick = Rgb(0.46f, 0.27f, 0.20f), wood = Rgb(0.30f, 0.22f, 0.15f);
   int pieces = static_cast<int>(8 * size);
   for (int i = 0; i < pieces; ++i) {
     uint64_t k = seed * 101 + static_cast<uint64_t>(i) * 7;
+    // The first few pieces of a heap always stay, so a thinned heap still reads as one.
+    if (i >= 3 && !Kept(k, 23003, keep)) continue;
     float a = 6.2831853f * Hash01(k), r = size * std::sqrt(Hash01(k + 1));
     float x = at.x + std::cos(a) * r, z = at.z + std::sin(a) * r;
     float s = (0.15f + 0.35f * Hash01(k + 2)) * (1.2f - r / (size + 0.01f) * 0.6f);
@@ -298,13 +319,13 @@ void RubbleHeap(MeshBuilder& b, Vec3 at, float size, uint64_t seed, const Height
   }
 }
 
-MeshPtr RubbleMesh(const Height& height) {
+MeshPtr RubbleMesh(const Height& height, float keep = 1) {
   MeshBuilder b("rubble");
   constexpr Vec3 kHeaps[] = {{-36, 55, 2.5f}, {-42, 60, 1.8f}, {40, 66, 2.2f},  {-10, 101, 2.8f}, {3, 106, 1.5f},
                              {-48, 77, 1.6f}, {52, 84, 1.8f},  {-15, 46, 1.0f}, {21, 49, 1.1f},   {60, 110, 2.4f},
                              {-62, 108, 2.6f}};
   uint64_t seed = 7;
-  for (Vec3 h : kHeaps) RubbleHeap(b, Vec3(h.x, 0, h.y), h.z, seed++, height);
+  for (Vec3 h : kHeaps) RubbleHeap(b, Vec3(h.x, 0, h.y), h.z, seed++, height, keep);
   b.ColorNoise(0.08f, 31);
   return b.Build();
 }
@@ -610,10 +631,14 @@ void DressBattlefield(eng::World& world) {
   }
   for (const char* name : {"WallLeft", "WallRight", "WallBack", "CrateA", "CrateB", "Barricade"})
     DressBox(world, name, warnedBoxes);
-  Decor(world, "DecorGrass", centre, GrassMesh(height, tracks));
+  // The scattered scenery also comes thinned, for lower graphics quality.
+  Decor(world, "DecorGrass", centre,
+        WithSparser(GrassMesh(height, tracks), GrassMesh(height, tracks, kReducedKeep), GrassMesh(height, tracks, kSparseKeep)));
   Decor(world, "DecorTrees", centre, TreesMesh(height));
-  Decor(world, "DecorRubble", centre, RubbleMesh(height));
-  Decor(world, "DecorClutter", centre, ClutterMesh(height));
+  Decor(world, "DecorRubble", centre,
+        WithSparser(RubbleMesh(height), RubbleMesh(height, kReducedKeep), RubbleMesh(height, kSparseKeep)));
+  Decor(world, "DecorClutter", centre,
+        WithSparser(ClutterMesh(height), ClutterMesh(height, kReducedKeep), ClutterMesh(height, kSparseKeep)));
   Decor(world, "DecorFar", centre, SkylineMesh(height));
   ApplyDuskLight(world);
   if (!world.GetModule<eng::Renderer>() && !world.FindByName("DecorLight")) world.CreateObject("DecorLight")->Add<DuskLight>();
