@@ -101,6 +101,7 @@ Options:
   --record-input F   write this session's touches and keys to F in the same format
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit (at most 10000000)
+  --bench-warm-up N  with --bench-frames: N frames drawn first and not counted
   --player-name NAME your name on the leaderboard (default $HOLDOUT_PLAYER_NAME,
                      else "Player")
   --ad-fill F        chance 0..1 that an advert loads (default $HOLDOUT_AD_FILL, else 1)
@@ -115,6 +116,8 @@ Options:
                      ios (store links, the remote-configuration key, the service logo)
   --accept-consent   store the consent panel's acceptance before the first scene, as a
                      player who accepted it earlier (tests and benchmarks of the services)
+  --quality Q        store the graphics quality before the first scene, as the settings
+                     panel does: auto (the default), low, medium or high
   --help             show this text
 
 Numbers are plain decimals: digits, with a decimal point where a time is asked
@@ -229,6 +232,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
     } else if (a == "--bench-frames") {
       if (!whole(1, kMaxFrames, "a whole number from 1 to 10000000")) return r;
       o.benchFrames = n;
+    } else if (a == "--bench-warm-up") {
+      if (!whole(0, kMaxFrames, "a whole number from 0 to 10000000")) return r;
+      o.benchWarmUpFrames = n;
     } else if (a == "--frames") {
       if (!whole(0, kMaxFrames, "a whole number from 0 to 10000000")) return r;
       o.frames = n;
@@ -268,6 +274,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
       o.platform = v;
     } else if (a == "--accept-consent") {
       o.acceptConsent = true;
+    } else if (a == "--quality") {
+      if (!value(v)) return r;
+      if (v == "auto") o.quality = 0;
+      else if (v == "low") o.quality = 1;
+      else if (v == "medium") o.quality = 2;
+      else if (v == "high") o.quality = 3;
+      else return refuse("auto, low, medium or high"), r;
     } else if (a == "--services-url") {
       if (!value(v)) return r;
       if (std::string why = ServicesUrlError(v); !why.empty()) return r.error = "--services-url " + why + ", not '" + v + "'", r;
@@ -292,6 +305,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
                        " would take more than 10000000 frames, the most one run may take",
              r;
   }
+  if (o.benchWarmUpFrames > 0 && o.benchFrames == 0) r.error = "--bench-warm-up needs --bench-frames";
   if (o.headless && (!o.screenshotPath.empty() || o.benchFrames > 0))
     r.error = "--screenshot and --bench-frames need the window (drop --headless)";
   if (o.wave > 0 && o.scene != 2) {

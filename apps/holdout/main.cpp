@@ -29,6 +29,7 @@
 #include "Options.h"
 #include "engine/audio/AudioSystem.h"
 #include "app/Manager.h"
+#include "app/PlayerSettings.h"
 #include "content/Content.h"
 #include "content/sounds/Sounds.h"
 #include "engine/storage/DataFolder.h"
@@ -174,6 +175,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   w.screenshotAt = o.screenshotAt;
   w.screenshotFolder = data;
   w.benchFrames = o.benchFrames;
+  w.benchWarmUpFrames = o.benchWarmUpFrames;
   w.stopAfterSeconds = o.seconds;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
@@ -195,6 +197,8 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     eng::Log::Info(line);
   };
   hooks.beforeFrame = [&](eng::World& w) {
+    // The first scene was built before the window's renderer existed.
+    if (frames == 0) holdout::PlayerSettings::ApplyQuality();
     if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;
     input.BeforeFrame(w);
@@ -284,6 +288,7 @@ int main(int argc, char** argv) {
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
   world.SetStore(eng::SqliteStore::Open(data));
   if (o.acceptConsent) world.Store().SetInt(holdout::Manager::COPPA_ALREADY_SHOWED, 100);
+  if (o.quality >= 0) world.Store().SetInt(holdout::PlayerSettings::KEY_QUALITY, o.quality);
   sdk::OfflineSettings services = sdk::ResolveSettings(data, o.playerName, o.adFill, o.adLoadSeconds);
   services.ads.autoClose = o.headless;  // nobody to click an advert's close button
   services.ads.seed = o.seed;
