@@ -129,17 +129,19 @@ float RingStep(float r, float cell) {
 // stay about the same size near and far, where a square grid would crowd the
 // horizon with sliver triangles (and every triangle costs a software
 // rasteriser frame time, however small).
-MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track>& tracks) {
+// `coarse` widens the rings and spokes that many times (lower graphics quality).
+MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track>& tracks, int coarse = 1) {
   const Vec3 base = at + terrain.origin;
   const float reach = std::min({at.x - base.x, base.x + terrain.SizeX() - at.x, at.z - base.z, base.z + terrain.SizeZ() - at.z});
   std::vector<float> radii{0};
-  while (radii.back() < reach - 0.5f) radii.push_back(std::min(radii.back() + RingStep(radii.back(), terrain.cellSize), reach));
-  constexpr int kSpokes = 144;  // 2.5 degrees apart
+  while (radii.back() < reach - 0.5f)
+    radii.push_back(std::min(radii.back() + RingStep(radii.back(), terrain.cellSize) * static_cast<float>(coarse), reach));
+  const uint32_t kSpokes = 144 / static_cast<uint32_t>(std::max(coarse, 1));  // 2.5 degrees apart at full detail
   MeshBuilder b("ground");
   eng::Mesh& m = b.Current();
   auto height = [&](float x, float z) { return terrain.HeightAt(x, z); };
   for (float r : radii)
-    for (int i = 0; i < kSpokes; ++i) {
+    for (uint32_t i = 0; i < kSpokes; ++i) {
       float a = glm::two_pi<float>() * static_cast<float>(i) / kSpokes;
       float x = at.x + r * std::sin(a), z = at.z + r * std::cos(a);
       float h = height(x, z);
@@ -177,9 +179,10 @@ constexpr float kReducedKeep = 0.5f, kSparseKeep = 0.25f;
 // Whether piece `i` of a scattering stays in a version keeping `keep` of them.
 bool Kept(uint64_t i, uint64_t salt, float keep) { return keep >= 1 || Hash01(i * 13 + salt) < keep; }
 
-// `full` drawing `reduced` and then `sparse` when the renderer lowers the scenery detail.
+// `full` drawing `reduced` and then `sparse` when the renderer lowers the
+// scenery detail; a null `reduced` keeps the full mesh at reduced detail.
 MeshPtr WithSparser(MeshPtr full, MeshPtr reduced, MeshPtr sparse) {
-  auto r = std::make_shared<eng::Mesh>(*reduced);
+  auto r = std::make_shared<eng::Mesh>(reduced ? *reduced : *full);
   r->sparser = std::move(sparse);
   auto f = std::make_shared<eng::Mesh>(*full);
   f->sparser = std::move(r);
@@ -250,7 +253,8 @@ MeshPtr ClutterMesh(const Height& height, float keep = 1) {
 eng::Quat AlongDirection(Vec3 dir) { return glm::rotation(Vec3(0, 1, 0), eng::SafeNormalize(dir)); }
 
 // A branch (or trunk) from `from` along `dir`, tapering, with smaller branches off it.
-void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int depth, uint64_t seed) {
+// Branches stop at `lastDepth` (2: twigs; fewer for lower graphics quality).
+void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int depth, uint64_t seed, int lastDepth = 2) {
   const Vec4 bark = Rgb(0.24f, 0.20f, 0.17f), charred = Rgb(0.11f, 0.10f, 0.09f);
   dir = eng::SafeNormalize(dir);
   std::vector<Ring> rings;
@@ -264,7 +268,7 @@ void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int
     rings.push_back({Vec3(0, t * length, 0) + crook * t, r, r, c});
   }
   Tube(b, rings, depth == 0 ? 6 : depth == 1 ? 4 : 3, {.position = from, .rotation = AlongDirection(dir)}, seed);
-  if (depth >= 2) return;
+  if (depth >= lastDepth) return;
   int kids = depth == 0 ? 4 + static_cast<int>(Hash01(seed + 1) * 3) : 1 + static_cast<int>(Hash01(seed + 2) * 2.5f);
   for (int k = 0; k < kids; ++k) {
     uint64_t ks = seed * 31 + static_cast<uint64_t>(k) * 977;
@@ -273,11 +277,12 @@ void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int
     Vec3 side(std::cos(glm::radians(yaw)), 0, std::sin(glm::radians(yaw)));
     Vec3 kidDir = eng::SafeNormalize(dir * 0.6f + side * 0.8f + Vec3(0, 0.35f, 0));
     Vec3 start = from + dir * (t * length);
-    Branch(b, start, kidDir, length * (0.35f + 0.2f * Hash01(ks + 3)), radius * (1 - 0.85f * t) * 0.8f, depth + 1, ks);
+    Branch(b, start, kidDir, length * (0.35f + 0.2f * Hash01(ks + 3)), radius * (1 - 0.85f * t) * 0.8f, depth + 1, ks,
+           lastDepth);
   }
 }
 
-MeshPtr TreesMesh(const Height& height) {
+MeshPtr TreesMesh(const Height& height, int lastDepth = 2) {
   MeshBuilder b("dead trees");
   // Beyond the spawn fan's edges and behind the spawn line; (x, z, height).
   constexpr Vec3 kTrees[] = {{-58, 62, 9},  {-66, 84, 11}, {-49, 96, 7.5f}, {-74, 48, 8},  {55, 58, 10},
@@ -288,7 +293,7 @@ MeshPtr TreesMesh(const Height& height) {
   for (Vec3 t : kTrees) {
     float y = height(t.x, t.y);
     Vec3 lean(0.15f * (Hash01(seed) - 0.5f), 1, 0.15f * (Hash01(seed + 1) - 0.5f));
-    Branch(b, Vec3(t.x, y - 0.3f, t.y), lean, t.z, 0.05f * t.z, 0, seed);
+    Branch(b, Vec3(t.x, y - 0.3f, t.y), lean, t.z, 0.05f * t.z, 0, seed, lastDepth);
     seed += 17;
   }
   // Burnt stumps.
@@ -623,7 +628,8 @@ void DressBattlefield(eng::World& world) {
   Height height = [](float, float) { return 0.0f; };
   if (terrain && terrain->Valid()) {
     if (!ground->Get<eng::MeshRenderer>())
-      ground->Add<eng::MeshRenderer>()->mesh = GroundMesh(*terrain, centre, tracks);
+      ground->Add<eng::MeshRenderer>()->mesh = WithSparser(GroundMesh(*terrain, centre, tracks), nullptr,
+                                                           GroundMesh(*terrain, centre, tracks, 2));
     height = [terrain, centre](float x, float z) { return terrain->HeightAt(centre.x + x, centre.z + z) - centre.y; };
   } else if (!warnedGround) {
     eng::Log::Warning("DressBattlefield: no usable Terrain on an object named Ground; no ground mesh");
@@ -634,7 +640,7 @@ void DressBattlefield(eng::World& world) {
   // The scattered scenery also comes thinned, for lower graphics quality.
   Decor(world, "DecorGrass", centre,
         WithSparser(GrassMesh(height, tracks), GrassMesh(height, tracks, kReducedKeep), GrassMesh(height, tracks, kSparseKeep)));
-  Decor(world, "DecorTrees", centre, TreesMesh(height));
+  Decor(world, "DecorTrees", centre, WithSparser(TreesMesh(height), nullptr, TreesMesh(height, 1)));
   Decor(world, "DecorRubble", centre,
         WithSparser(RubbleMesh(height), RubbleMesh(height, kReducedKeep), RubbleMesh(height, kSparseKeep)));
   Decor(world, "DecorClutter", centre,

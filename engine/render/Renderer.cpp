@@ -137,7 +137,7 @@ struct Renderer::Gpu {
   bool es = false;
   bool software = false;  // a CPU rasteriser (Mesa's llvmpipe and the like)
   bool warmedUp = false;  // WarmUp has run on this context
-  GLuint meshProgram = 0, skyProgram = 0, pictureProgram = 0;
+  GLuint meshProgram = 0, skyProgram = 0, pictureProgram = 0, copyProgram = 0;
   GLuint skyVao = 0, skyVertices = 0, skyIndices = 0;
   GLsizei skyIndexCount = 0;
   std::vector<SkyDome::Band> skyBands;
@@ -158,6 +158,7 @@ struct Renderer::Gpu {
     GLint rotationProjection, zenith, horizon, ground, toLight, sunColor, sunGlow;
   } sky{};
   GLint pictureScreen = -1, pictureTexture = -1;
+  GLint copyScreen = -1, copyTexture = -1;
 
   struct GpuMesh {
     std::weak_ptr<const Mesh> source;
@@ -387,7 +388,7 @@ void Renderer::Gpu::Release() {
   meshes.clear();
   for (auto& [p, t] : textures) glDeleteTextures(1, &t.id);
   textures.clear();
-  for (GLuint p : {meshProgram, skyProgram, pictureProgram})
+  for (GLuint p : {meshProgram, skyProgram, pictureProgram, copyProgram})
     if (p) glDeleteProgram(p);
   for (GLuint v : {skyVao, pictureVao})
     if (v) glDeleteVertexArrays(1, &v);
@@ -457,7 +458,8 @@ bool Renderer::Attach(PresentFunction present, FrameFunction frameDrawn) {
   g->meshProgram = Link(shaders::kMeshVertex, shaders::kVertexColorFragment, es, "mesh");
   g->skyProgram = Link(shaders::kSkyVertex, shaders::kVertexColorFragment, es, "sky");
   g->pictureProgram = Link(shaders::kPictureVertex, shaders::kPictureFragment, es, "picture");
-  if (!g->meshProgram || !g->skyProgram || !g->pictureProgram) {
+  g->copyProgram = Link(shaders::kPictureVertex, shaders::kCopyFragment, es, "copy");
+  if (!g->meshProgram || !g->skyProgram || !g->pictureProgram || !g->copyProgram) {
     g->Release();
     present_ = {};
     frameDrawn_ = {};
@@ -473,6 +475,8 @@ bool Renderer::Attach(PresentFunction present, FrameFunction frameDrawn) {
             loc(s, "uToLight"),           loc(s, "uSunColor"), loc(s, "uSunGlow")};
   g->pictureScreen = loc(g->pictureProgram, "uScreen");
   g->pictureTexture = loc(g->pictureProgram, "uTexture");
+  g->copyScreen = loc(g->copyProgram, "uScreen");
+  g->copyTexture = loc(g->copyProgram, "uTexture");
 
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g->maxTexture);
   g->UploadSkyDome();
@@ -1021,9 +1025,9 @@ void Renderer::Render(World& world) {
     const PictureVertex quad[6] = {{{0, 0}, {0, 1}, {1, 1, 1, 1}},   {{sw, 0}, {1, 1}, {1, 1, 1, 1}},
                                    {{sw, sh}, {1, 0}, {1, 1, 1, 1}}, {{0, 0}, {0, 1}, {1, 1, 1, 1}},
                                    {{sw, sh}, {1, 0}, {1, 1, 1, 1}}, {{0, sh}, {0, 0}, {1, 1, 1, 1}}};
-    glUseProgram(g.pictureProgram);
-    glUniform2f(g.pictureScreen, sw, sh);
-    glUniform1i(g.pictureTexture, 0);
+    glUseProgram(g.copyProgram);
+    glUniform2f(g.copyScreen, sw, sh);
+    glUniform1i(g.copyTexture, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g.sceneColor);
     glBindSampler(0, 0);
