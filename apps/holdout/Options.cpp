@@ -101,7 +101,6 @@ Options:
   --record-input F   write this session's touches and keys to F in the same format
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit (at most 10000000)
-  --bench-warm-up N  with --bench-frames: N frames drawn first and not counted
   --player-name NAME your name on the leaderboard (default $HOLDOUT_PLAYER_NAME,
                      else "Player")
   --ad-fill F        chance 0..1 that an advert loads (default $HOLDOUT_AD_FILL, else 1)
@@ -116,8 +115,6 @@ Options:
                      ios (store links, the remote-configuration key, the service logo)
   --accept-consent   store the consent panel's acceptance before the first scene, as a
                      player who accepted it earlier (tests and benchmarks of the services)
-  --quality Q        store the graphics quality before the first scene, as the settings
-                     panel does: auto (the default), low, medium or high
   --help             show this text
 
 Numbers are plain decimals: digits, with a decimal point where a time is asked

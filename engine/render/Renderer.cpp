@@ -679,7 +679,8 @@ Vec3 Renderer::SkyColor(Vec3 direction) const {
 
 void Renderer::Render(World& world) {
   if (!gpu_) return;
-  // The last frame's time, before this frame's present (on a GPU the last one's is what counts).
+  // The automatic quality hears the last frame's time once per frame, before
+  // this frame's present starts (the present a GPU made last frame is known by now).
   if (auto_ && world.GetClock().frameCount != frameSeen_) {
     frameSeen_ = world.GetClock().frameCount;
     if (world.GetClock().frameCount > 1 && controller_.Feed(FrameMsForQuality(world))) {
