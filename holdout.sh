@@ -545,6 +545,10 @@ case "$cmd" in
     # directly, to a game directly.
     log "start-up to the first frame on screen (5 launches each)"
     bench/start_up.sh "$BUILD_DIR/apps/holdout/holdout" 5
+    # The window at 1280x720 with 120 zombies on the software renderer, two
+    # cores: graphics quality high (today's look) against auto, alternating.
+    log "window frame times, graphics quality high against auto (3 rounds)"
+    bench/window_quality.sh "$BUILD_DIR/apps/holdout/holdout" 3
     ;;
   bench-server)
     install_missing

@@ -230,6 +230,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
     } else if (a == "--bench-frames") {
       if (!whole(1, kMaxFrames, "a whole number from 1 to 10000000")) return r;
       o.benchFrames = n;
+    } else if (a == "--bench-warm-up") {
+      if (!whole(0, kMaxFrames, "a whole number from 0 to 10000000")) return r;
+      o.benchWarmUpFrames = n;
     } else if (a == "--frames") {
       if (!whole(0, kMaxFrames, "a whole number from 0 to 10000000")) return r;
       o.frames = n;
@@ -269,6 +272,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
       o.platform = v;
     } else if (a == "--accept-consent") {
       o.acceptConsent = true;
+    } else if (a == "--quality") {
+      if (!value(v)) return r;
+      if (v == "auto") o.quality = 0;
+      else if (v == "low") o.quality = 1;
+      else if (v == "medium") o.quality = 2;
+      else if (v == "high") o.quality = 3;
+      else return refuse("auto, low, medium or high"), r;
     } else if (a == "--services-url") {
       if (!value(v)) return r;
       if (std::string why = ServicesUrlError(v); !why.empty()) return r.error = "--services-url " + why + ", not '" + v + "'", r;
@@ -293,6 +303,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
                        " would take more than 10000000 frames, the most one run may take",
              r;
   }
+  if (o.benchWarmUpFrames > 0 && o.benchFrames == 0) r.error = "--bench-warm-up needs --bench-frames";
   if (o.headless && (!o.screenshotPath.empty() || o.benchFrames > 0))
     r.error = "--screenshot and --bench-frames need the window (drop --headless)";
   if (o.wave > 0 && o.scene != 2) {

@@ -31,6 +31,7 @@ struct Options {
   std::string screenshotPath;
   double screenshotAt = -1;
   long long benchFrames = 0;
+  long long benchWarmUpFrames = 0;  ///< --bench-warm-up: frames drawn before the measured ones
   int crowd = 0;
   std::string inputScript;  ///< --input-script: timed input to replay
   std::string recordInput;  ///< --record-input: where to write the session's input
@@ -43,6 +44,8 @@ struct Options {
   std::string servicesUrl;  ///< the services server; empty: the services work offline
   std::string platform;  ///< --platform: android, amazon or ios; empty: the build's own
   bool acceptConsent = false;  ///< store the consent panel's answer before the first scene (tests, benchmarks)
+  /// --quality: the graphics quality to store before the first scene (PlayerSettings::Quality); -1 leaves it.
+  int quality = -1;
   bool help = false;
 };
 

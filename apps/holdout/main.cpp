@@ -177,6 +177,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   w.screenshotAt = o.screenshotAt;
   w.screenshotFolder = data;
   w.benchFrames = o.benchFrames;
+  w.benchWarmUpFrames = o.benchWarmUpFrames;
   w.stopAfterSeconds = o.seconds;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
@@ -198,6 +199,8 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     eng::Log::Info(line);
   };
   hooks.beforeFrame = [&](eng::World& w) {
+    // The first scene was built before the window's renderer existed.
+    if (frames == 0) holdout::PlayerSettings::ApplyQuality();
     if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
     ++frames;
     input.BeforeFrame(w);
@@ -287,6 +290,7 @@ int main(int argc, char** argv) {
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
   world.SetStore(eng::SqliteStore::Open(data));
   if (o.acceptConsent) world.Store().SetInt(holdout::Manager::COPPA_ALREADY_SHOWED, 100);
+  if (o.quality >= 0) world.Store().SetInt(holdout::PlayerSettings::KEY_QUALITY, o.quality);
   // The leaderboard name: one given at launch holds for the run and is never
   // asked for; else the one the player chose (the name prompt, the settings).
   std::optional<std::string> launchName = o.playerName;

@@ -129,17 +129,19 @@ float RingStep(float r, float cell) {
 // stay about the same size near and far, where a square grid would crowd the
 // horizon with sliver triangles (and every triangle costs a software
 // rasteriser frame time, however small).
-MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track>& tracks) {
+// `coarse` widens the rings and spokes that many times (lower graphics quality).
+MeshPtr GroundMesh(const eng::Terrain& terrain, Vec3 at, const std::vector<Track>& tracks, int coarse = 1) {
   const Vec3 base = at + terrain.origin;
   const float reach = std::min({at.x - base.x, base.x + terrain.SizeX() - at.x, at.z - base.z, base.z + terrain.SizeZ() - at.z});
   std::vector<float> radii{0};
-  while (radii.back() < reach - 0.5f) radii.push_back(std::min(radii.back() + RingStep(radii.back(), terrain.cellSize), reach));
-  constexpr int kSpokes = 144;  // 2.5 degrees apart
+  while (radii.back() < reach - 0.5f)
+    radii.push_back(std::min(radii.back() + RingStep(radii.back(), terrain.cellSize) * static_cast<float>(coarse), reach));
+  const uint32_t kSpokes = 144 / static_cast<uint32_t>(std::max(coarse, 1));  // 2.5 degrees apart at full detail
   MeshBuilder b("ground");
   eng::Mesh& m = b.Current();
   auto height = [&](float x, float z) { return terrain.HeightAt(x, z); };
   for (float r : radii)
-    for (int i = 0; i < kSpokes; ++i) {
+    for (uint32_t i = 0; i < kSpokes; ++i) {
       float a = glm::two_pi<float>() * static_cast<float>(i) / kSpokes;
       float x = at.x + r * std::sin(a), z = at.z + r * std::cos(a);
       float h = height(x, z);
@@ -170,12 +172,31 @@ void Blade(eng::Mesh& m, Vec3 base, Vec3 tip, Vec3 side, Vec4 root, Vec4 top) {
   m.indices.insert(m.indices.end(), {i, i + 1, i + 2});
 }
 
+// Scattered scenery thinned for lower graphics quality keeps this fraction of
+// its pieces: reduced, then sparse.
+constexpr float kReducedKeep = 0.5f, kSparseKeep = 0.25f;
+
+// Whether piece `i` of a scattering stays in a version keeping `keep` of them.
+bool Kept(uint64_t i, uint64_t salt, float keep) { return keep >= 1 || Hash01(i * 13 + salt) < keep; }
+
+// `full` drawing `reduced` and then `sparse` when the renderer lowers the
+// scenery detail; a null `reduced` keeps the full mesh at reduced detail.
+MeshPtr WithSparser(MeshPtr full, MeshPtr reduced, MeshPtr sparse) {
+  auto r = std::make_shared<eng::Mesh>(reduced ? *reduced : *full);
+  r->sparser = std::move(sparse);
+  auto f = std::make_shared<eng::Mesh>(*full);
+  f->sparser = std::move(r);
+  return f;
+}
+
 // Dry grass tufts off the tracks, thick near the player and in view. Past
 // about 60 m a tuft is a few pixels in the fog, so they thin out there.
-MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
+// `keep` is the fraction of tufts kept (lower graphics quality).
+MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks, float keep = 1) {
   MeshBuilder b("grass");
   eng::Mesh& m = b.Current();
   for (uint64_t i = 0; i < 2200; ++i) {
+    if (!Kept(i, 23001, keep)) continue;
     float z = 2 + 93 * std::pow(Hash01(i * 3 + 2), 1.7f);
     float x = (z * 1.1f + 6) * (2 * Hash01(i * 3 + 1) - 1);
     if (TrackWeight(x, z, tracks) > 0.35f) continue;
@@ -205,9 +226,10 @@ MeshPtr GrassMesh(const Height& height, const std::vector<Track>& tracks) {
 }
 
 // Stones and sticks strewn over the near field.
-MeshPtr ClutterMesh(const Height& height) {
+MeshPtr ClutterMesh(const Height& height, float keep = 1) {
   MeshBuilder b("clutter");
   for (uint64_t i = 0; i < 650; ++i) {
+    if (!Kept(i, 23002, keep)) continue;
     float z = 2 + 60 * std::pow(Hash01(i * 5 + 1), 1.4f);
     // Past 30 m a stone is a pixel or two: a third of them do.
     if (z > 30 && Hash01(i * 5 + 9) < 0.67f) continue;
@@ -231,7 +253,8 @@ MeshPtr ClutterMesh(const Height& height) {
 eng::Quat AlongDirection(Vec3 dir) { return glm::rotation(Vec3(0, 1, 0), eng::SafeNormalize(dir)); }
 
 // A branch (or trunk) from `from` along `dir`, tapering, with smaller branches off it.
-void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int depth, uint64_t seed) {
+// Branches stop at `lastDepth` (2: twigs; fewer for lower graphics quality).
+void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int depth, uint64_t seed, int lastDepth = 2) {
   const Vec4 bark = Rgb(0.24f, 0.20f, 0.17f), charred = Rgb(0.11f, 0.10f, 0.09f);
   dir = eng::SafeNormalize(dir);
   std::vector<Ring> rings;
@@ -245,7 +268,7 @@ void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int
     rings.push_back({Vec3(0, t * length, 0) + crook * t, r, r, c});
   }
   Tube(b, rings, depth == 0 ? 6 : depth == 1 ? 4 : 3, {.position = from, .rotation = AlongDirection(dir)}, seed);
-  if (depth >= 2) return;
+  if (depth >= lastDepth) return;
   int kids = depth == 0 ? 4 + static_cast<int>(Hash01(seed + 1) * 3) : 1 + static_cast<int>(Hash01(seed + 2) * 2.5f);
   for (int k = 0; k < kids; ++k) {
     uint64_t ks = seed * 31 + static_cast<uint64_t>(k) * 977;
@@ -254,11 +277,12 @@ void Branch(MeshBuilder& b, Vec3 from, Vec3 dir, float length, float radius, int
     Vec3 side(std::cos(glm::radians(yaw)), 0, std::sin(glm::radians(yaw)));
     Vec3 kidDir = eng::SafeNormalize(dir * 0.6f + side * 0.8f + Vec3(0, 0.35f, 0));
     Vec3 start = from + dir * (t * length);
-    Branch(b, start, kidDir, length * (0.35f + 0.2f * Hash01(ks + 3)), radius * (1 - 0.85f * t) * 0.8f, depth + 1, ks);
+    Branch(b, start, kidDir, length * (0.35f + 0.2f * Hash01(ks + 3)), radius * (1 - 0.85f * t) * 0.8f, depth + 1, ks,
+           lastDepth);
   }
 }
 
-MeshPtr TreesMesh(const Height& height) {
+MeshPtr TreesMesh(const Height& height, int lastDepth = 2) {
   MeshBuilder b("dead trees");
   // Beyond the spawn fan's edges and behind the spawn line; (x, z, height).
   constexpr Vec3 kTrees[] = {{-58, 62, 9},  {-66, 84, 11}, {-49, 96, 7.5f}, {-74, 48, 8},  {55, 58, 10},
@@ -269,7 +293,7 @@ MeshPtr TreesMesh(const Height& height) {
   for (Vec3 t : kTrees) {
     float y = height(t.x, t.y);
     Vec3 lean(0.15f * (Hash01(seed) - 0.5f), 1, 0.15f * (Hash01(seed + 1) - 0.5f));
-    Branch(b, Vec3(t.x, y - 0.3f, t.y), lean, t.z, 0.05f * t.z, 0, seed);
+    Branch(b, Vec3(t.x, y - 0.3f, t.y), lean, t.z, 0.05f * t.z, 0, seed, lastDepth);
     seed += 17;
   }
   // Burnt stumps.
@@ -279,11 +303,13 @@ MeshPtr TreesMesh(const Height& height) {
 }
 
 // Broken blocks, planks and bent rebar in heaps.
-void RubbleHeap(MeshBuilder& b, Vec3 at, float size, uint64_t seed, const Height& height) {
+void RubbleHeap(MeshBuilder& b, Vec3 at, float size, uint64_t seed, const Height& height, float keep) {
   const Vec4 stone = Rgb(0.48f, 0.44f, 0.40f), brick = Rgb(0.46f, 0.27f, 0.20f), wood = Rgb(0.30f, 0.22f, 0.15f);
   int pieces = static_cast<int>(8 * size);
   for (int i = 0; i < pieces; ++i) {
     uint64_t k = seed * 101 + static_cast<uint64_t>(i) * 7;
+    // The first few pieces of a heap always stay, so a thinned heap still reads as one.
+    if (i >= 3 && !Kept(k, 23003, keep)) continue;
     float a = 6.2831853f * Hash01(k), r = size * std::sqrt(Hash01(k + 1));
     float x = at.x + std::cos(a) * r, z = at.z + std::sin(a) * r;
     float s = (0.15f + 0.35f * Hash01(k + 2)) * (1.2f - r / (size + 0.01f) * 0.6f);
@@ -298,13 +324,13 @@ void RubbleHeap(MeshBuilder& b, Vec3 at, float size, uint64_t seed, const Height
   }
 }
 
-MeshPtr RubbleMesh(const Height& height) {
+MeshPtr RubbleMesh(const Height& height, float keep = 1) {
   MeshBuilder b("rubble");
   constexpr Vec3 kHeaps[] = {{-36, 55, 2.5f}, {-42, 60, 1.8f}, {40, 66, 2.2f},  {-10, 101, 2.8f}, {3, 106, 1.5f},
                              {-48, 77, 1.6f}, {52, 84, 1.8f},  {-15, 46, 1.0f}, {21, 49, 1.1f},   {60, 110, 2.4f},
                              {-62, 108, 2.6f}};
   uint64_t seed = 7;
-  for (Vec3 h : kHeaps) RubbleHeap(b, Vec3(h.x, 0, h.y), h.z, seed++, height);
+  for (Vec3 h : kHeaps) RubbleHeap(b, Vec3(h.x, 0, h.y), h.z, seed++, height, keep);
   b.ColorNoise(0.08f, 31);
   return b.Build();
 }
@@ -602,7 +628,8 @@ void DressBattlefield(eng::World& world) {
   Height height = [](float, float) { return 0.0f; };
   if (terrain && terrain->Valid()) {
     if (!ground->Get<eng::MeshRenderer>())
-      ground->Add<eng::MeshRenderer>()->mesh = GroundMesh(*terrain, centre, tracks);
+      ground->Add<eng::MeshRenderer>()->mesh = WithSparser(GroundMesh(*terrain, centre, tracks), nullptr,
+                                                           GroundMesh(*terrain, centre, tracks, 2));
     height = [terrain, centre](float x, float z) { return terrain->HeightAt(centre.x + x, centre.z + z) - centre.y; };
   } else if (!warnedGround) {
     eng::Log::Warning("DressBattlefield: no usable Terrain on an object named Ground; no ground mesh");
@@ -610,10 +637,14 @@ void DressBattlefield(eng::World& world) {
   }
   for (const char* name : {"WallLeft", "WallRight", "WallBack", "CrateA", "CrateB", "Barricade"})
     DressBox(world, name, warnedBoxes);
-  Decor(world, "DecorGrass", centre, GrassMesh(height, tracks));
-  Decor(world, "DecorTrees", centre, TreesMesh(height));
-  Decor(world, "DecorRubble", centre, RubbleMesh(height));
-  Decor(world, "DecorClutter", centre, ClutterMesh(height));
+  // The scattered scenery also comes thinned, for lower graphics quality.
+  Decor(world, "DecorGrass", centre,
+        WithSparser(GrassMesh(height, tracks), GrassMesh(height, tracks, kReducedKeep), GrassMesh(height, tracks, kSparseKeep)));
+  Decor(world, "DecorTrees", centre, WithSparser(TreesMesh(height), nullptr, TreesMesh(height, 1)));
+  Decor(world, "DecorRubble", centre,
+        WithSparser(RubbleMesh(height), RubbleMesh(height, kReducedKeep), RubbleMesh(height, kSparseKeep)));
+  Decor(world, "DecorClutter", centre,
+        WithSparser(ClutterMesh(height), ClutterMesh(height, kReducedKeep), ClutterMesh(height, kSparseKeep)));
   Decor(world, "DecorFar", centre, SkylineMesh(height));
   ApplyDuskLight(world);
   if (!world.GetModule<eng::Renderer>() && !world.FindByName("DecorLight")) world.CreateObject("DecorLight")->Add<DuskLight>();

@@ -503,19 +503,21 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     sceneBeforeFrame = world.CurrentScene();
     world.Frame(real);
     ++frames;
-    if (bench) {
+    if (bench && frames > options.benchWarmUpFrames) {
       frameMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
       drawCalls += renderer->DrawCallsLastFrame();
       pictureDrawCalls += renderer->PictureDrawCallsLastFrame();
       triangles += static_cast<double>(renderer->TrianglesLastFrame());
-      if (frames >= options.benchFrames) {
-        nlohmann::json j{{"frames", frames},
+      if (static_cast<long long>(frameMs.size()) >= options.benchFrames) {
+        nlohmann::json j{{"frames", static_cast<long long>(frameMs.size())},
                          {"medianMs", Percentile(frameMs, 0.5)},
                          {"p95Ms", Percentile(frameMs, 0.95)},
                          {"p99Ms", Percentile(frameMs, 0.99)},
                          {"drawCallsPerFrame", drawCalls / static_cast<double>(frames)},
                          {"interfaceDrawCallsPerFrame", pictureDrawCalls / static_cast<double>(frames)},
-                         {"trianglesPerFrame", triangles / static_cast<double>(frames)}};
+                         {"trianglesPerFrame", triangles / static_cast<double>(frames)},
+                         {"sceneScale", renderer->CurrentSceneQuality().scale},
+                         {"sceneryDetail", renderer->CurrentSceneQuality().sceneryDetail}};
         std::cout << j.dump() << std::endl;
         break;
       }

@@ -49,6 +49,9 @@ struct WindowOptions {
   /// When > 0: after this many frames, print one JSON line of frame times and
   /// draw calls (all, and the picture pass's) to standard output and return 0. Vsync and pacing are off for the measurement.
   long long benchFrames = 0;
+  /// Frames drawn before the benchFrames measured ones (not counted): the
+  /// figures then leave out the start, such as the automatic quality settling.
+  long long benchWarmUpFrames = 0;
   /// End the run (returning 0) once game time (paused seconds included) reaches this many seconds.
   std::optional<double> stopAfterSeconds;
 };

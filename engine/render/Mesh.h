@@ -49,6 +49,12 @@ struct Mesh {
   /// Null, or a distance that is not positive and finite, means always this mesh.
   std::shared_ptr<const Mesh> lod;
   float lodDistance = 0;  ///< metres at a 60-degree field of view; see lod
+  /// Optional thinner version of scattered scenery (fewer grass tufts,
+  /// stones, rubble) that the renderer draws instead when its scenery detail
+  /// is lowered: each step of detail down follows one link. An empty mesh
+  /// draws nothing. Only for what plays no part in the game: it changes
+  /// what is seen, never a collider.
+  std::shared_ptr<const Mesh> sparser;
   /// Drawn from both sides (thin things like grass blades), each side lit
   /// alike by the normals given; otherwise faces seen from behind are skipped.
   bool twoSided = false;

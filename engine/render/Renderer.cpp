@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -135,7 +137,7 @@ struct Renderer::Gpu {
   bool es = false;
   bool software = false;  // a CPU rasteriser (Mesa's llvmpipe and the like)
   bool warmedUp = false;  // WarmUp has run on this context
-  GLuint meshProgram = 0, skyProgram = 0, pictureProgram = 0;
+  GLuint meshProgram = 0, skyProgram = 0, pictureProgram = 0, copyProgram = 0;
   GLuint skyVao = 0, skyVertices = 0, skyIndices = 0;
   GLsizei skyIndexCount = 0;
   std::vector<SkyDome::Band> skyBands;
@@ -143,6 +145,10 @@ struct Renderer::Gpu {
   GLuint pictureVao = 0, pictureBuffer = 0;
   GLuint whiteTexture = 0;
   GLuint nearestSampler = 0;  // for pictures drawn texel for pixel
+  // The offscreen target of a 3D view drawn below the screen's resolution.
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  int sceneWidth = 0, sceneHeight = 0;
+  bool sceneTargetFailed = false;  // incomplete here: the view is drawn at full size
   GLint maxTexture = 2048;
   struct {
     GLint viewProjection, cameraPosition, toLight, lightColor, ambientSky, ambientGround, rimColor, rimStrength,
@@ -152,6 +158,7 @@ struct Renderer::Gpu {
     GLint rotationProjection, zenith, horizon, ground, toLight, sunColor, sunGlow;
   } sky{};
   GLint pictureScreen = -1, pictureTexture = -1;
+  GLint copyScreen = -1, copyTexture = -1;
 
   struct GpuMesh {
     std::weak_ptr<const Mesh> source;
@@ -212,6 +219,9 @@ struct Renderer::Gpu {
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void UploadSkyDome();
   GLuint TextureFor(const std::shared_ptr<const Picture>& picture);
+  /// Binds an offscreen target of `width` x `height` (made or resized as
+  /// needed); false, with nothing bound, where the context cannot make one.
+  bool BindSceneTarget(int width, int height);
   void Sweep();
   void Release();
 };
@@ -378,7 +388,7 @@ void Renderer::Gpu::Release() {
   meshes.clear();
   for (auto& [p, t] : textures) glDeleteTextures(1, &t.id);
   textures.clear();
-  for (GLuint p : {meshProgram, skyProgram, pictureProgram})
+  for (GLuint p : {meshProgram, skyProgram, pictureProgram, copyProgram})
     if (p) glDeleteProgram(p);
   for (GLuint v : {skyVao, pictureVao})
     if (v) glDeleteVertexArrays(1, &v);
@@ -386,6 +396,37 @@ void Renderer::Gpu::Release() {
     if (b) glDeleteBuffers(1, &b);
   if (whiteTexture) glDeleteTextures(1, &whiteTexture);
   if (nearestSampler) glDeleteSamplers(1, &nearestSampler);
+  if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+  if (sceneColor) glDeleteTextures(1, &sceneColor);
+  if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+}
+
+bool Renderer::Gpu::BindSceneTarget(int width, int height) {
+  if (sceneTargetFailed) return false;
+  if (!sceneFbo) {
+    glGenFramebuffers(1, &sceneFbo);
+    glGenTextures(1, &sceneColor);
+    glGenRenderbuffers(1, &sceneDepth);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  if (width == sceneWidth && height == sceneHeight) return true;
+  glBindTexture(GL_TEXTURE_2D, sceneColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+  sceneWidth = width, sceneHeight = height;
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    WarnOnce("the offscreen target of the 3D view is incomplete here; drawing it at full size");
+    sceneTargetFailed = true;
+    return false;
+  }
+  return true;
 }
 
 Renderer::Renderer() = default;
@@ -417,7 +458,8 @@ bool Renderer::Attach(PresentFunction present, FrameFunction frameDrawn) {
   g->meshProgram = Link(shaders::kMeshVertex, shaders::kVertexColorFragment, es, "mesh");
   g->skyProgram = Link(shaders::kSkyVertex, shaders::kVertexColorFragment, es, "sky");
   g->pictureProgram = Link(shaders::kPictureVertex, shaders::kPictureFragment, es, "picture");
-  if (!g->meshProgram || !g->skyProgram || !g->pictureProgram) {
+  g->copyProgram = Link(shaders::kPictureVertex, shaders::kCopyFragment, es, "copy");
+  if (!g->meshProgram || !g->skyProgram || !g->pictureProgram || !g->copyProgram) {
     g->Release();
     present_ = {};
     frameDrawn_ = {};
@@ -433,6 +475,8 @@ bool Renderer::Attach(PresentFunction present, FrameFunction frameDrawn) {
             loc(s, "uToLight"),           loc(s, "uSunColor"), loc(s, "uSunGlow")};
   g->pictureScreen = loc(g->pictureProgram, "uScreen");
   g->pictureTexture = loc(g->pictureProgram, "uTexture");
+  g->copyScreen = loc(g->copyProgram, "uScreen");
+  g->copyTexture = loc(g->copyProgram, "uTexture");
 
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g->maxTexture);
   g->UploadSkyDome();
@@ -485,7 +529,11 @@ bool Renderer::IsEs() const { return gpu_ && gpu_->es; }
 bool Renderer::IsSoftware() const { return gpu_ && gpu_->software; }
 
 void Renderer::Preload(const std::shared_ptr<const Mesh>& mesh) {
-  if (gpu_ && mesh) gpu_->Upload(mesh);
+  if (!gpu_) return;
+  // The thinner versions too, so lowering the detail later uploads nothing mid-game.
+  const std::shared_ptr<const Mesh>* m = &mesh;
+  for (int step = 0; step < 3 && *m; ++step, m = &(*m)->sparser)
+    if (!(*m)->indices.empty()) gpu_->Upload(*m);
 }
 
 void Renderer::Preload(const std::shared_ptr<const Picture>& picture) {
@@ -574,7 +622,38 @@ void Renderer::WarmUp() {
 void Renderer::PresentPending() {
   if (!presentPending_) return;
   presentPending_ = false;
-  if (present_) present_();
+  Present();
+}
+
+void Renderer::Present() {
+  if (!present_) return;
+  const auto start = std::chrono::steady_clock::now();
+  present_();
+  presentMicros_ = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Renderer::SetSceneQuality(SceneQuality quality) {
+  fixedQuality_ = quality;
+  auto_ = false;
+}
+
+void Renderer::SetAutoQuality(const QualityController& controller) {
+  controller_ = controller;
+  auto_ = true;
+}
+
+SceneQuality Renderer::CurrentSceneQuality() const {
+  SceneQuality q = fixedQuality_;
+  if (auto_) q = {controller_.Current().scale, controller_.Current().sceneryDetail};
+  q.scale = std::isfinite(q.scale) ? std::clamp(q.scale, 0.25f, 1.0f) : 1.0f;
+  q.sceneryDetail = std::clamp(q.sceneryDetail, 0, 2);
+  return q;
+}
+
+double Renderer::FrameMsForQuality(const World& world) const {
+  double micros = world.LastFrameMicros();
+  if (gpu_ && !gpu_->software) micros -= presentMicros_;
+  return std::max(micros, 0.0) / 1000.0;
 }
 
 Vec3 Renderer::FogColor() const {
@@ -600,20 +679,31 @@ Vec3 Renderer::SkyColor(Vec3 direction) const {
 
 void Renderer::Render(World& world) {
   if (!gpu_) return;
+  // The automatic quality hears the last frame's time once per frame, before
+  // this frame's present starts (the present a GPU made last frame is known by now).
+  if (auto_ && world.GetClock().frameCount != frameSeen_) {
+    frameSeen_ = world.GetClock().frameCount;
+    if (world.GetClock().frameCount > 1 && controller_.Feed(FrameMsForQuality(world))) {
+      char line[128];
+      std::snprintf(line, sizeof line, "renderer: 3D view at %d%% of the screen, scenery detail %d (frame p95 %.1f ms)",
+                    static_cast<int>(std::lround(controller_.Current().scale * 100)), controller_.Current().sceneryDetail,
+                    controller_.LastWindowP95());
+      Log::Info(line);
+    }
+  }
   PresentPending();
   Gpu& g = *gpu_;
   const Screen& screen = world.GetScreen();
-  int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
+  const int screenWidth = std::max(screen.width, 1), screenHeight = std::max(screen.height, 1);
   // The game's screen may be a band of the window: black around it, and every
   // camera's clear and draw kept inside it.
-  const int ox = screen.left, oy = screen.bottom;
-  const bool banded = screen.Banded() || ox != 0 || oy != 0;
+  int ox = screen.left, oy = screen.bottom;
+  bool banded = screen.Banded() || ox != 0 || oy != 0;
   if (banded) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  glViewport(ox, oy, w, h);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -630,11 +720,38 @@ void Renderer::Render(World& world) {
     return;
   }
 
+  // Below full resolution the cameras draw into the offscreen target, at the
+  // scale of the screen, which is then stretched over the screen's band.
+  const SceneQuality quality = CurrentSceneQuality();
+  int w = screenWidth, h = screenHeight;
+  GLint screenFramebuffer = 0;
+  bool offscreen = false;
+  if (quality.scale < 1) {
+    const int tw = std::max(1, static_cast<int>(std::lround(static_cast<float>(screenWidth) * quality.scale)));
+    const int th = std::max(1, static_cast<int>(std::lround(static_cast<float>(screenHeight) * quality.scale)));
+    if (tw < screenWidth || th < screenHeight) {
+      glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFramebuffer);
+      glDisable(GL_SCISSOR_TEST);
+      offscreen = g.BindSceneTarget(tw, th);
+      if (offscreen) w = tw, h = th, ox = oy = 0, banded = false;
+      else glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+    }
+  }
+  sceneTargetWidth_ = w, sceneTargetHeight_ = h;
+  // A camera's visible area is given in screen pixels.
+  const float areaScaleX = static_cast<float>(w) / static_cast<float>(screenWidth);
+  const float areaScaleY = static_cast<float>(h) / static_cast<float>(screenHeight);
+  glViewport(ox, oy, w, h);
+
   // Gather what could be drawn once; each camera then culls its own view.
   g.items.clear();
   for (MeshRenderer* r : world.FindAll<MeshRenderer>()) {
     if (!r->IsActiveAndEnabled() || !r->visible || !r->mesh) continue;
-    Gpu::GpuMesh* gm = g.Upload(r->mesh);
+    // Lowered detail draws the scenery's thinner versions; an empty one nothing.
+    const std::shared_ptr<const Mesh>* shown = &r->mesh;
+    for (int step = 0; step < quality.sceneryDetail && (*shown)->sparser; ++step) shown = &(*shown)->sparser;
+    if ((*shown)->indices.empty() && shown != &r->mesh) continue;
+    Gpu::GpuMesh* gm = g.Upload(*shown);
     if (!gm) continue;
     Mat4 model = r->Owner().WorldMatrix();
     if (!FiniteMatrix(model)) {
@@ -672,7 +789,8 @@ void Renderer::Render(World& world) {
     // Only the visible area, when the camera names one: its pixels alone are
     // cleared and filled, and only what lies in its part of the view is sent.
     float ndcX0 = -1, ndcX1 = 1, ndcY0 = -1, ndcY1 = 1;
-    const Rect& area = cam->visibleArea;
+    Rect area = cam->visibleArea;
+    area.x *= areaScaleX, area.width *= areaScaleX, area.y *= areaScaleY, area.height *= areaScaleY;
     const bool clipped = area.width > 0 && area.height > 0 && std::isfinite(area.x + area.y + area.width + area.height);
     if (clipped) {
       const int x0 = std::clamp(static_cast<int>(std::floor(area.x)), 0, w), x1 = std::clamp(static_cast<int>(std::ceil(area.XMax())), 0, w);
@@ -707,7 +825,10 @@ void Renderer::Render(World& world) {
     }
     for (Vec4& p : planes) p /= std::max(glm::length(Vec3(p)), 1e-12f);
     // Level of detail goes by size on screen: a narrow (zoomed) view keeps detail farther out.
-    const float lodScale = std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f) / std::tan(glm::radians(30.0f));
+    // Lowered scenery detail also hands over to the cheaper stand-ins nearer.
+    constexpr float kStandInsNearer[3] = {1.0f, 1.5f, 2.5f};
+    const float lodScale = std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.0f, 179.0f)) * 0.5f) /
+                           std::tan(glm::radians(30.0f)) * kStandInsNearer[quality.sceneryDetail];
 
     g.visible.clear();
     auto inView = [&planes](Vec3 centre, float radius) {
@@ -893,6 +1014,33 @@ void Renderer::Render(World& world) {
     }
     if (clipped || banded) glDisable(GL_SCISSOR_TEST);
   }
+  if (offscreen) {
+    // The view stretched over the screen's band, filtered, under the interface.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+    glViewport(screen.left, screen.bottom, screenWidth, screenHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    const float sw = static_cast<float>(screenWidth), sh = static_cast<float>(screenHeight);
+    // Pictures count rows from the top; the target's texture from the bottom.
+    const PictureVertex quad[6] = {{{0, 0}, {0, 1}, {1, 1, 1, 1}},   {{sw, 0}, {1, 1}, {1, 1, 1, 1}},
+                                   {{sw, sh}, {1, 0}, {1, 1, 1, 1}}, {{0, 0}, {0, 1}, {1, 1, 1, 1}},
+                                   {{sw, sh}, {1, 0}, {1, 1, 1, 1}}, {{0, sh}, {0, 0}, {1, 1, 1, 1}}};
+    glUseProgram(g.copyProgram);
+    glUniform2f(g.copyScreen, sw, sh);
+    glUniform1i(g.copyTexture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, g.sceneColor);
+    glBindSampler(0, 0);
+    glBindVertexArray(g.pictureVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.pictureBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++drawCalls_;
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    if (g.software) glFlush();
+  }
   glBindVertexArray(0);
 }
 
@@ -1033,8 +1181,8 @@ void Renderer::EndFrame(World& world) {
     // meanwhile. (A GPU works on its own anyway; there it is shown at once.)
     glFlush();
     presentPending_ = true;
-  } else if (present_) {
-    present_();
+  } else {
+    Present();
   }
   drawCallsLastFrame_ = drawCalls_;
   instancesLastFrame_ = instances_;

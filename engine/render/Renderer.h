@@ -17,6 +17,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/QualityController.h"
 #include "engine/ui/Pictures.h"
 
 namespace eng {
@@ -50,6 +51,21 @@ struct RenderSettings {
   /// When true the fog takes the horizon colour; else fogColor.
   bool fogMatchesHorizon = true;
   Vec3 fogColor{0.93f, 0.40f, 0.20f};  ///< used when fogMatchesHorizon is false
+};
+
+/// What the 3D view is drawn with. The interface (the picture pass) is
+/// always drawn at the window's full resolution.
+struct SceneQuality {
+  /// Fraction of the screen's size the 3D view is drawn at, in [0.25, 1]
+  /// (out of range or non-finite values are clamped, or read as 1). Below 1
+  /// the cameras draw into an offscreen target that is then scaled up to
+  /// the screen, filtered.
+  float scale = 1;
+  /// 0 draws every mesh as given; 1 and 2 draw each mesh's `sparser`
+  /// version one or two links down (scenery thinned out), and hand over to
+  /// the cheaper stand-ins (Mesh::lod) at 1/1.5 and 1/2.5 of their
+  /// distances; clamped to 0..2.
+  int sceneryDetail = 0;
 };
 
 class Renderer : public FrameModule {
@@ -86,6 +102,23 @@ class Renderer : public FrameModule {
   void Render(World& world) override;
   /// After the frame: draws Pictures::Queue() over the scene, then presents.
   void EndFrame(World& world) override;
+
+  /// Draws the 3D view with `quality` from the next frame on, and stops the
+  /// automatic control. Main thread.
+  void SetSceneQuality(SceneQuality quality);
+  /// Lets `controller` choose the quality from the frame times (each
+  /// frame's work, see FrameMsForQuality), starting at its current rung;
+  /// SetSceneQuality stops it. Main thread.
+  void SetAutoQuality(const QualityController& controller);
+  bool AutoQuality() const { return auto_; }
+  /// The automatic control (meaningful while AutoQuality()).
+  const QualityController& AutoController() const { return controller_; }
+  /// The quality the next frame is drawn with.
+  SceneQuality CurrentSceneQuality() const;
+  /// Pixels of the target the last frame's 3D view was drawn into (the
+  /// screen's size at scale 1); 0 x 0 before the first.
+  int SceneTargetWidth() const { return sceneTargetWidth_; }
+  int SceneTargetHeight() const { return sceneTargetHeight_; }
 
   /// Light, sky and fog; the game may change them at any time.
   RenderSettings& Settings() { return settings_; }
@@ -142,8 +175,20 @@ class Renderer : public FrameModule {
   bool Attach(PresentFunction present, FrameFunction frameDrawn);
   void DrawPictures(World& world);
 
+  void Present();
+  // The frame's work in milliseconds as the automatic quality counts it: the
+  // whole World::Frame, less the time the buffer swap waited on a GPU (there
+  // it may wait for the display's refresh, which no lower quality shortens).
+  double FrameMsForQuality(const World& world) const;
+
   std::unique_ptr<Gpu> gpu_;
   PresentFunction present_;
+  SceneQuality fixedQuality_;
+  bool auto_ = false;
+  QualityController controller_;
+  int sceneTargetWidth_ = 0, sceneTargetHeight_ = 0;
+  double presentMicros_ = 0;  // time spent in the last present
+  uint64_t frameSeen_ = ~0ull;  // the world frame whose time was last fed
   FrameFunction frameDrawn_;
   bool presentPending_ = false;
   bool noCamera_ = false;  // this frame's Render found no camera to draw

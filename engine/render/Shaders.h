@@ -112,6 +112,19 @@ void main() {
 }
 )";
 
+// The 3D view's offscreen target stretched over the screen: the texture
+// alone, with no colour to multiply, which a software rasteriser can run as
+// a plain scaled copy.
+inline constexpr const char* kCopyFragment = R"(
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+  fragColor = texture(uTexture, vUv);
+}
+)";
+
 inline constexpr const char* kPictureFragment = R"(
 precision mediump float;
 in vec2 vUv;

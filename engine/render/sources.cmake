@@ -5,6 +5,7 @@ set(HOLDOUT_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Mesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeshClusters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QualityController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderDemo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkyDome.cpp

@@ -24,6 +24,7 @@ void Manager::OnCreate() {
   Engine().KeepAcrossLoads(&Owner());
   bestScore = SettingsManager::GetMaxScore();
   PlayerSettings::ApplyAudio();
+  PlayerSettings::ApplyQuality();
 }
 
 void Manager::OnBegin() { CallAfter(&Manager::GoToGame, 0.3f); }

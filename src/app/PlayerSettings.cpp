@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/Manager.h"
 #include "app/SettingsManager.h"
@@ -9,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/playername.h"
 #include "platform/social.h"
+#include "platform/render.h"
 
 namespace holdout {
 namespace {
@@ -67,7 +69,47 @@ PlayerSettings::Quality PlayerSettings::GetQuality() {
   return v >= 0 && v <= 3 ? static_cast<Quality>(v) : Quality::Auto;
 }
 
-void PlayerSettings::SetQuality(Quality quality) { Store().SetInt(KEY_QUALITY, static_cast<int>(quality)); }
+void PlayerSettings::SetQuality(Quality quality) {
+  Store().SetInt(KEY_QUALITY, static_cast<int>(quality));
+  ApplyQuality();
+}
+
+eng::SceneQuality PlayerSettings::FixedSceneQuality(Quality quality) {
+  switch (quality) {
+    case Quality::Low: return {0.5f, 2};
+    case Quality::Medium: return {0.75f, 1};
+    case Quality::High:
+    case Quality::Auto: break;
+  }
+  return {1.0f, 0};
+}
+
+void PlayerSettings::ApplyQuality() {
+  eng::Renderer* renderer = SceneRenderer();
+  if (!renderer) return;
+  const Quality quality = GetQuality();
+  if (quality != Quality::Auto) {
+    const eng::SceneQuality q = FixedSceneQuality(quality);
+    if (renderer->AutoQuality() || renderer->CurrentSceneQuality().scale != q.scale ||
+        renderer->CurrentSceneQuality().sceneryDetail != q.sceneryDetail)
+      Log::Info("graphics quality: 3D view at " + std::to_string(static_cast<int>(q.scale * 100 + 0.5f)) +
+                "% of the window, scenery detail " + std::to_string(q.sceneryDetail));
+    renderer->SetSceneQuality(q);
+    return;
+  }
+  if (renderer->AutoQuality()) return;  // already holding the budget: keep what it learnt
+  // Start from the rung nearest what was drawn until now.
+  const eng::SceneQuality before = renderer->CurrentSceneQuality();
+  eng::QualityController controller;
+  const auto& rungs = controller.GetSettings().rungs;
+  int start = 0;
+  for (int i = 0; i < controller.RungCount(); ++i)
+    if (rungs[static_cast<size_t>(i)].scale >= before.scale && rungs[static_cast<size_t>(i)].sceneryDetail <= before.sceneryDetail)
+      start = i;
+  controller.Reset(start);
+  renderer->SetAutoQuality(controller);
+  Log::Info("graphics quality: automatic, holding a 16.6 ms frame");
+}
 
 float PlayerSettings::Sensitivity() { return Fraction(Manager::KEY_SENSITIVITY, 0.5f); }
 void PlayerSettings::SetSensitivity(float value) { StoreFraction(Manager::KEY_SENSITIVITY, value); }

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/render.h"
+
 namespace holdout {
 
 class PlayerSettings {
@@ -36,6 +38,7 @@ class PlayerSettings {
   static void SetBulletCamera(bool on);
   /// An unknown stored number reads as Auto.
   static Quality GetQuality();
+  /// Stores `quality` and applies it (ApplyQuality).
   static void SetQuality(Quality quality);
   /// The look sensitivity slider's value in [0, 1] (default 0.5).
   static float Sensitivity();
@@ -54,6 +57,16 @@ class PlayerSettings {
 
   /// Gives the audio listener the volume (0 while muted).
   static void ApplyAudio();
+  /// Gives the renderer the stored graphics quality: high draws the 3D view
+  /// at the window's resolution with all the scenery, medium at 0.75 of it
+  /// with the scattered scenery reduced, low at 0.5 with it sparse; auto lets
+  /// the renderer move between those to hold a 16.6 ms frame (a change to
+  /// auto starts from the fixed quality before it). The interface is drawn at
+  /// full resolution in every case. Nothing in a headless run, and nothing
+  /// of the game's play changes. Main thread.
+  static void ApplyQuality();
+  /// The renderer's scene quality for a fixed (not auto) quality.
+  static eng::SceneQuality FixedSceneQuality(Quality quality);
 };
 
 }  // namespace holdout

@@ -67,6 +67,10 @@ TEST(Options, TakesPlainDecimalsInRangeAndRefusesWhatCannotBeHonoured) {
       {{"--aim", "mouse"}, nullptr},
       {{"--aim", "Mouse"}, "--aim takes mouse or drag, not 'Mouse'"},
       {{"--aim"}, "--aim needs a value"},
+      {{"--quality", "low"}, nullptr},
+      {{"--quality", "Ultra"}, "--quality takes auto, low, medium or high, not 'Ultra'"},
+      {{"--bench-frames", "10", "--bench-warm-up", "5"}, nullptr},
+      {{"--bench-warm-up", "5"}, "--bench-warm-up needs --bench-frames"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -89,6 +93,12 @@ TEST(Options, ReadsTheValuesGiven) {
   EXPECT_DOUBLE_EQ(r.options.dt, 0.05);
   EXPECT_EQ(*r.options.frames, 30);
   EXPECT_EQ(r.options.seed, 42u);
+}
+
+TEST(Options, TheGraphicsQualityNamesItsStoredValue) {
+  EXPECT_EQ(app::ParseOptions({}).options.quality, -1);
+  const std::pair<const char*, int> names[] = {{"auto", 0}, {"low", 1}, {"medium", 2}, {"high", 3}};
+  for (auto [name, stored] : names) EXPECT_EQ(app::ParseOptions({"--quality", name}).options.quality, stored) << name;
 }
 
 std::set<std::string> OptionsIn(const std::string& text) {

@@ -15,6 +15,7 @@
 #include "content/Content.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
+#include "engine/render/Renderer.h"
 #include "gameplay/GameLogic.h"
 #include "player/FPSController.h"
 #include "sdk/OfflineServices.h"
@@ -229,6 +230,72 @@ TEST_F(Settings, DeletingMyDataEmptiesTheScoresTheOutboxAndTheAnalyticsLog) {
   Panel().Confirm();
   EXPECT_FALSE(std::filesystem::exists(log));
   EXPECT_TRUE(board().empty());
+}
+
+// The graphics quality reaches the window's renderer at once (here a renderer
+// without a GL context: it keeps the quality asked for, drawing nothing).
+class GraphicsQuality : public Settings {
+ protected:
+  GraphicsQuality() : renderer(world.AddModule(std::make_unique<eng::Renderer>())) {}
+  eng::Renderer& renderer;
+};
+
+TEST_F(GraphicsQuality, EachStepOfTheSettingIsDrawnAtOnceAndStored) {
+  OpenFromPause();
+  EXPECT_TRUE(renderer.AutoQuality()) << "auto on a fresh store";
+  EXPECT_EQ(renderer.AutoController().RungIndex(), 0);
+  struct Step {
+    PlayerSettings::Quality stored;
+    bool automatic;
+    float scale;
+    int detail;
+  };
+  const Step steps[] = {{PlayerSettings::Quality::Low, false, 0.5f, 2},
+                        {PlayerSettings::Quality::Medium, false, 0.75f, 1},
+                        {PlayerSettings::Quality::High, false, 1.0f, 0},
+                        {PlayerSettings::Quality::Auto, true, 1.0f, 0},  // auto starts from what high drew
+                        {PlayerSettings::Quality::Low, false, 0.5f, 2}};
+  for (const Step& step : steps) {
+    Panel().NextQuality();
+    SCOPED_TRACE(static_cast<int>(step.stored));
+    EXPECT_EQ(world.Store().GetInt(PlayerSettings::KEY_QUALITY, -1), static_cast<int>(step.stored));
+    EXPECT_EQ(renderer.AutoQuality(), step.automatic);
+    EXPECT_EQ(renderer.CurrentSceneQuality().scale, step.scale);
+    EXPECT_EQ(renderer.CurrentSceneQuality().sceneryDetail, step.detail);
+  }
+}
+
+TEST_F(GraphicsQuality, AutoStartsFromTheRungNearestTheFixedQualityBefore) {
+  struct Case {
+    PlayerSettings::Quality before;
+    float scale;
+    int detail;
+  };
+  for (Case c : {Case{PlayerSettings::Quality::High, 1.0f, 0}, Case{PlayerSettings::Quality::Medium, 0.75f, 1},
+                 Case{PlayerSettings::Quality::Low, 0.5f, 2}}) {
+    PlayerSettings::SetQuality(c.before);
+    PlayerSettings::SetQuality(PlayerSettings::Quality::Auto);
+    ASSERT_TRUE(renderer.AutoQuality());
+    EXPECT_EQ(renderer.CurrentSceneQuality().scale, c.scale) << static_cast<int>(c.before);
+    EXPECT_EQ(renderer.CurrentSceneQuality().sceneryDetail, c.detail) << static_cast<int>(c.before);
+  }
+}
+
+TEST_F(GraphicsQuality, TheStoredQualityHoldsInTheNextSceneAndAutoKeepsWhatItLearnt) {
+  world.Store().SetInt(PlayerSettings::KEY_QUALITY, static_cast<int>(PlayerSettings::Quality::Medium));
+  Start(Manager::SCENE_GAME, 1);
+  EXPECT_FALSE(renderer.AutoQuality());
+  EXPECT_EQ(renderer.CurrentSceneQuality().scale, 0.75f);
+  EXPECT_EQ(renderer.CurrentSceneQuality().sceneryDetail, 1);
+  // Auto part-way down its ladder: a scene load (retry) does not start it over.
+  eng::QualityController lowered;
+  lowered.Reset(4);
+  renderer.SetAutoQuality(lowered);
+  world.Store().SetInt(PlayerSettings::KEY_QUALITY, static_cast<int>(PlayerSettings::Quality::Auto));
+  world.LoadScene(Manager::SCENE_GAME);
+  Run(1);
+  ASSERT_TRUE(renderer.AutoQuality());
+  EXPECT_EQ(renderer.AutoController().RungIndex(), 4);
 }
 
 }  // namespace

@@ -563,6 +563,66 @@ TEST_P(RendererPixels, FramesAreShownOnceAndReadBeforeTheyAre) {
   EXPECT_EQ(presented, 3) << "a frame is shown once";
 }
 
+// Below full resolution the 3D view is drawn smaller and stretched over the
+// screen, the right way up; the pictures over it keep every pixel.
+TEST_P(RendererPixels, AScaledViewIsStretchedOverTheScreenUnderFullResolutionPictures) {
+  AddBox(Vec3(-1.5f, 1.0f, 5), Vec4(1, 0, 0, 1));
+  // A line one pixel wide, at an odd column: a half-size target would smear it over two.
+  world.CreateObject("line")->Add<PictureDrawer>()->rect = Rect{41, 0, 1, static_cast<float>(kHeight)};
+  const Vec3 at = camera->WorldToScreen(Vec3(-1.5f, 1.0f, 5));
+  const int bx = static_cast<int>(at.x), by = kHeight - 1 - static_cast<int>(at.y);  // from the top
+  ASSERT_LT(bx, kWidth / 2);
+  ASSERT_LT(by, kHeight / 2);
+  for (float scale : {1.0f, 0.5f, 0.75f}) {
+    renderer->SetSceneQuality({scale, 0});
+    Picture p = Frame();
+    SCOPED_TRACE(scale);
+    EXPECT_EQ(renderer->SceneTargetWidth(), static_cast<int>(std::lround(kWidth * scale)));
+    EXPECT_EQ(renderer->SceneTargetHeight(), static_cast<int>(std::lround(kHeight * scale)));
+    ASSERT_EQ(p.width, kWidth);
+    ExpectRed(At(p, bx, by), "the box, up and to the left");
+    ExpectColor(At(p, kWidth - 1 - bx, kHeight - 1 - by), SkyAt(kWidth - 1 - bx, kHeight - 1 - by), 12,
+                "the sky where a flipped view would put the box");
+    for (int y : {10, kHeight / 2, kHeight - 10}) {
+      const Rgb line = At(p, 41, y), left = At(p, 40, y), right = At(p, 42, y);
+      EXPECT_GT(line.r + line.g + line.b, 3 * 245) << "the line at row " << y;
+      EXPECT_LT(left.g, 200) << "left of the line at row " << y;
+      EXPECT_LT(right.g, 200) << "right of the line at row " << y;
+    }
+  }
+}
+
+TEST_P(RendererPixels, LoweredSceneryDetailDrawsEachMeshsSparserVersion) {
+  auto empty = std::make_shared<Mesh>();
+  empty->name = "nothing left";
+  auto reduced = std::make_shared<Mesh>(*MakeBox(Vec3(1), Vec4(0, 1, 0, 1)));
+  reduced->sparser = empty;
+  auto full = std::make_shared<Mesh>(*MakeBox(Vec3(1), Vec4(1, 0, 0, 1)));
+  full->sparser = reduced;
+  Object* scenery = world.CreateObject("scenery");
+  scenery->SetPosition(Vec3(-1, 0, 5));
+  scenery->Add<MeshRenderer>()->mesh = full;
+  AddBox(Vec3(1, 0, 5), Vec4(0, 0, 1, 1));  // no sparser version: drawn at every detail
+  const Vec3 left = camera->WorldToScreen(Vec3(-1, 0, 5)), right = camera->WorldToScreen(Vec3(1, 0, 5));
+  const int lx = static_cast<int>(left.x), rx = static_cast<int>(right.x), y = kHeight / 2;
+  struct Case {
+    int detail;
+    const char* shows;
+  };
+  for (Case c : {Case{0, "full"}, Case{1, "reduced"}, Case{2, "nothing"}, Case{7, "nothing"}, Case{0, "full"}}) {
+    renderer->SetSceneQuality({1, c.detail});
+    Picture p = Frame();
+    const Rgb l = At(p, lx, y), r = At(p, rx, y);
+    const std::string what = std::string("detail ") + std::to_string(c.detail) + " shows " + c.shows;
+    if (std::string(c.shows) == "full") ExpectRed(l, what.c_str());
+    if (std::string(c.shows) == "reduced") {
+      EXPECT_TRUE(l.g > 120 && l.r < 60) << what;
+    }
+    if (std::string(c.shows) == "nothing") ExpectColor(l, SkyAt(lx, y), 12, what.c_str());
+    EXPECT_TRUE(r.b > 120 && r.r < 60 && r.g < 60) << what << ": the box without a sparser version";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, RendererPixels, testing::Values(GlApi::Desktop33, GlApi::Es30),
                          [](const testing::TestParamInfo<GlApi>& i) {
                            return std::string(i.param == GlApi::Es30 ? "Es30" : "Desktop33");

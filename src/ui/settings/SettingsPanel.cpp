@@ -36,6 +36,7 @@ void SetActive(const Ref<Object>& o, bool on) {
 
 void SettingsPanel::OnBegin() {
   PlayerSettings::ApplyAudio();
+  PlayerSettings::ApplyQuality();
   back_ = Engine().FindFirst<AndroidBackButton>();
   if (UiSlider* s = volumeSlider.Get()) s->onValueChanged.Add(this, &SettingsPanel::ChangeVolume);
   if (UiSlider* s = sensitivitySlider.Get()) s->onValueChanged.Add(this, &SettingsPanel::ChangeSensitivity);
