@@ -101,6 +101,9 @@ Options:
   --record-input F   write this session's touches and keys to F in the same format
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit (at most 10000000)
+  --bench-warm-up N  with --bench-frames: draw N frames first and leave them out
+  --quality Q        store the graphics quality before the first scene, as the settings
+                     panel does: auto (default), low, medium or high
   --player-name NAME your name on the leaderboard for this run, never asked for (default
                      $HOLDOUT_PLAYER_NAME, else the name chosen in the game,
                      else "Player")
