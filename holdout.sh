@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Holdout's one entry point: set up, build, then play, test or benchmark.
 #   ./holdout.sh play [ARGS...]   build and start the game (ARGS go to the game binary)
-#   ./holdout.sh test             build and run every test through ctest
+#   ./holdout.sh test [CTEST ARGS...]
+#                                 build and run every test through ctest, then (release
+#                                 preset, no CTEST ARGS) the browser tests as web-test does
 #   ./holdout.sh bench            build and run the benchmarks
 #   ./holdout.sh server [ARGS...] build and start the services server (ARGS go to it;
 #                                 see ./holdout.sh server --help)
@@ -12,7 +14,10 @@
 #   ./holdout.sh web [--port P] [--host H]
 #                                 build the browser build (build/web, with emscripten) and serve
 #                                 it; the game is at / (options by query: /?scene=2&autoplay)
-#   ./holdout.sh web-test         build it and play an autoplay game in headless Chromium
+#   ./holdout.sh web-test [--cases TEXT] [--screenshots DIR]
+#                                 build it and run the browser tests in headless Chromium
+#                                 (web/test/web-test.mjs: autoplay games on a desktop and a
+#                                 phone screen, touch aiming and firing, storage, back button)
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -112,6 +117,11 @@ build_web() {
     [ "$f.gz" -nt "$f" ] || gzip -9 -k -f "$f"
   done
   log "build/web: $(du -cb "$WEB_DIR"/*.gz | tail -n 1 | cut -f1) bytes gzip in all"
+}
+
+# The browser tests against build/web (ARGS go to web/test/web-test.mjs).
+web_test() {
+  HOLDOUT_NODE_MODULES=$PWD/build/web-node/node_modules node web/test/web-test.mjs --web "$WEB_DIR" "$@"
 }
 
 PRESET=${HOLDOUT_PRESET:-release}
@@ -305,12 +315,22 @@ case "$cmd" in
     width=120
     [ -t 2 ] && width=$(tput cols 2>/dev/null || echo 120)
     lines=$PWD/tests/ctest_lines.awk
-    cd "$BUILD_DIR"
     # Without a session bus, SDL's video would have libdbus start one: a fork
     # from a process with threads running, which can hang (seen under the
     # sanitizers). The tests' windows need no bus.
     export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
-    ctest --output-on-failure -j "$JOBS" "$@" | awk -v WIDTH="$width" -f "$lines"
+    status=0
+    (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" "$@" | awk -v WIDTH="$width" -f "$lines") || status=$?
+    # The browser tests: the browser build in headless Chromium. Release runs
+    # only (the page's build has no sanitizers), and only for the whole run:
+    # ctest arguments pick tests of their own.
+    if [ "$PRESET" = release ] && [ $# -eq 0 ]; then
+      install_web_missing
+      build_web
+      log "browser tests (web/test/web-test.mjs)"
+      web_test || status=1
+    fi
+    exit $status
     ;;
   bench)
     install_missing
@@ -348,7 +368,7 @@ case "$cmd" in
   web-test)
     install_web_missing
     build_web
-    HOLDOUT_NODE_MODULES=$PWD/build/web-node/node_modules exec node web/test/web-test.mjs --web "$WEB_DIR" "$@"
+    web_test "$@"
     ;;
   *)
     echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS] | web [--port P] | web-test" >&2
