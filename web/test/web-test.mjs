@@ -94,20 +94,34 @@ class Session {
     return page;
   }
 
-  // Loads the game with `query` and waits until it draws (the loading bar
-  // gone); a tap card waiting for a gesture is tapped away. Resolves with the page.
+  // Loads the game with `query` and waits for its first frame; the tap card that waits for a gesture for the sound is tapped
+  // away (each visit is a new document, which has had no gesture). Resolves with the page.
   async open(query, page) {
     page = page || (await this.newPage());
-    await page.goto(`${this.origin}/?${query}`, { waitUntil: "load" });
-    await page.waitForFunction(() => !document.getElementById("loading"), {
-      timeout: Number(options.timeout) * 1000,
-      polling: 200,
+    // Waited for by the game's log line, not by polling the page: puppeteer's
+    // calls count as a gesture, and the page would see no need for the tap.
+    let seen;
+    const drawn = new Promise((resolve) => {
+      seen = (message) => {
+        if (/first frame of scene/.test(message.text())) resolve();
+      };
+      page.on("console", seen);
     });
-    if (await page.$eval("#tap", (e) => e.classList.contains("shown"))) {
-      if (this.device.hasTouch) await page.touchscreen.tap(this.device.width / 2, this.device.height / 2);
-      else await page.mouse.click(this.device.width / 2, this.device.height / 2);
-      check(!(await page.$eval("#tap", (e) => e.classList.contains("shown"))), "the tap card stayed after a tap");
+    await page.goto(`${this.origin}/?${query}`, { waitUntil: "load" });
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Failure(`the game drew nothing within ${options.timeout} s`)), Number(options.timeout) * 1000);
+    });
+    try {
+      await Promise.race([drawn, late]);
+    } finally {
+      clearTimeout(timer);
+      page.off("console", seen);
     }
+    check(await page.$eval("#tap", (e) => e.classList.contains("shown")), "no tap card while the sound waits for a gesture");
+    if (this.device.hasTouch) await page.touchscreen.tap(this.device.width / 2, this.device.height / 2);
+    else await page.mouse.click(this.device.width / 2, this.device.height / 2);
+    check(!(await page.$eval("#tap", (e) => e.classList.contains("shown"))), "the tap card stayed after a tap");
     return page;
   }
 
@@ -272,6 +286,8 @@ async function main() {
     "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding",
     "--disable-backgrounding-occluded-windows",
+    // Sound waits for a gesture, as in a browser a player uses: the page's tap card shows.
+    "--autoplay-policy=document-user-activation-required",
   ];
   // Chromium refuses to start as root with its sandbox; users run it without this.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
