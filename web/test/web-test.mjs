@@ -177,8 +177,10 @@ const cases = [
     name: "desktop: an autoplay game kills zombies, and the next visit remembers the best score",
     device: DESKTOP,
     async run(s) {
-      // A crowd to start with, which overruns the player in the end: the kills become the best score.
-      const { page, summary } = await s.run(`${GAME}&crowd=40&dt=0.016667`, (p) => s.screenshot(p, "web-desktop.png", 7));
+      // A crowd to start with, which overruns the player in the end (about 30 s in, at a
+      // fixed step of 1/30 s, so the run is the same each time): the kills become the best score.
+      const crowd = "scene=2&autoplay&crowd=40&seconds=32&dt=0.033333&seed=3&accept-consent";
+      const { page, summary } = await s.run(crowd, (p) => s.screenshot(p, "web-desktop.png", 5));
       check(summary.kills > 0, `no zombie killed: kills ${summary.kills}`);
       check(summary.playerAlive === false && summary.bestScore === summary.kills,
         `the game did not end with the kills as the best score: ${summary.kills} kills, best ${summary.bestScore}`);
