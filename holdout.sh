@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Holdout's one entry point: set up, build, then play, test or benchmark.
 #   ./holdout.sh play [ARGS...]   build and start the game (ARGS go to the game binary)
-#   ./holdout.sh test             build and run every test through ctest
+#   ./holdout.sh test [CTEST ARGS...]
+#                                 build and run every test through ctest, then (release
+#                                 preset, no CTEST ARGS) the browser tests as web-test does
 #   ./holdout.sh bench            build and run the benchmarks
 #   ./holdout.sh server [ARGS...] build and start the services server (ARGS go to it;
 #                                 see ./holdout.sh server --help)
@@ -14,8 +16,11 @@
 #                                 build the browser build (build/web, with emscripten) and run
 #                                 the services server with --web build/web and the options
 #                                 given; the game is at / (options by query: /?scene=2&autoplay)
-#   ./holdout.sh web-test         build it and play autoplay games in headless Chromium, served
-#                                 by the services server
+#   ./holdout.sh web-test [--cases TEXT] [--screenshots DIR]
+#                                 build it and run the browser tests in headless Chromium,
+#                                 served by the services server (web/test/web-test.mjs: autoplay
+#                                 games on a desktop and a phone screen, touch aiming and firing,
+#                                 storage, back button; web/test/board-test.mjs: the server's board)
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -142,6 +147,17 @@ assemble_web() {
   for name in "${keep[@]}"; do
     [ -f "$WEB_DIR/$name.gz" ] || gzip -9 -k -f "$WEB_DIR/$name"
   done
+}
+
+# The browser tests against build/web, served by the services server (ARGS
+# go to web/test/web-test.mjs; with none, the board's cases run too: a game's
+# score on the board of the server that served the page, and the page
+# playing on with that server stopped).
+web_test() {
+  export HOLDOUT_NODE_MODULES=$PWD/build/web-node/node_modules
+  export HOLDOUT_SERVER_BINARY=$PWD/$BUILD_DIR/apps/holdout-server/holdout-server
+  node web/test/web-test.mjs --web "$WEB_DIR" "$@"
+  [ $# -gt 0 ] || node web/test/board-test.mjs --web "$WEB_DIR"
 }
 
 PRESET=${HOLDOUT_PRESET:-release}
@@ -521,12 +537,22 @@ case "$cmd" in
     width=120
     [ -t 2 ] && width=$(tput cols 2>/dev/null || echo 120)
     lines=$PWD/tests/ctest_lines.awk
-    cd "$BUILD_DIR"
     # Without a session bus, SDL's video would have libdbus start one: a fork
     # from a process with threads running, which can hang (seen under the
     # sanitizers). The tests' windows need no bus.
     export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
-    ctest --output-on-failure -j "$JOBS" "$@" | awk -v WIDTH="$width" -f "$lines"
+    status=0
+    (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" "$@" | awk -v WIDTH="$width" -f "$lines") || status=$?
+    # The browser tests: the browser build in headless Chromium. Release runs
+    # only (the page's build has no sanitizers), and only for the whole run:
+    # ctest arguments pick tests of their own.
+    if [ "$PRESET" = release ] && [ $# -eq 0 ]; then
+      install_web_missing
+      build_web
+      log "browser tests (web/test/web-test.mjs)"
+      web_test || status=1
+    fi
+    exit $status
     ;;
   bench)
     install_missing
@@ -568,12 +594,7 @@ case "$cmd" in
   web-test)
     install_web_missing
     build_web
-    export HOLDOUT_NODE_MODULES=$PWD/build/web-node/node_modules
-    export HOLDOUT_SERVER_BINARY=$PWD/$BUILD_DIR/apps/holdout-server/holdout-server
-    node web/test/web-test.mjs --web "$WEB_DIR" "$@"
-    # A game's score on the board of the server that served the page, and
-    # the page playing on with that server stopped.
-    node web/test/board-test.mjs --web "$WEB_DIR"
+    web_test "$@"
     ;;
   *)
     echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS] | web [SERVER OPTIONS] | web-test" >&2

@@ -76,7 +76,8 @@ Options:
   --frames N         stop after N frames (at most 10000000)
   --seconds S        stop after S seconds of game time (at most 10000000 frames of --dt;
                      seconds paused count too)
-  --dt SECONDS       fixed frame delta of a headless run, 0.0001 to 0.3333 (default 0.016667)
+  --dt SECONDS       fixed frame delta, 0.0001 to 0.3333 (a headless run's default 0.016667;
+                     a window's frames take their real time unless it is given)
   --seed N           seed of the random source (default 1)
   --scene N          start in build index N: 0 loading, 1 menu, 2 game (default 0)
   --wave N           start the game scene as a continued game at wave N
@@ -247,6 +248,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
       if (!real([](double x) { return x >= kMinDt && x <= kMaxDt; }, "seconds from 0.0001 to 0.3333 as a plain decimal"))
         return r;
       o.dt = d;
+      o.dtGiven = true;
     } else if (a == "--seed") {
       if (!whole(0, kNoLimit, "a whole number >= 0")) return r;
       o.seed = static_cast<uint64_t>(n);

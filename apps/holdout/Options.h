@@ -17,6 +17,7 @@ struct Options {
   std::optional<long long> frames;
   std::optional<double> seconds;
   double dt = 1.0 / 60.0;
+  bool dtGiven = false;  ///< --dt was given: a window's frames advance by dt too, not by the time they take
   uint64_t seed = 1;
   int scene = 0;
   int wave = 0;

@@ -179,6 +179,8 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   w.benchFrames = o.benchFrames;
   w.benchWarmUpFrames = o.benchWarmUpFrames;
   w.stopAfterSeconds = o.seconds;
+  w.stopAfterFrames = o.frames;
+  if (o.dtGiven) w.fixedDt = o.dt;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
   long long frames = 0;

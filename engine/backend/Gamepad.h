@@ -5,7 +5,8 @@
 // reads the first attached controller once a frame, opening one when it
 // appears and letting it go when it is unplugged. It needs no window: SDL's
 // game-controller subsystem starts on its own, so headless tests can drive it
-// with SDL's virtual joysticks.
+// with SDL's virtual joysticks. In the browser the Gamepad API's standard
+// layout gives the same state (WebGamepad.cpp).
 #include <cstdint>
 
 #include "engine/core/Math.h"
@@ -58,7 +59,11 @@ class Gamepads {
   void Close();
 
   bool started_ = false;
+#ifdef __EMSCRIPTEN__
+  long index_ = -1;  ///< the browser's index of the pad in use, -1 for none
+#else
   _SDL_GameController* pad_ = nullptr;
+#endif
   uint32_t lastHeld_ = 0;
 };
 

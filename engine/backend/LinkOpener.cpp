@@ -42,6 +42,26 @@ std::string LinkRefusal(std::string_view url) {
   return {};
 }
 
+std::string WebAddress(std::string_view url) {
+  if (!LinkRefusal(url).empty()) return {};
+  const std::string scheme = Lower(url.substr(0, url.find(':')));
+  if (scheme == "https") return Lower(url.substr(0, 8)) == "https://" && url.size() > 8 ? std::string(url) : "";
+  // A package name: letters, digits, dots and underscores, nothing else.
+  auto package = [](std::string_view prefix, std::string_view link) -> std::string_view {
+    if (link.substr(0, prefix.size()) != prefix) return {};
+    std::string_view id = link.substr(prefix.size());
+    const bool plain = !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+      return std::isalnum(c) || c == '.' || c == '_';
+    });
+    return plain ? id : std::string_view{};
+  };
+  if (std::string_view id = package("market://details?id=", url); !id.empty())
+    return "https://play.google.com/store/apps/details?id=" + std::string(id);
+  if (std::string_view id = package("amzn://apps/android?p=", url); !id.empty())
+    return "https://www.amazon.com/gp/mas/dl/android?p=" + std::string(id);
+  return {};
+}
+
 LinkOpener& LinkOpener::Of(World& world) {
   if (auto* m = world.GetModule<LinkOpener>()) return *m;
   return world.AddModule(std::make_unique<LinkOpener>());
@@ -60,13 +80,15 @@ bool LinkOpener::Open(const std::string& url) {
 
 bool LinkOpener::Launch(const std::string& url) {
 #ifdef __EMSCRIPTEN__
-  // In the browser: a new tab, for https links only, with no way back to this page.
-  if (url.rfind("https://", 0) != 0) {
-    Log::Warning("the page opens https links only: " + url);
+  // In the browser: a new tab, for https links only (store links as their
+  // store's web page), with no way back to this page.
+  const std::string address = WebAddress(url);
+  if (address.empty()) {
+    Log::Warning("the page opens https and store links only: " + url);
     return false;
   }
   // (With noopener the browser hands back no window, so success cannot be told.)
-  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, url.c_str());
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, address.c_str());
   return true;
 #endif
   // The opener gets the link as its only argument: no shell ever sees it.

@@ -16,6 +16,12 @@ namespace eng {
 /// may hold no control characters, spaces or quotes.
 std::string LinkRefusal(std::string_view url);
 
+/// The address a browser opens for `url` in a new tab, or empty when the page
+/// may not open it: an https link as it is; a store link to its store's web
+/// page (market://details?id=X to Google Play's, amzn://apps/android?p=X to
+/// Amazon's, X a package name); anything else is refused.
+std::string WebAddress(std::string_view url);
+
 /// The world's link opener: records every request, and launches the system
 /// opener only once launching is switched on (the windowed game does; headless
 /// runs and tests do not).

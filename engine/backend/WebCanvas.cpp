@@ -82,6 +82,8 @@ struct WebLoop {
   std::set<eng::Key> held;
   bool timedScreenshotDone = false;
   bool ended = false;
+  long long frames = 0;             // frames run
+  unsigned long long saves = 0;     // the store's saves already copied to lasting storage
 
   WebLoop(World& w, const WindowOptions& o, const WindowHooks& h) : world(w), options(o), hooks(h) {}
 
@@ -249,6 +251,7 @@ struct WebLoop {
     if (ended) return;
     ended = true;
     emscripten_cancel_main_loop();
+    PersistSaves();
     if (captured) emscripten_exit_pointerlock();
     renderer->PresentPending();
     if (hooks.finished) hooks.finished(status);
@@ -259,15 +262,27 @@ struct WebLoop {
     UpdateCapture();
     UpdateScreen();
     if (world.QuitRequested()) return End(0);
+    if (options.stopAfterFrames && frames >= *options.stopAfterFrames) return End(0);
     if (hooks.beforeFrame) hooks.beforeFrame(world);
     const double now = emscripten_get_now();
-    const float real = static_cast<float>((now - last) / 1000.0);
+    const float real = options.fixedDt ? static_cast<float>(*options.fixedDt) : static_cast<float>((now - last) / 1000.0);
     last = now;
     const int scene = world.CurrentScene();
     world.Frame(real);
+    ++frames;
+    PersistSaves();
     // The browser shows the frame when this callback returns.
     if (hooks.framePresented) hooks.framePresented(world, scene);
     if (options.stopAfterSeconds && world.GetClock().SessionTime() >= *options.stopAfterSeconds - 1e-9) End(0);
+  }
+
+  // The data folder lives in memory; the page copies it to the browser's
+  // lasting storage (web/index.html) after each save of the store.
+  void PersistSaves() {
+    const unsigned long long now = world.Store().Saves();
+    if (now == saves) return;
+    saves = now;
+    EM_ASM({ if (Module.persistData) Module.persistData(); });
   }
 };
 
@@ -288,6 +303,12 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* ev, void*) {
 void OnFrame(void*) { theLoop->Frame(); }
 
 }  // namespace
+
+// The page's history: the phone's back gesture and the browser's back button
+// come here (web/index.html) rather than leaving the page.
+extern "C" EMSCRIPTEN_KEEPALIVE void holdout_press_back() {
+  if (theLoop && !theLoop->ended) theLoop->world.GetInput().PressBack();
+}
 
 // The browser loads WebGL itself: nothing to preload.
 void StartGlDriverPreload() {}

@@ -492,8 +492,9 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) loop.Handle(ev);
     if (loop.quit || world.QuitRequested()) break;
+    if (options.stopAfterFrames && frames >= *options.stopAfterFrames) break;
     if (hooks.beforeFrame) hooks.beforeFrame(world);
-    float real = std::chrono::duration<float>(start - last).count();
+    float real = options.fixedDt ? static_cast<float>(*options.fixedDt) : std::chrono::duration<float>(start - last).count();
     last = start;
     // A screen standing still is not drawn again; a screenshot due this frame needs it drawn.
     if (!loop.timedScreenshotDone && !options.screenshotPath.empty() &&

@@ -54,6 +54,10 @@ struct WindowOptions {
   long long benchWarmUpFrames = 0;
   /// End the run (returning 0) once game time (paused seconds included) reaches this many seconds.
   std::optional<double> stopAfterSeconds;
+  /// End the run (returning 0) after this many frames.
+  std::optional<long long> stopAfterFrames;
+  /// Each frame advances the clock by this many seconds instead of the time it took.
+  std::optional<double> fixedDt;
 };
 
 /// The game's hooks into the loop. All are optional and run on the loop's thread.

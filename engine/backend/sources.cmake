@@ -5,10 +5,10 @@ if(EMSCRIPTEN)
     ${CMAKE_CURRENT_LIST_DIR}/Screenshot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InputEvent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LinkOpener.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Gamepad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WebGamepad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StandardGamepad.cpp
   )
-  # SDL's game controllers read the browser's gamepads.
-  set(HOLDOUT_BACKEND_LIBS PkgConfig::HOLDOUT_EPOXY PkgConfig::HOLDOUT_SDL2 nlohmann_json::nlohmann_json)
+  set(HOLDOUT_BACKEND_LIBS PkgConfig::HOLDOUT_EPOXY nlohmann_json::nlohmann_json)
   return()
 endif()
 # The desktop backend: SDL2 window, GL context, event loop, screenshots.
@@ -20,6 +20,7 @@ set(HOLDOUT_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Screenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputEvent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gamepad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StandardGamepad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinkOpener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnmanagedX11.cpp
 )

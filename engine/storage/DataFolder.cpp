@@ -7,6 +7,10 @@ namespace eng {
 
 std::filesystem::path DefaultDataFolder() {
   namespace fs = std::filesystem;
+#ifdef __EMSCRIPTEN__
+  // The page mounts the browser's lasting storage here (web/index.html).
+  return "/data";
+#endif
   // A relative XDG_DATA_HOME is meant to be ignored, as is an empty one.
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "holdout";

@@ -32,6 +32,10 @@ class KeyValueStore {
   virtual void DeleteKey(const std::string& key) = 0;
   /// Makes every write since the last commit durable. Failures are logged.
   virtual void Commit() = 0;
+  /// How many commits have written to the store's file since it opened (0 for
+  /// a store with no file). The page copies the file to the browser's lasting
+  /// storage when this grows.
+  virtual unsigned long long Saves() const { return 0; }
 };
 
 /// The values a store keeps in memory, by key.

@@ -380,6 +380,7 @@ void SqliteStore::Commit() {
     last_error_ = error;
     return;
   }
+  ++saves_;
   if (failed_commits_ > 0)
     Log::Info("saved settings to " + file_.string() + " after " + std::to_string(failed_commits_) +
               " failed attempts");

@@ -84,6 +84,7 @@ class SqliteStore : public KeyValueStore {
   const std::filesystem::path& File() const { return file_; }
   /// Number of keys written or deleted since the last successful commit.
   size_t PendingChanges() const { return pending_.size(); }
+  unsigned long long Saves() const override { return saves_; }
 
  private:
   using Outcome = settings_table::Outcome;
@@ -130,6 +131,7 @@ class SqliteStore : public KeyValueStore {
   StoredValues values_;
   std::map<std::string, Write> pending_;
   int failed_commits_ = 0;
+  unsigned long long saves_ = 0;
   std::string last_error_;
 };
 

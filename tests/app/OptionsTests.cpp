@@ -93,6 +93,12 @@ TEST(Options, ReadsTheValuesGiven) {
   EXPECT_DOUBLE_EQ(r.options.dt, 0.05);
   EXPECT_EQ(*r.options.frames, 30);
   EXPECT_EQ(r.options.seed, 42u);
+  EXPECT_TRUE(r.options.dtGiven);
+  // Without --dt a window's frames take their real time; a headless run still steps 1/60 s.
+  app::ParseResult plain = app::ParseOptions({"--seconds", "2.5"});
+  ASSERT_EQ(plain.error, "");
+  EXPECT_FALSE(plain.options.dtGiven);
+  EXPECT_DOUBLE_EQ(plain.options.dt, 1.0 / 60.0);
 }
 
 TEST(Options, TheGraphicsQualityNamesItsStoredValue) {

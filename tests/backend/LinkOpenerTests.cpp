@@ -35,6 +35,30 @@ TEST(LinkOpener, OnlyTheGamesSchemesWithPlainTextPass) {
   for (const Case& c : cases) EXPECT_EQ(eng::LinkRefusal(c.url).empty(), c.allowed) << c.url;
 }
 
+TEST(LinkOpener, TheBrowserOpensHttpsAndStorePagesOnly) {
+  struct Case {
+    const char* url;
+    const char* address;  // empty: refused
+  };
+  const Case cases[] = {
+      {"https://holdout.example/privacy", "https://holdout.example/privacy"},
+      {"market://details?id=com.example.game", "https://play.google.com/store/apps/details?id=com.example.game"},
+      {"amzn://apps/android?p=com.example.game", "https://www.amazon.com/gp/mas/dl/android?p=com.example.game"},
+      {"http://holdout.example/privacy", ""},
+      {"https://", ""},
+      {"https:holdout.example", ""},
+      {"market://details?id=", ""},
+      {"market://details?id=com.example&x=1", ""},
+      {"market://details?id=com.example/../x", ""},
+      {"market://search?q=pub:Some%20Studio", ""},
+      {"amzn://apps/android?p=", ""},
+      {"amzn://apps/android?asin=B00X", ""},
+      {"javascript:alert(1)", ""},
+      {"https://x/\"; alert(1)", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eng::WebAddress(c.url), c.address) << c.url;
+}
+
 TEST(LinkOpener, RecordsWithoutLaunchingAndRefusesWithAWarning) {
   eng::World world;
   eng::LogCapture log;

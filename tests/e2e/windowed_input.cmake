@@ -6,6 +6,8 @@
 #  - FireAndPause: the game binary with a script that taps the HUD's fire
 #    button and presses Escape; its summary shows a shot fired and the
 #    pause panel alone.
+#  - FramesAndDt: --frames ends a windowed run after that many frames, and
+#    --dt makes each of them advance the game by that much.
 #  - Panels: the HUD, hint, pause, game-over and hit-score pictures of docs/,
 #    taken from this build as docs/art.md says, each checked for what it shows
 #    (regions of known colours, the panels dimming the plain game).
@@ -20,6 +22,9 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     COMMAND ${CMAKE_COMMAND} -DCHECK=FireAndPause -DBINARY=$<TARGET_FILE:holdout>
             -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-fire
             -P ${CMAKE_CURRENT_LIST_FILE})
+  add_test(NAME e2e.WindowedRunOfFramesAtAFixedDelta
+    COMMAND ${CMAKE_COMMAND} -DCHECK=FramesAndDt -DBINARY=$<TARGET_FILE:holdout>
+            -DDATA=${CMAKE_CURRENT_BINARY_DIR}/e2e-data/windowed-frames -P ${CMAKE_CURRENT_LIST_FILE})
   add_test(NAME e2e.WindowedPanelScreenshots
     COMMAND ${CMAKE_COMMAND} -DCHECK=Panels -DBINARY=$<TARGET_FILE:holdout> -DCHECKER=$<TARGET_FILE:screenshot_check>
             -DSCRIPTS=${CMAKE_CURRENT_LIST_DIR}/scripts -DSANITIZED=${HOLDOUT_SANITIZE}
@@ -28,7 +33,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   # game's windowed runs do not (see tests/CMakeLists.txt).
   set_tests_properties(e2e.WindowedMouseLookSameAtAnyFrameRate e2e.WindowSizeChangesLayTheScreenOutAnew
     PROPERTIES TIMEOUT 600 ENVIRONMENT "${HOLDOUT_WINDOW_LSAN}")
-  set_tests_properties(e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots
+  set_tests_properties(e2e.WindowedFireButtonAndPause e2e.WindowedPanelScreenshots e2e.WindowedRunOfFramesAtAFixedDelta
     PROPERTIES TIMEOUT 600 ENVIRONMENT "${HOLDOUT_WINDOWED_GAME_LSAN}")
   return()
 endif()
@@ -132,5 +137,16 @@ elseif(CHECK STREQUAL "FireAndPause")
   string(JSON panel GET "${summary}" panels 0)
   if(NOT shots EQUAL 1 OR NOT count EQUAL 1 OR NOT panel STREQUAL "Pause")
     message(FATAL_ERROR "expected one shot from the fire button and the pause panel alone: ${summary}")
+  endif()
+elseif(CHECK STREQUAL "FramesAndDt")
+  file(REMOVE_RECURSE ${DATA})
+  run_game(summary "frames at a fixed delta" --scene 1 --frames 30 --dt 0.05 --data-dir ${DATA})
+  string(JSON frames ERROR_VARIABLE json_error GET "${summary}" frames)
+  if(json_error)
+    message(FATAL_ERROR "no summary line: ${summary}")
+  endif()
+  string(JSON time GET "${summary}" gameTime)
+  if(NOT frames EQUAL 30 OR time LESS 1.499 OR time GREATER 1.501)
+    message(FATAL_ERROR "expected 30 frames and 1.5 s of game time: ${summary}")
   endif()
 endif()

@@ -111,6 +111,24 @@ TEST_F(StoreTest, WritesReachTheFileOnlyTogetherAtCommit) {
   }
 }
 
+TEST_F(StoreTest, SavesCountTheCommitsThatWroteTheFile) {
+  auto store = OpenFile();
+  EXPECT_EQ(store->Saves(), 0u);
+  store->Commit();  // nothing pending
+  EXPECT_EQ(store->Saves(), 0u);
+  store->SetInt("a", 1);
+  store->Commit();
+  EXPECT_EQ(store->Saves(), 1u);
+  store->SetInt("a", 1);  // as it was: nothing to write
+  store->Commit();
+  EXPECT_EQ(store->Saves(), 1u);
+  store->SetFloat("b", 0.5f);
+  store->DeleteKey("a");
+  store->Commit();
+  EXPECT_EQ(store->Saves(), 2u);
+  EXPECT_EQ(MemoryStore().Saves(), 0u);
+}
+
 TEST_F(StoreTest, ClosingSavesUncommittedWrites) {
   OpenFile()->SetInt("last.frame", 5);
   EXPECT_EQ(OpenFile()->GetInt("last.frame"), 5);

@@ -1,14 +1,15 @@
-// The browser build in Debian's Chromium, headless with software WebGL:
-// serves build/web on a free loopback port, loads an autoplay game, waits
-// for the page's summary line and checks that the game killed zombies and
-// that the page raised no error. Writes a screenshot.
-//   node web/test/web-test.mjs [--web DIR] [--screenshot PNG] [--query Q] [--timeout S]
-//                              [--width CSS_PX] [--height CSS_PX] [--scale RATIO] [--touch 1]
-// (a phone: --width 800 --height 360 --scale 3 --touch 1)
+// The browser build in Debian's Chromium, headless with software WebGL: one
+// server on a free loopback port and one browser for a list of named cases,
+// each in a browser context of its own (its own storage), each visit a game
+// run given seconds or frames whose one-line summary the page shows. Every
+// case fails on a page error, a console error or a failed request.
+//   node web/test/web-test.mjs [--web DIR] [--screenshots DIR] [--cases TEXT] [--timeout S]
+// --screenshots writes web-desktop.png and web-phone.png there; --cases runs
+// only the cases whose names hold TEXT.
 // Exit status 0 when the checks pass, 1 when one fails, 2 when it cannot run.
 // CHROMIUM names the browser (default: chromium on PATH).
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
@@ -20,13 +21,9 @@ const nodeModules = process.env.HOLDOUT_NODE_MODULES || path.join(here, "..", ".
 const puppeteer = createRequire(path.join(nodeModules, "..", "package.json"))("puppeteer-core");
 const options = {
   web: "build/web",
-  screenshot: "",
-  query: "scene=2&autoplay&seconds=40&seed=3&accept-consent",
+  screenshots: "",
+  cases: "",
   timeout: "240",
-  width: "1280",
-  height: "720",
-  scale: "1",
-  touch: "0",
 };
 const argv = process.argv.slice(2);
 for (let i = 0; i < argv.length; i += 2) {
@@ -69,6 +66,210 @@ function startServer() {
   });
 }
 
+const DESKTOP = { width: 1280, height: 720, deviceScaleFactor: 1, isMobile: false, hasTouch: false, isLandscape: true };
+const PHONE = { width: 800, height: 360, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+const LAYOUT = "/tmp/layout.json";  // --dump-layout's file, in the page's memory
+
+class Failure extends Error {}
+function check(condition, what) {
+  if (!condition) throw new Failure(what);
+}
+
+// One case's browser context: its own storage, pages that report their problems.
+class Session {
+  constructor(origin, context, device, problems) {
+    this.origin = origin;
+    this.context = context;
+    this.device = device;
+    this.problems = problems;
+  }
+
+  async newPage() {
+    const page = await this.context.newPage();
+    await page.setViewport(this.device);
+    page.on("pageerror", (error) => this.problems.push(`page error: ${error.message}`));
+    page.on("console", (message) => {
+      if (message.type() === "error") this.problems.push(`console error: ${message.text()}`);
+    });
+    page.on("response", (response) => {
+      if (response.status() >= 400) this.problems.push(`${response.status()} for ${response.url()}`);
+    });
+    return page;
+  }
+
+  // Loads the game with `query` and waits for its first frame; the tap card that waits for a gesture for the sound is tapped
+  // away (each visit is a new document, which has had no gesture). Resolves with the page.
+  async open(query, page) {
+    page = page || (await this.newPage());
+    // Waited for by the game's log line, not by polling the page: puppeteer's
+    // calls count as a gesture, and the page would see no need for the tap.
+    let seen;
+    const drawn = new Promise((resolve) => {
+      seen = (message) => {
+        if (/first frame of scene/.test(message.text())) resolve();
+      };
+      page.on("console", seen);
+    });
+    await page.goto(`${this.origin}/?${query}`, { waitUntil: "load" });
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Failure(`the game drew nothing within ${options.timeout} s`)), Number(options.timeout) * 1000);
+    });
+    try {
+      await Promise.race([drawn, late]);
+    } finally {
+      clearTimeout(timer);
+      page.off("console", seen);
+    }
+    check(await page.$eval("#tap", (e) => e.classList.contains("shown")), "no tap card while the sound waits for a gesture");
+    if (this.device.hasTouch) await page.touchscreen.tap(this.device.width / 2, this.device.height / 2);
+    else await page.mouse.click(this.device.width / 2, this.device.height / 2);
+    check(!(await page.$eval("#tap", (e) => e.classList.contains("shown"))), "the tap card stayed after a tap");
+    return page;
+  }
+
+  // The run's summary, once the run ends.
+  async summary(page) {
+    await page.waitForFunction(() => document.getElementById("summary").textContent.length > 0, {
+      timeout: Number(options.timeout) * 1000,
+      polling: 250,
+    });
+    const line = await page.$eval("#summary", (e) => e.textContent);
+    console.log(`  ${line}`);
+    return JSON.parse(line);
+  }
+
+  // A whole run: open, (act), summary.
+  async run(query, act) {
+    const page = await this.open(query);
+    if (act) await act(page);
+    const summary = await this.summary(page);
+    return { page, summary };
+  }
+
+  // The --dump-layout file the run wrote: elements by name, their centres
+  // in CSS pixels.
+  async layout(page) {
+    const { text, scale } = await page.evaluate((file) => {
+      const canvas = document.getElementById("canvas");
+      return { text: Module.FS.readFile(file, { encoding: "utf8" }), scale: canvas.width / canvas.clientWidth };
+    }, LAYOUT);
+    const byName = {};
+    for (const e of JSON.parse(text)) {
+      const [x, y, w, h] = e.rect;
+      byName[e.name] = { x: (x + w / 2) / scale, y: (y + h / 2) / scale, panel: e.panel };
+    }
+    return byName;
+  }
+
+  // A picture of the page `after` seconds from now, during the run.
+  async screenshot(page, name, after) {
+    if (!options.screenshots) return;
+    await new Promise((r) => setTimeout(r, after * 1000));
+    mkdirSync(options.screenshots, { recursive: true });
+    const file = path.join(options.screenshots, name);
+    await page.screenshot({ path: file });
+    console.log(`  screenshot written to ${file}`);
+  }
+}
+
+const GAME = "scene=2&autoplay&seconds=40&seed=3&accept-consent";
+
+const cases = [
+  {
+    name: "desktop: an autoplay game kills zombies, and the next visit remembers the best score",
+    device: DESKTOP,
+    async run(s) {
+      // A crowd to start with, which overruns the player in the end (about 30 s in, at a
+      // fixed step of 1/30 s, so the run is the same each time): the kills become the best score.
+      const crowd = "scene=2&autoplay&crowd=40&seconds=32&dt=0.033333&seed=3&accept-consent";
+      const { page, summary } = await s.run(crowd, (p) => s.screenshot(p, "web-desktop.png", 5));
+      check(summary.kills > 0, `no zombie killed: kills ${summary.kills}`);
+      check(summary.playerAlive === false && summary.bestScore === summary.kills,
+        `the game did not end with the kills as the best score: ${summary.kills} kills, best ${summary.bestScore}`);
+      await page.close();
+      const next = (await s.run("scene=1&seconds=2")).summary;
+      check(next.bestScore === summary.bestScore, `best score ${next.bestScore} after a best of ${summary.bestScore}`);
+      check(!next.panels.includes("Consent"), "the consent panel came back on the next visit");
+    },
+  },
+  {
+    name: "desktop: consent is asked once; a reload and dt, frames and the back button",
+    device: DESKTOP,
+    async run(s) {
+      // dt and frames: 30 frames of 0.05 s, the first visit's screen laid out.
+      let { page, summary } = await s.run(`scene=1&frames=30&dt=0.05&dump-layout=${LAYOUT}`);
+      check(summary.frames === 30, `frames ${summary.frames}, not 30`);
+      check(Math.abs(summary.gameTime - 1.5) < 1e-3, `game time ${summary.gameTime} after 30 frames of 0.05 s`);
+      check(summary.panels.includes("Consent"), `no consent panel on a first visit: ${summary.panels}`);
+      const accept = (await s.layout(page)).Accept;
+      check(accept, "no Accept button on the consent panel");
+      await page.close();  // (a second tab would wait for this one)
+      // The player accepts; the reload must not ask again.
+      ({ page, summary } = await s.run("scene=1&seconds=3", (p) => p.mouse.click(accept.x, accept.y)));
+      check(!summary.panels.includes("Consent"), "the consent panel stayed after Accept");
+      await s.open("scene=1&seconds=2", page);
+      summary = await s.summary(page);
+      check(!summary.panels.includes("Consent"), "a reload asked for consent again");
+      await page.close();
+      // Back: the game pauses and the page stays.
+      ({ page, summary } = await s.run("scene=2&seconds=4&seed=3", async (p) => {
+        await p.mouse.click(DESKTOP.width / 2, DESKTOP.height / 2);  // a gesture, as a player's would be
+        await new Promise((r) => setTimeout(r, 500));
+        await p.evaluate(() => history.back());
+      }));
+      check(summary.paused === true, "the browser's back button did not pause the game");
+      check(page.url().startsWith(s.origin), `the back button left the page for ${page.url()}`);
+    },
+  },
+  {
+    name: "two tabs: the second waits for the first and starts with what it saved",
+    device: DESKTOP,
+    async run(s) {
+      const first = await s.open("scene=1&seconds=600&accept-consent");
+      const second = await s.newPage();
+      await second.goto(`${s.origin}/?scene=1&seconds=2`, { waitUntil: "load" });
+      await second.waitForFunction(() => document.getElementById("elsewhere").classList.contains("shown"), {
+        timeout: 30000,
+      });
+      await first.close({ runBeforeUnload: false });
+      await second.bringToFront();
+      const summary = await s.summary(second);
+      check(!summary.panels.includes("Consent"), "the second tab lost the first one's consent");
+    },
+  },
+  {
+    name: "phone: a drag on the left half aims, the fire button fires, an autoplay game kills zombies",
+    device: PHONE,
+    async run(s) {
+      let { page, summary } = await s.run(`scene=2&frames=20&dt=0.02&accept-consent&dump-layout=${LAYOUT}`);
+      const size = await page.$eval("#canvas", (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+      check(size[0] === 1600 && size[1] === 720, `the canvas draws ${size[0]}x${size[1]} for ${size[2]}x${size[3]} CSS px`);
+      const fire = (await s.layout(page)).FireButton;
+      check(fire, "no FireButton on the game screen");
+      const start = summary;
+      await page.close();
+      ({ page, summary } = await s.run("scene=2&seconds=10&seed=3", async (p) => {
+        await new Promise((r) => setTimeout(r, 1500));
+        await p.touchscreen.touchStart(200, 200);
+        for (let i = 1; i <= 10; ++i) {
+          await p.touchscreen.touchMove(200 + 12 * i, 200 - 5 * i);
+          await new Promise((r) => setTimeout(r, 30));
+        }
+        await p.touchscreen.touchEnd();
+        await new Promise((r) => setTimeout(r, 300));
+        await p.touchscreen.tap(fire.x, fire.y);
+      }));
+      const turned = Math.max(Math.abs(summary.yaw - start.yaw), Math.abs(summary.pitch - start.pitch));
+      check(turned > 2, `the drag turned the view ${turned.toFixed(2)} degrees (yaw ${start.yaw} -> ${summary.yaw})`);
+      check(summary.shots >= 1, `the fire button fired ${summary.shots} shots`);
+      await page.close();
+      ({ page, summary } = await s.run(GAME, (p) => s.screenshot(p, "web-phone.png", 15)));
+      check(summary.kills > 0, `no zombie killed: kills ${summary.kills}`);
+    },
+  },
+];
+
 async function main() {
   const executablePath = findChromium();
   if (!executablePath) {
@@ -89,61 +290,54 @@ async function main() {
     "--disable-sync",
     "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding",
-    `--window-size=${options.width},${options.height}`,
+    "--disable-backgrounding-occluded-windows",
+    // Sound waits for a gesture, as in a browser a player uses: the page's tap card shows.
+    "--autoplay-policy=document-user-activation-required",
   ];
   // Chromium refuses to start as root with its sandbox; users run it without this.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   let browser;
-  const problems = [];
+  let failed = 0;
   try {
     browser = await puppeteer.launch({
       executablePath,
       headless: true,
       args,
       userDataDir: profile,
-      defaultViewport: {
-        width: Number(options.width),
-        height: Number(options.height),
-        deviceScaleFactor: Number(options.scale),
-        hasTouch: options.touch === "1",
-        isMobile: options.touch === "1",
-        isLandscape: Number(options.width) > Number(options.height),
-      },
+      defaultViewport: null,
       protocolTimeout: (Number(options.timeout) + 60) * 1000,
     });
-    const page = await browser.newPage();
-    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-    page.on("console", (message) => {
-      if (message.type() === "error") problems.push(`console error: ${message.text()}`);
-    });
-    page.on("response", (response) => {
-      if (response.status() >= 400) problems.push(`${response.status()} for ${response.url()}`);
-    });
-    const started = Date.now();
-    await page.goto(`${origin}/?${options.query}`, { waitUntil: "load" });
-    await page.waitForFunction(() => document.getElementById("summary").textContent.length > 0, {
-      timeout: Number(options.timeout) * 1000,
-      polling: 500,
-    });
-    const line = await page.$eval("#summary", (e) => e.textContent);
-    console.log(line);
-    console.log(`web-test: summary after ${((Date.now() - started) / 1000).toFixed(1)} s`);
-    if (options.screenshot) {
-      await page.$eval("#summary", (e) => (e.style.visibility = "hidden"));
-      await page.screenshot({ path: options.screenshot });
-      console.log(`web-test: screenshot written to ${options.screenshot}`);
+    for (const c of cases) {
+      if (options.cases && !c.name.includes(options.cases)) continue;
+      const started = Date.now();
+      const problems = [];
+      const context = await browser.createBrowserContext();
+      console.log(`web-test: ${c.name}`);
+      try {
+        await c.run(new Session(origin, context, c.device, problems));
+      } catch (error) {
+        problems.push(error instanceof Failure ? error.message : String(error && error.stack ? error.stack : error));
+      } finally {
+        await context.close().catch(() => {});
+      }
+      const seconds = ((Date.now() - started) / 1000).toFixed(1);
+      if (problems.length) {
+        ++failed;
+        for (const p of problems) console.error(`web-test:   ${p}`);
+        console.error(`web-test: FAILED ${c.name} (${seconds} s)`);
+      } else {
+        console.log(`web-test: passed (${seconds} s)`);
+      }
     }
-    const summary = JSON.parse(line);
-    if (!(summary.kills > 0)) problems.push(`no zombie killed: kills ${summary.kills}`);
   } catch (error) {
-    problems.push(String(error && error.message ? error.message : error));
+    console.error(`web-test: ${error && error.message ? error.message : error}`);
+    failed = failed || 1;
   } finally {
     if (browser) await browser.close();
     server.kill("SIGTERM");
     rmSync(profile, { recursive: true, force: true });
   }
-  for (const p of problems) console.error(`web-test: ${p}`);
-  return problems.length ? 1 : 0;
+  return failed ? 1 : 0;
 }
 
 process.exitCode = await main();
