@@ -1192,7 +1192,16 @@ void Renderer::EndFrame(World& world) {
   triangles_ = 0;
   // GPU copies of meshes and pictures nobody holds any more go now and then, not every frame.
   if (++gpu_->frames % 300 == 0) gpu_->Sweep();
-  if (GLenum e = glGetError(); e != GL_NO_ERROR) gpu_->WarnOnce("GL error " + std::to_string(e) + " this frame");
+  // In the browser an error check waits for the GPU process to finish the
+  // frame's drawing, which takes most of a frame, so it is made now and then.
+#ifdef __EMSCRIPTEN__
+  constexpr unsigned kFramesPerErrorCheck = 300;
+#else
+  constexpr unsigned kFramesPerErrorCheck = 1;
+#endif
+  if (gpu_->frames % kFramesPerErrorCheck == 0) {
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) gpu_->WarnOnce("GL error " + std::to_string(e) + " in the frames before");
+  }
 }
 
 Picture Renderer::ReadPixels(int width, int height) const {
