@@ -13,6 +13,8 @@
 #                                 build the browser build (build/web, with emscripten) and serve
 #                                 it; the game is at / (options by query: /?scene=2&autoplay)
 #   ./holdout.sh web-test         build it and play an autoplay game in headless Chromium
+#   ./holdout.sh bench-web        build it and check its budgets (download, start-up, frame
+#                                 times beside the desktop game's, memory); bench runs it last
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -329,6 +331,15 @@ case "$cmd" in
     # directly, to a game directly.
     log "start-up to the first frame on screen (5 launches each)"
     bench/start_up.sh "$BUILD_DIR/apps/holdout/holdout" 5
+    # The browser build's budgets (about 20 minutes, 10 of them the memory run).
+    log "the browser build's budgets (./holdout.sh bench-web)"
+    "$0" bench-web
+    ;;
+  bench-web)
+    install_web_missing
+    build --target holdout
+    build_web
+    bench/web_budgets.sh "$WEB_DIR" "$BUILD_DIR/apps/holdout/holdout"
     ;;
   bench-server)
     install_missing
@@ -351,7 +362,7 @@ case "$cmd" in
     HOLDOUT_NODE_MODULES=$PWD/build/web-node/node_modules exec node web/test/web-test.mjs --web "$WEB_DIR" "$@"
     ;;
   *)
-    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS] | web [--port P] | web-test" >&2
+    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-web | bench-server | fuzz [SECONDS] | web [--port P] | web-test" >&2
     exit 2
     ;;
 esac
