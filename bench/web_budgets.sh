@@ -50,7 +50,8 @@ median_of() {
   for line in "$@"; do field "$line" "$key"; done | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'
 }
 
-log "Chromium and the desktop game on cores $CORES; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+# The machine may be shared: the load average says how much the figures can be trusted.
+echo "Chromium and the desktop game on cores $CORES; load average before $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Download and start-up: fresh profiles, loopback, no cache.
 log "page loads: $STARTS, each with a fresh profile"
@@ -87,7 +88,8 @@ for crowd in 120 200; do
   wm=$(median_of medianMs "${webs[@]}")
   wp=$(median_of p99Ms "${webs[@]}")
   wwork=$(median_of workMedianMs "${webs[@]}")
-  echo "$crowd zombies: page median $wm ms, p99 $wp ms (frame callback's own work $wwork ms); native median $nm ms, p99 $np ms"
+  printf '%s zombies: page median %.1f ms, p99 %.1f ms (the frame callback itself %.1f ms); native median %.1f ms, p99 %.1f ms\n' \
+    "$crowd" "$wm" "$wp" "$wwork" "$nm" "$np"
   verdict "$crowd zombies, page/native median frame" "$(ratio "$wm" "$nm")" x 2 "$(at_most "$(ratio "$wm" "$nm")" 2)"
   verdict "$crowd zombies, page/native p99 frame" "$(ratio "$wp" "$np")" x 2 "$(at_most "$(ratio "$wp" "$np")" 2)"
 done
@@ -128,4 +130,5 @@ if [ "$MEMORY_MINUTES" -gt 0 ]; then
   verdict "page heap after $MEMORY_MINUTES min (wasm + JS)" "$peak" MB 256 "$(at_most "$peak" 256)"
   verdict "page heap flat after the first minute" "$([ "$flat" = 1 ] && echo flat || echo grows)" "" "flat" "$flat"
 fi
+echo "load average after $(cut -d' ' -f1-3 /proc/loadavg)"
 exit $failed
