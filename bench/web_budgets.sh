@@ -115,12 +115,13 @@ verdict "crowd scenario 200, page/native frame" "$(ratio "$wu" "$nu")" x 2 "$(at
 # Memory: a long autoplay game in the page, sampled each minute.
 if [ "$MEMORY_MINUTES" -gt 0 ]; then
   log "memory: $MEMORY_MINUTES minutes of autoplay in the page"
-  seconds=$((MEMORY_MINUTES * 60 + 60))
+  seconds=$((MEMORY_MINUTES * 60 + 20))
   mem=$(page memory --minutes "$MEMORY_MINUTES" --query "scene=2&autoplay&seconds=$seconds&seed=11&accept-consent")
   [ -n "$mem" ] || { log "the memory run failed"; exit 2; }
   echo "memory: $mem" >&2
-  samples=$(node -e 'for (const s of JSON.parse(process.argv[1]).samples) console.log(s.minute, s.wasmMB, s.jsUsedMB)' "$mem")
-  echo "page heap by minute (minute, wasm MB, JS heap used MB):"
+  samples=$(node -e 'for (const s of JSON.parse(process.argv[1]).samples) console.log(s.minute, s.wasmMB, s.jsUsedMB, s.frames)' "$mem")
+  echo "the game at the end: $(node -e 'const s=JSON.parse(process.argv[1]).summary; console.log(s ? `${s.frames} frames, ${Math.round(s.gameTime)} s of game time, wave ${s.wave}, ${s.kills} kills, residentMB ${s.residentMB}` : "no summary")' "$mem")"
+  echo "page heap by minute (minute, wasm MB, JS heap used MB, frames so far):"
   sed 's/^/  /' <<<"$samples"
   peak=$(awk '{ print $2 + $3 }' <<<"$samples" | sort -g | tail -n 1)
   # Flat: the wasm memory does not grow after the first minute, and the JS

@@ -4,18 +4,20 @@
 // CORES with taskset, and prints one JSON line with the figures.
 //   node bench/web/web-bench.mjs MODE [--web DIR] [--cores LIST] [--query Q] ...
 // Modes:
-//   startup  [--runs N]              fresh profile each run: bytes on the wire until the menu's
-//                                    first frame, the page's first paint, the progress bar first
-//                                    on screen, the menu's first frame (ms after navigation)
+//   startup  [--runs N]              a fresh browser and profile each run, up and idle before the
+//                                    page is asked for, no cache: bytes on the wire until the
+//                                    menu's first frame, the page's first paint, the progress bar
+//                                    first on screen, the menu's first frame (ms after navigation)
 //   frames   [--frames N]            frame times of the query's game: the time from one frame
 //                                    callback to the next (the browser unthrottled, so it draws as
 //                                    fast as the GPU process lets it) and the callback's own work
 //            [--profile K]           and the page's K functions of most own time over those frames
 //                                    (wasm functions by index unless the build keeps their names)
-//   sim                              a headless run in the page (the query needs headless): its
-//                                    summary line
-//   memory   [--minutes M]           the page's heap (wasm memory, the JS heap) at the start of the
-//                                    game and after each minute
+//   sim      [--profile K]           a headless run in the page (the query needs headless): its
+//                                    summary line (and the K functions of most own time)
+//   memory   [--minutes M]           the page's heap (wasm memory, the JS heap) and the frames drawn,
+//                                    at the start of the game and after each minute, then the
+//                                    game's summary
 // puppeteer-core comes from build/web-node (./holdout.sh web-test installs it) or HOLDOUT_NODE_MODULES;
 // CHROMIUM names the browser (default: chromium on PATH).
 import { spawn, execFileSync } from "node:child_process";
@@ -90,7 +92,7 @@ function startServer() {
 // Module hooks emscripten calls around each callback. The page assigns
 // window.Module itself, so the hooks go in as it does.
 function instrument(recordFrames) {
-  const probe = (window.__bench = { firstFrame: {}, barShown: -1, frames: [], work: [] });
+  const probe = (window.__bench = { firstFrame: {}, barShown: -1, frameCount: 0, frames: [], work: [] });
   const note = (text) => {
     const m = /first frame of scene (\d+) on screen/.exec(String(text));
     if (m && !(m[1] in probe.firstFrame)) probe.firstFrame[m[1]] = performance.now();
@@ -122,12 +124,13 @@ function instrument(recordFrames) {
     get: () => module,
     set: (value) => {
       module = value;
-      if (!recordFrames) return;
       let began = 0;
       module.preMainLoop = () => {
         began = performance.now();
       };
       module.postMainLoop = () => {
+        ++probe.frameCount;
+        if (!recordFrames) return;
         const now = performance.now();
         probe.frames.push(now);
         probe.work.push(now - began);
@@ -209,12 +212,17 @@ async function startupRun(origin, problems) {
     const bytes = new Map();
     client.on("Network.requestWillBeSent", (e) => urls.set(e.requestId, e.request.url));
     client.on("Network.loadingFinished", (e) => bytes.set(e.requestId, e.encodedDataLength));
+    // A browser that is already up: its GPU process and compositor have drawn a frame.
+    await page.goto("about:blank");
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 200))));
+    bytes.clear();
     await page.goto(`${origin}/${options.query ? "?" + options.query : ""}`, { waitUntil: "load" });
     await waitFor(page, () => "1" in window.__bench.firstFrame);
     const probe = await page.evaluate(() => ({
       menu: window.__bench.firstFrame["1"],
       barShown: window.__bench.barShown,
       paint: Object.fromEntries(performance.getEntriesByType("paint").map((e) => [e.name, e.startTime])),
+      navigation: performance.getEntriesByType("navigation")[0].toJSON(),
     }));
     const files = {};
     for (const [id, size] of bytes) files[new URL(urls.get(id)).pathname] = size;
@@ -224,6 +232,8 @@ async function startupRun(origin, problems) {
       firstContentfulPaintMs: probe.paint["first-contentful-paint"] ?? -1,
       // Laid out visibly, then painted: the later of the two.
       barShownMs: Math.max(probe.barShown, probe.paint["first-paint"] ?? -1),
+      documentMs: probe.navigation.responseEnd,
+      domContentLoadedMs: probe.navigation.domContentLoadedEventEnd,
       wireBytes: [...bytes.values()].reduce((a, b) => a + b, 0),
       files,
     };
@@ -241,6 +251,8 @@ async function startup(origin, problems) {
     menuMs: summary("menuMs"),
     firstPaintMs: summary("firstPaintMs"),
     barShownMs: summary("barShownMs"),
+    documentMs: summary("documentMs"),
+    domContentLoadedMs: summary("domContentLoadedMs"),
     wireBytes: Math.max(...pick("wireBytes")),
     files: runs[0].files,
   };
@@ -310,11 +322,19 @@ async function sim(origin, problems) {
       const text = message.text();
       if (text.startsWith("{") && text.includes('"usPerFrame"')) line = text;
     });
+    const profiled = Number(options.profile);
+    const client = profiled > 0 ? await page.createCDPSession() : null;
+    if (client) {
+      await client.send("Profiler.enable");
+      await client.send("Profiler.setSamplingInterval", { interval: 200 });
+      await client.send("Profiler.start");
+    }
     await page.goto(`${origin}/?${options.query}`, { waitUntil: "load" });
     const deadline = Date.now() + Number(options.timeout) * 1000;
     while (!line && Date.now() < deadline && !problems.length) await sleep(200);
     if (!line) throw new Error("the headless run printed no summary");
-    return { mode: "sim", query: options.query, summary: JSON.parse(line) };
+    const top = client ? topFunctions((await client.send("Profiler.stop")).profile, profiled) : undefined;
+    return { mode: "sim", query: options.query, summary: JSON.parse(line), ...(top ? { profile: top } : {}) };
   });
 }
 
@@ -328,7 +348,7 @@ async function memory(origin, problems) {
         wasmMB: (window.wasmMemory ? wasmMemory.buffer.byteLength : HEAP8.length) / 1048576,
         jsUsedMB: performance.memory ? performance.memory.usedJSHeapSize / 1048576 : -1,
         jsTotalMB: performance.memory ? performance.memory.totalJSHeapSize / 1048576 : -1,
-        summary: document.getElementById("summary").textContent,
+        frames: window.__bench.frameCount,
       }));
     const samples = [];
     const start = Date.now();
@@ -336,10 +356,17 @@ async function memory(origin, problems) {
       const due = start + minute * 60000;
       if (Date.now() < due) await sleep(due - Date.now());
       const s = await sample();
-      samples.push({ minute, wasmMB: round(s.wasmMB, 1), jsUsedMB: round(s.jsUsedMB, 1), jsTotalMB: round(s.jsTotalMB, 1) });
+      samples.push({ minute, frames: s.frames, wasmMB: round(s.wasmMB, 1), jsUsedMB: round(s.jsUsedMB, 1), jsTotalMB: round(s.jsTotalMB, 1) });
     }
-    const last = await sample();
-    return { mode: "memory", query: options.query, samples, summary: last.summary ? JSON.parse(last.summary) : null };
+    // The game's own summary once its --seconds are up (the query should end it soon after the last sample).
+    let summary = null;
+    try {
+      await page.waitForFunction(() => document.getElementById("summary").textContent.length > 0, { timeout: 120000, polling: 500 });
+      summary = JSON.parse(await page.$eval("#summary", (e) => e.textContent));
+    } catch {
+      problems.push("the game printed no summary within 2 minutes of the last sample");
+    }
+    return { mode: "memory", query: options.query, samples, summary };
   });
 }
 
