@@ -284,6 +284,15 @@ bench_server() {
   longest_frame "http://127.0.0.1:$SERVER_PORT"
 }
 
+# The browser build's budgets beside the desktop game (about 20 minutes, 10
+# of them the memory run); non-zero when one fails.
+bench_web() {
+  install_web_missing
+  build --target holdout
+  build_web
+  bench/web_budgets.sh "$WEB_DIR" "$BUILD_DIR/apps/holdout/holdout"
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -331,15 +340,11 @@ case "$cmd" in
     # directly, to a game directly.
     log "start-up to the first frame on screen (5 launches each)"
     bench/start_up.sh "$BUILD_DIR/apps/holdout/holdout" 5
-    # The browser build's budgets (about 20 minutes, 10 of them the memory run).
     log "the browser build's budgets (./holdout.sh bench-web)"
-    "$0" bench-web
+    bench_web
     ;;
   bench-web)
-    install_web_missing
-    build --target holdout
-    build_web
-    bench/web_budgets.sh "$WEB_DIR" "$BUILD_DIR/apps/holdout/holdout"
+    bench_web
     ;;
   bench-server)
     install_missing

@@ -64,7 +64,7 @@ echo "download: $wire bytes on the wire (headers included) until the menu; the .
 verdict "download (gzip, all files)" "$(awk -v b="$wire" 'BEGIN { printf "%.2f", b / 1e6 }')" MB 6 "$(at_most "$wire" 6000000)"
 menu=$(field "$startup" menuMs.median)
 bar=$(field "$startup" barShownMs.median)
-echo "menu's first frame ms after navigation: $(field "$startup" menuMs.all) (median, worst $(field "$startup" menuMs.worst))"
+echo "menu's first frame ms after navigation: $(field "$startup" menuMs.all) (worst $(field "$startup" menuMs.worst))"
 echo "progress bar shown ms after navigation: $(field "$startup" barShownMs.all) (first paint $(field "$startup" firstPaintMs.all))"
 verdict "first menu frame (median of $STARTS)" "$(ratio "$menu" 1000)" s 3 "$(at_most "$menu" 3000)"
 verdict "progress bar shown (median of $STARTS)" "$(ratio "$bar" 1000)" s 0.5 "$(at_most "$bar" 500)"
