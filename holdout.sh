@@ -21,6 +21,8 @@
 #                                 served by the services server (web/test/web-test.mjs: autoplay
 #                                 games on a desktop and a phone screen, touch aiming and firing,
 #                                 storage, back button; web/test/board-test.mjs: the server's board)
+#   ./holdout.sh bench-web        build it and check its budgets (download, start-up, frame
+#                                 times beside the desktop game's, memory); bench runs it last
 # Environment: HOLDOUT_PRESET (default "release"; "asan" builds with address and
 # undefined-behaviour sanitizers), HOLDOUT_JOBS (parallel build jobs).
 set -euo pipefail
@@ -514,6 +516,15 @@ bench_server() {
   longest_frame "http://127.0.0.1:$SERVER_PORT"
 }
 
+# The browser build's budgets beside the desktop game (about 20 minutes, 10
+# of them the memory run); non-zero when one fails.
+bench_web() {
+  install_web_missing
+  build --target holdout
+  build_web
+  bench/web_budgets.sh "$WEB_DIR" "$BUILD_DIR/apps/holdout/holdout"
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -575,6 +586,11 @@ case "$cmd" in
     # cores: graphics quality high (today's look) against auto, alternating.
     log "window frame times, graphics quality high against auto (3 rounds)"
     bench/window_quality.sh "$BUILD_DIR/apps/holdout/holdout" 3
+    log "the browser build's budgets (./holdout.sh bench-web)"
+    bench_web
+    ;;
+  bench-web)
+    bench_web
     ;;
   bench-server)
     install_missing
@@ -597,7 +613,7 @@ case "$cmd" in
     web_test "$@"
     ;;
   *)
-    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-server | fuzz [SECONDS] | web [SERVER OPTIONS] | web-test" >&2
+    echo "usage: ./holdout.sh play [ARGS...] | server [ARGS...] | test | bench | bench-web | bench-server | fuzz [SECONDS] | web [SERVER OPTIONS] | web-test" >&2
     exit 2
     ;;
 esac

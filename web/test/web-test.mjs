@@ -8,17 +8,11 @@
 // only the cases whose names hold TEXT.
 // Exit status 0 when the checks pass, 1 when one fails, 2 when it cannot run.
 // CHROMIUM names the browser (default: chromium on PATH).
-import { spawn, execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createRequire } from "node:module";
-import { fileURLToPath } from "node:url";
+import { findChromium, puppeteer, startServer } from "./harness.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-// puppeteer-core is installed under build/web-node (./holdout.sh web-test does it), or HOLDOUT_NODE_MODULES.
-const nodeModules = process.env.HOLDOUT_NODE_MODULES || path.join(here, "..", "..", "build", "web-node", "node_modules");
-const puppeteer = createRequire(path.join(nodeModules, "..", "package.json"))("puppeteer-core");
 const options = {
   web: "build/web",
   screenshots: "",
@@ -33,37 +27,6 @@ for (let i = 0; i < argv.length; i += 2) {
     process.exit(2);
   }
   options[name] = argv[i + 1];
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("which", [name], { encoding: "utf8" }).trim();
-    } catch {
-      // not this one
-    }
-  }
-  return "";
-}
-
-// Starts the services server with --web on a free port and a database of
-// its own; resolves with the process and its address.
-function startServer() {
-  return new Promise((resolve, reject) => {
-    const binary = process.env.HOLDOUT_SERVER_BINARY || path.join(here, "..", "..", "build", "release", "apps", "holdout-server", "holdout-server");
-    const db = path.join(mkdtempSync(path.join(tmpdir(), "holdout-services-")), "services.db");
-    const server = spawn(binary, ["--web", options.web, "--port", "0", "--db", db], {
-      stdio: ["ignore", "pipe", "inherit"],
-    });
-    let out = "";
-    server.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = /listening on (\S+):(\d+)/.exec(out);
-      if (m) resolve({ server, origin: `http://${m[1]}:${m[2]}` });
-    });
-    server.on("exit", (code) => reject(new Error(`the server stopped (status ${code})`)));
-  });
 }
 
 const DESKTOP = { width: 1280, height: 720, deviceScaleFactor: 1, isMobile: false, hasTouch: false, isLandscape: true };
@@ -276,7 +239,8 @@ async function main() {
     console.error("web-test: no chromium found (install Debian's chromium or set CHROMIUM)");
     return 2;
   }
-  const { server, origin } = await startServer();
+  const server = await startServer(options.web);
+  const { origin } = server;
   const profile = mkdtempSync(path.join(tmpdir(), "holdout-chromium-"));
   const args = [
     "--use-angle=swiftshader",
@@ -334,7 +298,8 @@ async function main() {
     failed = failed || 1;
   } finally {
     if (browser) await browser.close();
-    server.kill("SIGTERM");
+    await server.stop();
+    server.removeFolder();
     rmSync(profile, { recursive: true, force: true });
   }
   return failed ? 1 : 0;

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The browser build's budgets, each printed with its figure, the budget and
+# pass or fail: the download, start-up, frame times beside the desktop game's
+# (the same cores, the same run) and the page's memory over a long game.
+# Chromium runs headless with software WebGL (SwiftShader), the desktop game
+# under Xvfb with Mesa's software GL; both pinned to CORES.
+#   bench/web_budgets.sh [WEB_DIR] [BINARY]
+# Environment: CORES (default 0,1), RUNS (frame-time runs of each side,
+# alternating, default 3), STARTS (page loads timed, default 5),
+# MEMORY_MINUTES (default 10; 0 skips the memory run).
+# Exit status 1 when a budget fails, 2 when a measurement cannot run.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+WEB=${1:-build/web}
+BINARY=${2:-build/release/apps/holdout/holdout}
+CORES=${CORES:-0,1}
+RUNS=${RUNS:-3}
+STARTS=${STARTS:-5}
+MEMORY_MINUTES=${MEMORY_MINUTES:-10}
+export HOLDOUT_NODE_MODULES=${HOLDOUT_NODE_MODULES:-$PWD/build/web-node/node_modules}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failed=0
+
+log() { printf '[web-budgets] %s\n' "$*" >&2; }
+page() { node bench/web/web-bench.mjs "$1" --web "$WEB" --cores "$CORES" "${@:2}" | tail -n 1; }
+field() { node -e 'let v=JSON.parse(process.argv[1]);for(const k of process.argv[2].split("."))v=v[k];console.log(v)' "$1" "$2"; }
+# label, figure, unit, budget, pass (1/0)
+verdict() {
+  local result=FAIL
+  [ "$5" = 1 ] && result=pass || failed=1
+  printf '%-44s %10s %-3s budget %8s %-3s %s\n' "$1" "$2" "$3" "$4" "$3" "$result"
+}
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a + 0 <= b + 0) ? 1 : 0 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# The desktop game's frame times (--bench-frames: median and p99 of the
+# frames' own time, vsync off) under an X server of its own.
+native_frames() {  # crowd size -> JSON line
+  tests/e2e/xvfb.sh -s "-screen 0 1280x720x24 -nolisten tcp" taskset -c "$CORES" "$BINARY" --scene 2 --crowd "$1" \
+    --seed 7 --size 1280x720 --accept-consent --bench-frames 600 --data-dir "$(mktemp -d -p "$WORK")" 2>/dev/null | tail -n 1
+}
+web_frames() {  # crowd size -> JSON line
+  page frames --query "scene=2&crowd=$1&seed=7&size=1280x720&accept-consent" --frames 600
+}
+# Median of the runs' figures: list of JSON lines, field.
+median_of() {
+  local key=$1
+  shift
+  for line in "$@"; do field "$line" "$key"; done | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'
+}
+
+# The machine may be shared: the load average says how much the figures can be trusted.
+echo "Chromium and the desktop game on cores $CORES; load average before $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# Download and start-up: fresh profiles, loopback, no cache.
+log "page loads: $STARTS, each with a fresh profile"
+startup=$(page startup --runs "$STARTS")
+[ -n "$startup" ] || { log "the start-up runs failed"; exit 2; }
+echo "startup: $startup" >&2
+wire=$(field "$startup" wireBytes)
+files=$(du -cb "$WEB"/*.gz | tail -n 1 | cut -f1)
+echo "download: $wire bytes on the wire (headers included) until the menu; the .gz files $files bytes"
+verdict "download (gzip, all files)" "$(awk -v b="$wire" 'BEGIN { printf "%.2f", b / 1e6 }')" MB 6 "$(at_most "$wire" 6000000)"
+menu=$(field "$startup" menuMs.median)
+bar=$(field "$startup" barShownMs.median)
+echo "menu's first frame ms after navigation: $(field "$startup" menuMs.all) (worst $(field "$startup" menuMs.worst))"
+echo "progress bar shown ms after navigation: $(field "$startup" barShownMs.all) (first paint $(field "$startup" firstPaintMs.all))"
+verdict "first menu frame (median of $STARTS)" "$(ratio "$menu" 1000)" s 3 "$(at_most "$menu" 3000)"
+verdict "progress bar shown (median of $STARTS)" "$(ratio "$bar" 1000)" s 0.5 "$(at_most "$bar" 500)"
+
+# Frame times at 1280x720: the page and the desktop game in turn.
+for crowd in 120 200; do
+  log "frame times with $crowd zombies: $RUNS runs of each side, alternating"
+  natives=()
+  webs=()
+  for ((r = 0; r < RUNS; ++r)); do
+    n=$(native_frames "$crowd")
+    w=$(web_frames "$crowd")
+    [ -n "$n" ] && [ -n "$w" ] || { log "a frame-time run printed nothing"; exit 2; }
+    echo "  native: $n" >&2
+    echo "  page:   $w" >&2
+    natives+=("$n")
+    webs+=("$w")
+  done
+  nm=$(median_of medianMs "${natives[@]}")
+  np=$(median_of p99Ms "${natives[@]}")
+  wm=$(median_of medianMs "${webs[@]}")
+  wp=$(median_of p99Ms "${webs[@]}")
+  wwork=$(median_of workMedianMs "${webs[@]}")
+  printf '%s zombies: page median %.1f ms, p99 %.1f ms (the frame callback itself %.1f ms); native median %.1f ms, p99 %.1f ms\n' \
+    "$crowd" "$wm" "$wp" "$wwork" "$nm" "$np"
+  verdict "$crowd zombies, page/native median frame" "$(ratio "$wm" "$nm")" x 2 "$(at_most "$(ratio "$wm" "$nm")" 2)"
+  verdict "$crowd zombies, page/native p99 frame" "$(ratio "$wp" "$np")" x 2 "$(at_most "$(ratio "$wp" "$np")" 2)"
+done
+
+# The crowd scenario of the benchmarks (headless, 200 zombies, 19 game
+# seconds, seed 7): the simulation's time per frame in the page and natively.
+log "crowd scenario, 200 zombies: $RUNS runs of each side"
+natives=()
+webs=()
+for ((r = 0; r < RUNS; ++r)); do
+  n=$(taskset -c "$CORES" "$BINARY" --headless --scene 2 --crowd 200 --seconds 19 --seed 7 \
+    --data-dir "$(mktemp -d -p "$WORK")" 2>/dev/null | tail -n 1)
+  w=$(page sim --query "headless&scene=2&crowd=200&seconds=19&seed=7")
+  [ -n "$n" ] && [ -n "$w" ] || { log "a crowd run printed nothing"; exit 2; }
+  natives+=("$n")
+  webs+=("$(node -e 'console.log(JSON.stringify(JSON.parse(process.argv[1]).summary))' "$w")")
+done
+nu=$(median_of usPerFrame "${natives[@]}")
+wu=$(median_of usPerFrame "${webs[@]}")
+echo "crowd scenario, 200 zombies: page $(printf '%.0f' "$wu") us per frame, native $(printf '%.0f' "$nu") us"
+verdict "crowd scenario 200, page/native frame" "$(ratio "$wu" "$nu")" x 2 "$(at_most "$(ratio "$wu" "$nu")" 2)"
+
+# Memory: a long autoplay game in the page, sampled each minute.
+if [ "$MEMORY_MINUTES" -gt 0 ]; then
+  log "memory: $MEMORY_MINUTES minutes of autoplay in the page"
+  seconds=$((MEMORY_MINUTES * 60 + 20))
+  mem=$(page memory --minutes "$MEMORY_MINUTES" --query "scene=2&autoplay&seconds=$seconds&seed=11&accept-consent")
+  [ -n "$mem" ] || { log "the memory run failed"; exit 2; }
+  echo "memory: $mem" >&2
+  samples=$(node -e 'for (const s of JSON.parse(process.argv[1]).samples) console.log(s.minute, s.wasmMB, s.jsUsedMB, s.frames)' "$mem")
+  echo "the game at the end: $(node -e 'const s=JSON.parse(process.argv[1]).summary; console.log(s ? `${s.frames} frames, ${Math.round(s.gameTime)} s of game time, wave ${s.wave}, ${s.kills} kills, residentMB ${s.residentMB}` : "no summary")' "$mem")"
+  echo "page heap by minute (minute, wasm MB, JS heap used MB, frames so far):"
+  sed 's/^/  /' <<<"$samples"
+  peak=$(awk '{ print $2 + $3 }' <<<"$samples" | sort -g | tail -n 1)
+  # Flat: the wasm memory does not grow after the first minute, and the JS
+  # heap ends within 10% (or 2 MB) of its figure at the first minute.
+  flat=$(awk '$1 == 1 { w = $2; j = $3 } $1 > 1 { if ($2 > w) bad = 1; lastj = $3 }
+              END { if (lastj > j * 1.1 && lastj > j + 2) bad = 1; print bad ? 0 : 1 }' <<<"$samples")
+  verdict "page heap after $MEMORY_MINUTES min (wasm + JS)" "$peak" MB 256 "$(at_most "$peak" 256)"
+  verdict "page heap flat after the first minute" "$([ "$flat" = 1 ] && echo flat || echo grows)" "" "flat" "$flat"
+fi
+echo "load average after $(cut -d' ' -f1-3 /proc/loadavg)"
+exit $failed
