@@ -24,33 +24,28 @@ import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { findChromium, puppeteer, startServer } from "../../web/test/harness.mjs";
+import { chromiumArgs, findChromium, parseOptions, puppeteer, startServer } from "../../web/test/harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, "..", "..");
 
 const mode = process.argv[2];
-const options = {
-  web: path.join(root, "build", "web"),
-  cores: "0,1",
-  query: "",
-  runs: "5",
-  frames: "600",
-  minutes: "10",
-  width: "1280",
-  height: "720",
-  timeout: "900",
-  profile: "0",
-};
-const argv = process.argv.slice(3);
-for (let i = 0; i < argv.length; i += 2) {
-  const name = argv[i].replace(/^--/, "");
-  if (!(name in options) || argv[i + 1] === undefined) {
-    console.error(`web-bench: unknown option or missing value: ${argv[i]}`);
-    process.exit(2);
-  }
-  options[name] = argv[i + 1];
-}
+const options = parseOptions(
+  process.argv.slice(3),
+  {
+    web: path.join(root, "build", "web"),
+    cores: "0,1",
+    query: "",
+    runs: "5",
+    frames: "600",
+    minutes: "10",
+    width: "1280",
+    height: "720",
+    timeout: "900",
+    profile: "0",
+  },
+  "web-bench",
+);
 if (!["startup", "frames", "sim", "memory"].includes(mode)) {
   console.error("usage: node bench/web/web-bench.mjs startup|frames|sim|memory [--web DIR] [--cores LIST] [--query Q]");
   process.exit(2);
@@ -88,6 +83,18 @@ function instrument(recordFrames) {
     }
     requestAnimationFrame(watchBar);
   })();
+  // The page's WebGL context, caught as it is made. Without a query of the
+  // context's state the frame callbacks return long before the GPU process
+  // has drawn the frame (nothing waits for it when the frame rate is not
+  // limited), so in frames mode each frame ends with one: the interval then
+  // measures the drawing too, as a player's screen shows it.
+  let context = null;
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (...args) {
+    const made = getContext.apply(this, args);
+    if (made && String(args[0]).startsWith("webgl")) context = made;
+    return made;
+  };
   let module;
   Object.defineProperty(window, "Module", {
     configurable: true,
@@ -101,6 +108,7 @@ function instrument(recordFrames) {
       module.postMainLoop = () => {
         ++probe.frameCount;
         if (!recordFrames) return;
+        if (context) context.getError();
         const now = performance.now();
         probe.frames.push(now);
         probe.work.push(now - began);
@@ -127,22 +135,11 @@ async function withBrowser(extraArgs, body) {
   const wrapper = path.join(profile, "chromium-pinned.sh");
   writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c '${options.cores}' '${chromium}' "$@"\n`);
   chmodSync(wrapper, 0o755);
-  const args = [
-    "--use-angle=swiftshader",
-    "--enable-unsafe-swiftshader",
-    "--ignore-gpu-blocklist",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--disable-background-timer-throttling",
-    "--disable-renderer-backgrounding",
+  const args = chromiumArgs([
     "--enable-precise-memory-info",
     `--window-size=${options.width},${options.height}`,
     ...extraArgs,
-  ];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  ]);
   const browser = await puppeteer.launch({
     executablePath: wrapper,
     headless: true,

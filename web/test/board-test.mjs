@@ -9,18 +9,9 @@
 // Exit status 0 when the checks pass, 1 when one fails, 2 when it cannot run.
 // HOLDOUT_SERVER_BINARY names the services server (default: the release build's).
 import { existsSync } from "node:fs";
-import { awaitSummary, launchBrowser, serverBinary, startServer, watchPage } from "./harness.mjs";
+import { awaitSummary, launchBrowser, parseOptions, serverBinary, startServer, watchPage } from "./harness.mjs";
 
-const options = { web: "build/web", timeout: "240" };
-const argv = process.argv.slice(2);
-for (let i = 0; i < argv.length; i += 2) {
-  const name = argv[i].replace(/^--/, "");
-  if (!(name in options) || argv[i + 1] === undefined) {
-    console.error(`board-test: unknown option or missing value: ${argv[i]}`);
-    process.exit(2);
-  }
-  options[name] = argv[i + 1];
-}
+const options = parseOptions(process.argv.slice(2), { web: "build/web", timeout: "240" }, "board-test");
 const timeout = Number(options.timeout);
 const BOARD = "zombies_killed";
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));

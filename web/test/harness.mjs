@@ -74,12 +74,24 @@ export function findChromium() {
   return "";
 }
 
-/// Launches headless Chromium with a profile of its own; resolves with
-/// { browser, close() } (close also removes the profile).
-export async function launchBrowser({ width = 1280, height = 720, timeoutSeconds = 240 } = {}) {
-  const executablePath = findChromium();
-  if (!executablePath) throw new Error("no chromium found (install Debian's chromium or set CHROMIUM)");
-  const profile = mkdtempSync(path.join(tmpdir(), "holdout-chromium-"));
+/// The command line's `--NAME VALUE` pairs over `defaults` (every name must
+/// be one of them); a bad one ends the process with status 2, naming `tool`.
+export function parseOptions(argv, defaults, tool) {
+  const options = { ...defaults };
+  for (let i = 0; i < argv.length; i += 2) {
+    const name = argv[i].replace(/^--/, "");
+    if (!(name in options) || argv[i + 1] === undefined) {
+      console.error(`${tool}: unknown option or missing value: ${argv[i]}`);
+      process.exit(2);
+    }
+    options[name] = argv[i + 1];
+  }
+  return options;
+}
+
+/// Chromium's flags for the tests and benchmarks: headless software WebGL
+/// (SwiftShader) and a closed network, then `extra`.
+export function chromiumArgs(extra = []) {
   const args = [
     "--use-angle=swiftshader",
     "--enable-unsafe-swiftshader",
@@ -92,10 +104,20 @@ export async function launchBrowser({ width = 1280, height = 720, timeoutSeconds
     "--disable-sync",
     "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding",
-    `--window-size=${width},${height}`,
+    ...extra,
   ];
   // Chromium refuses to start as root with its sandbox; users run it without this.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
+  return args;
+}
+
+/// Launches headless Chromium with a profile of its own; resolves with
+/// { browser, close() } (close also removes the profile).
+export async function launchBrowser({ width = 1280, height = 720, timeoutSeconds = 240 } = {}) {
+  const executablePath = findChromium();
+  if (!executablePath) throw new Error("no chromium found (install Debian's chromium or set CHROMIUM)");
+  const profile = mkdtempSync(path.join(tmpdir(), "holdout-chromium-"));
+  const args = chromiumArgs([`--window-size=${width},${height}`]);
   const browser = await puppeteer.launch({
     executablePath,
     headless: true,

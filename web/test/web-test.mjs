@@ -11,23 +11,9 @@
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { findChromium, puppeteer, startServer } from "./harness.mjs";
+import { chromiumArgs, findChromium, parseOptions, puppeteer, startServer } from "./harness.mjs";
 
-const options = {
-  web: "build/web",
-  screenshots: "",
-  cases: "",
-  timeout: "240",
-};
-const argv = process.argv.slice(2);
-for (let i = 0; i < argv.length; i += 2) {
-  const name = argv[i].replace(/^--/, "");
-  if (!(name in options) || argv[i + 1] === undefined) {
-    console.error(`web-test: unknown option or missing value: ${argv[i]}`);
-    process.exit(2);
-  }
-  options[name] = argv[i + 1];
-}
+const options = parseOptions(process.argv.slice(2), { web: "build/web", screenshots: "", cases: "", timeout: "240" }, "web-test");
 
 const DESKTOP = { width: 1280, height: 720, deviceScaleFactor: 1, isMobile: false, hasTouch: false, isLandscape: true };
 const PHONE = { width: 800, height: 360, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
@@ -242,24 +228,11 @@ async function main() {
   const server = await startServer(options.web);
   const { origin } = server;
   const profile = mkdtempSync(path.join(tmpdir(), "holdout-chromium-"));
-  const args = [
-    "--use-angle=swiftshader",
-    "--enable-unsafe-swiftshader",
-    "--ignore-gpu-blocklist",
-    // A closed network: no calls home, no component or sync traffic.
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--disable-background-timer-throttling",
-    "--disable-renderer-backgrounding",
+  const args = chromiumArgs([
     "--disable-backgrounding-occluded-windows",
     // Sound waits for a gesture, as in a browser a player uses: the page's tap card shows.
     "--autoplay-policy=document-user-activation-required",
-  ];
-  // Chromium refuses to start as root with its sandbox; users run it without this.
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  ]);
   let browser;
   let failed = 0;
   try {
