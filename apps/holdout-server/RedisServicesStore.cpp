@@ -114,6 +114,21 @@ size_t OnlineReplicas(const redisReply* role) {
   return role->element[2]->elements;
 }
 
+// Deletes the keys matching a SCAN pattern, a page at a time, so Redis is
+// never held for the whole of it. `connection` is a store's lease.
+template <typename StoreLease>
+void DeleteKeysMatching(StoreLease& connection, const std::string& pattern) {
+  std::string cursor = "0";
+  do {
+    Reply page = connection->Run({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
+    if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("redis: unexpected SCAN reply");
+    cursor = Text(page->element[0]);
+    Command del{"DEL"};
+    for (size_t i = 0; i < page->element[1]->elements; ++i) del.push_back(Text(page->element[1]->element[i]));
+    if (del.size() > 1) connection->Run(del);
+  } while (cursor != "0");
+}
+
 }  // namespace
 
 // One connection. Commands go out as argument vectors, pipelined; any fault,
@@ -422,15 +437,7 @@ bool RedisServicesStore::DeletePlayer(const std::string& id) {
   }
   if (!scores.empty()) connection->Pipeline(scores);
   // Batch markers, by their key's pattern (the id is hex: no pattern characters).
-  std::string cursor = "0";
-  do {
-    Reply page = connection->Run({"SCAN", cursor, "MATCH", kPrefix + "batch:" + id + ":*", "COUNT", "1000"});
-    if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("redis: unexpected SCAN reply");
-    cursor = Text(page->element[0]);
-    Command del{"DEL"};
-    for (size_t i = 0; i < page->element[1]->elements; ++i) del.push_back(Text(page->element[1]->element[i]));
-    if (del.size() > 1) connection->Run(del);
-  } while (cursor != "0");
+  DeleteKeysMatching(connection, kPrefix + "batch:" + id + ":*");
   // Events: the stream (and the list earlier servers wrote) read a page at a
   // time, so Redis is never held for the whole of it.
   const std::string mark = "\"player\":\"" + id + "\"";
@@ -547,15 +554,7 @@ StoreCounts RedisServicesStore::Counts() {
 void RedisServicesStore::Clear() {
   known_.Clear();
   Lease connection(*this);
-  std::string cursor = "0";
-  do {
-    Reply page = connection->Run({"SCAN", cursor, "MATCH", kPrefix + "*", "COUNT", "1000"});
-    if (page->type != REDIS_REPLY_ARRAY || page->elements != 2) throw StoreError("redis: unexpected SCAN reply");
-    cursor = Text(page->element[0]);
-    Command del{"DEL"};
-    for (size_t i = 0; i < page->element[1]->elements; ++i) del.push_back(Text(page->element[1]->element[i]));
-    if (del.size() > 1) connection->Run(del);
-  } while (cursor != "0");
+  DeleteKeysMatching(connection, kPrefix + "*");
 }
 
 }  // namespace server
