@@ -59,6 +59,23 @@ std::string WebAddress(std::string_view url) {
     return "https://play.google.com/store/apps/details?id=" + std::string(id);
   if (std::string_view id = package("amzn://apps/android?p=", url); !id.empty())
     return "https://www.amazon.com/gp/mas/dl/android?p=" + std::string(id);
+  // The publisher's page: its name already escaped for a query (unreserved
+  // characters and %HH only).
+  constexpr std::string_view kPublisher = "market://search?q=pub:";
+  if (url.substr(0, kPublisher.size()) == kPublisher && url.size() > kPublisher.size()) {
+    std::string_view name = url.substr(kPublisher.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(name[i]);
+      if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') continue;
+      if (c == '%' && i + 2 < name.size() && std::isxdigit(static_cast<unsigned char>(name[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(name[i + 2]))) {
+        i += 2;
+        continue;
+      }
+      return {};
+    }
+    return "https://play.google.com/store/search?q=pub:" + std::string(name);
+  }
   return {};
 }
 
