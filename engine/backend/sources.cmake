@@ -7,6 +7,7 @@ if(EMSCRIPTEN)
     ${CMAKE_CURRENT_LIST_DIR}/LinkOpener.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WebGamepad.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StandardGamepad.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PageKeys.cpp
   )
   set(HOLDOUT_BACKEND_LIBS PkgConfig::HOLDOUT_EPOXY nlohmann_json::nlohmann_json)
   return()
@@ -21,6 +22,7 @@ set(HOLDOUT_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/InputEvent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gamepad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StandardGamepad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinkOpener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnmanagedX11.cpp
 )

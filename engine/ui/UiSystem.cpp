@@ -11,6 +11,7 @@
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiSlider.h"
+#include "engine/ui/UiTextField.h"
 
 namespace eng {
 namespace {
@@ -438,6 +439,17 @@ std::vector<UiElement> UiSystem::Elements() {
     TreeOf(*canvas).Walk(canvas->Size(), visit);
   }
   return out;
+}
+
+std::optional<Rect> UiSystem::TextEntryArea() {
+  UiTextField* field = UiTextField::FocusedIn(*world_);
+  const UiRect* box = field ? field->Box() : nullptr;
+  if (!box || !field->Owner().ActiveInHierarchy()) return std::nullopt;
+  UiCanvas* canvas = field->Owner().GetInAncestors<UiCanvas>();
+  const auto shown = Ordered();
+  if (!canvas || std::find(shown.begin(), shown.end(), canvas) == shown.end()) return std::nullopt;
+  const float screenHeight = static_cast<float>(world_->GetScreen().height);
+  return PixelBox(*box, Rect{0, 0, box->LayoutSize().x, box->LayoutSize().y}, canvas->UnitsPerPixel(), screenHeight);
 }
 
 float UiSystem::UnitsPerPixel() const {

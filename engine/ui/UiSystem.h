@@ -15,6 +15,7 @@
 // buttons by screen position. Main thread only.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ class UiSystem : public FrameModule {
   /// or slider is interactive when a touch beginning at its centre would be
   /// taken by it and the input is not suspended.
   std::vector<UiElement> Elements();
+  /// The box of the text field that has the focus (UiTextField::FocusedIn),
+  /// laid out as it is now, in screen pixels with the origin top-left (as
+  /// UiElement's); none when no field has it or it is on no showing canvas.
+  /// Where the platform's own text entry goes (the page's input element).
+  std::optional<Rect> TextEntryArea();
   /// True when a touch beginning at `pixels` (origin bottom-left) would be
   /// taken by a widget, with the boxes laid out as they are now.
   bool TakesTouchAt(Vec2 pixels);

@@ -122,4 +122,32 @@ TEST_F(TextFieldFocus, OneFieldHasTheFocusAndHidingItGivesTheFocusUp) {
   EXPECT_FALSE(world.TextEntry());
 }
 
+// Where the platform's text entry goes (the browser's input element): over
+// the focused field's box, screen pixels from the top-left.
+TEST_F(TextFieldFocus, TheTextEntryAreaIsTheFocusedFieldsBox) {
+  Step();
+  EXPECT_FALSE(eng::UiSystem::Of(world).TextEntryArea()) << "no field has the focus";
+  struct Case {
+    const char* name;
+    UiTextField* focus;
+    eng::Rect expected;
+  };
+  for (const Case& c : {Case{"the centred field", field, {440, 330, 400, 60}},
+                        Case{"the field 40 px above the bottom", other, {440, 620, 400, 60}}}) {
+    c.focus->Focus();
+    Step();
+    const auto area = eng::UiSystem::Of(world).TextEntryArea();
+    ASSERT_TRUE(area) << c.name;
+    EXPECT_NEAR(area->x, c.expected.x, 0.5f) << c.name;
+    EXPECT_NEAR(area->y, c.expected.y, 0.5f) << c.name;
+    EXPECT_NEAR(area->width, c.expected.width, 0.5f) << c.name;
+    EXPECT_NEAR(area->height, c.expected.height, 0.5f) << c.name;
+  }
+  other->Blur();
+  EXPECT_FALSE(eng::UiSystem::Of(world).TextEntryArea()) << "the focus given up";
+  field->Focus();
+  canvas->Owner().SetActive(false);
+  EXPECT_FALSE(eng::UiSystem::Of(world).TextEntryArea()) << "the field's canvas hidden";
+}
+
 }  // namespace
