@@ -297,13 +297,8 @@ int main(int argc, char** argv) {
   // asked for; else the one the player chose (the name prompt, the settings).
   std::optional<std::string> launchName = o.playerName;
   if (const char* env = std::getenv("HOLDOUT_PLAYER_NAME"); !launchName && env && *env) launchName = env;
-  // Nobody answers the prompt in a headless or autoplayed run; the page has
-  // no typed text yet, so it keeps "Player" until the settings change it.
-#ifdef __EMSCRIPTEN__
-  holdout::ManagerServices::askPlayerName = false;
-#else
+  // Nobody answers the prompt in a headless or autoplayed run.
   holdout::ManagerServices::askPlayerName = !launchName && !o.headless && !o.autoplay;
-#endif
   const std::string storedName = world.Store().GetText(holdout::PlayerSettings::KEY_PLAYER_NAME);
   if (!launchName && holdout::IsUsablePlayerName(storedName)) launchName = storedName;
   sdk::OfflineSettings services = sdk::ResolveSettings(data, launchName, o.adFill, o.adLoadSeconds);

@@ -13,47 +13,23 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
 #include "engine/backend/GlDriverPreload.h"
+#include "engine/backend/PageKeys.h"
 #include "engine/backend/Screenshot.h"
 #include "engine/backend/Window.h"
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTextField.h"
 
 namespace eng {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-
-// DOM KeyboardEvent.code (the key's place) to the engine's keys.
-Key MapCode(std::string_view code) {
-  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
-    return static_cast<Key>(static_cast<int>(Key::A) + (code[3] - 'A'));
-  if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
-    return static_cast<Key>(static_cast<int>(Key::Num0) + (code[5] - '0'));
-  if (code.size() >= 2 && code[0] == 'F' && code.size() <= 3) {
-    int n = 0;
-    for (char c : code.substr(1)) n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : -100;
-    if (n >= 1 && n <= 12) return static_cast<Key>(static_cast<int>(Key::F1) + (n - 1));
-  }
-  static const std::map<std::string_view, Key> others = {
-      {"Space", Key::Space},           {"Enter", Key::Enter},             {"Escape", Key::Escape},
-      {"Tab", Key::Tab},               {"Backspace", Key::Backspace},     {"Delete", Key::Delete},
-      {"Insert", Key::Insert},         {"Home", Key::Home},               {"End", Key::End},
-      {"PageUp", Key::PageUp},         {"PageDown", Key::PageDown},       {"ArrowLeft", Key::Left},
-      {"ArrowRight", Key::Right},      {"ArrowUp", Key::Up},              {"ArrowDown", Key::Down},
-      {"ShiftLeft", Key::LeftShift},   {"ShiftRight", Key::RightShift},   {"ControlLeft", Key::LeftCtrl},
-      {"ControlRight", Key::RightCtrl}, {"AltLeft", Key::LeftAlt},        {"AltRight", Key::RightAlt},
-      {"Minus", Key::Minus},           {"Equal", Key::Equals},            {"BracketLeft", Key::LeftBracket},
-      {"BracketRight", Key::RightBracket}, {"Semicolon", Key::Semicolon}, {"Quote", Key::Apostrophe},
-      {"Comma", Key::Comma},           {"Period", Key::Period},           {"Slash", Key::Slash},
-      {"Backslash", Key::Backslash},   {"Backquote", Key::Grave},         {"NumpadEnter", Key::KeypadEnter},
-      {"NumpadAdd", Key::KeypadPlus},  {"NumpadSubtract", Key::KeypadMinus}};
-  auto it = others.find(code);
-  return it == others.end() ? Key::Unknown : it->second;
-}
 
 MouseButton MapButton(unsigned short b) {
   switch (b) {
@@ -80,6 +56,7 @@ struct WebLoop {
   bool captured = false;            // the pointer is locked to the canvas
   std::map<long, int> fingers;      // DOM touch identifier -> touch id (1, 2, ...)
   std::set<eng::Key> held;
+  std::optional<Rect> typingArea;   // where the page's text input is up, CSS pixels; none: it is down
   bool timedScreenshotDone = false;
   bool ended = false;
   long long frames = 0;             // frames run
@@ -155,9 +132,50 @@ struct WebLoop {
     world.SetApplicationPaused(!on);
   }
 
+  // Text entry follows the focused text field: the page puts a real (but
+  // unseen) input element over the field and focuses it, so that a phone
+  // shows its keyboard; what is typed there comes back through holdout_type.
+  void UpdateTextEntry() {
+    std::optional<Rect> area;
+    if (world.TextEntry() && visible && !ended) {
+      // The field's box, screen pixels from the game screen's top-left, as
+      // CSS pixels from the canvas's top-left (a field laid out nowhere gets
+      // a corner: the keys still reach it).
+      const Rect box = UiSystem::Of(world).TextEntryArea().value_or(Rect{0, 0, 1, 1});
+      const Screen& screen = world.GetScreen();
+      const double top = screen.windowHeight - screen.bottom - screen.height;
+      const double css = drawW > 0 ? cssW / drawW : 1;
+      area = Rect{static_cast<float>((box.x + screen.left) * css), static_cast<float>((box.y + top) * css),
+                  static_cast<float>(box.width * css), static_cast<float>(box.height * css)};
+    }
+    const auto same = [](const Rect& a, const Rect& b) {
+      return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f && std::abs(a.width - b.width) < 0.5f && std::abs(a.height - b.height) < 0.5f;
+    };
+    if (area.has_value() == typingArea.has_value() && (!area || same(*area, *typingArea))) return;
+    typingArea = area;
+    const Rect r = area.value_or(Rect{});
+    EM_ASM({ if (Module.textEntry) Module.textEntry($0, $1, $2, $3, $4); }, area ? 1 : 0, r.x, r.y, r.width, r.height);
+  }
+
+  // Characters typed into the page's input, one code point at a time.
+  void Type(char32_t c) {
+    if (ended || !typingArea) return;
+    InputEvent e = Base(InputEventKind::Text, false, false, false);
+    AppendUtf8(e.text, c);
+    Emit(e);
+  }
+
+  // The page's input lost the focus by itself (another element took it):
+  // the field gives it up too, and a tap on the field brings both back.
+  void TypingLeft() {
+    if (ended || !typingArea) return;
+    if (UiTextField* field = UiTextField::FocusedIn(world)) field->Blur();
+  }
+
   bool KeyPress(int type, const EmscriptenKeyboardEvent& ev) {
+    if (ended) return false;  // the page's end card has the keys
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    eng::Key key = MapCode(ev.code);
+    eng::Key key = PageKey(ev.code, ev.key);
     if (key == eng::Key::Unknown || key == eng::Key::F5 || key == eng::Key::F11 || key == eng::Key::F12) return false;  // the browser's
     if (down && !ev.repeat && key == eng::Key::Escape) world.GetInput().PressBack();
     if (down) held.insert(key);
@@ -166,10 +184,12 @@ struct WebLoop {
     e.key = key;
     e.repeat = ev.repeat;
     Emit(e);
-    return true;
+    // While typing, a character key goes on to the input, which types it.
+    return !(typingArea && ReachesPageInput(key));
   }
 
   bool Mouse(int type, const EmscriptenMouseEvent& ev) {
+    if (ended) return false;
     Input& input = world.GetInput();
     const Vec2 p = CanvasPixels(ev.targetX, ev.targetY);
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
@@ -251,16 +271,29 @@ struct WebLoop {
     if (ended) return;
     ended = true;
     emscripten_cancel_main_loop();
-    PersistSaves();
+    const bool quit = world.QuitRequested();
+    if (quit) {
+      // The player quit: the page stays, so it says the game is over rather
+      // than leave the last frame standing. Everything goes to lasting
+      // storage first, saved since the last copy or not.
+      saves = world.Store().Saves();
+      EM_ASM({ if (Module.persistData) Module.persistData(); });
+      if (hooks.onMute) hooks.onMute(true);
+    } else {
+      PersistSaves();
+    }
+    UpdateTextEntry();  // puts the page's input away
     if (captured) emscripten_exit_pointerlock();
     renderer->PresentPending();
     if (hooks.finished) hooks.finished(status);
+    if (quit) EM_ASM({ if (Module.showEnd) Module.showEnd(); });
   }
 
   void Frame() {
     if (ended) return;
     UpdateCapture();
     UpdateScreen();
+    UpdateTextEntry();
     if (world.QuitRequested()) return End(0);
     if (options.stopAfterFrames && frames >= *options.stopAfterFrames) return End(0);
     if (hooks.beforeFrame) hooks.beforeFrame(world);
@@ -308,6 +341,15 @@ void OnFrame(void*) { theLoop->Frame(); }
 // come here (web/index.html) rather than leaving the page.
 extern "C" EMSCRIPTEN_KEEPALIVE void holdout_press_back() {
   if (theLoop && !theLoop->ended) theLoop->world.GetInput().PressBack();
+}
+
+// The page's text input (web/index.html): a character typed, and the input
+// losing the focus.
+extern "C" EMSCRIPTEN_KEEPALIVE void holdout_type(unsigned codePoint) {
+  if (theLoop) theLoop->Type(static_cast<char32_t>(codePoint));
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void holdout_typing_left() {
+  if (theLoop) theLoop->TypingLeft();
 }
 
 // The browser loads WebGL itself: nothing to preload.

@@ -4,7 +4,8 @@
 // run given seconds or frames whose one-line summary the page shows. Every
 // case fails on a page error, a console error or a failed request.
 //   node web/test/web-test.mjs [--web DIR] [--screenshots DIR] [--cases TEXT] [--timeout S]
-// --screenshots writes web-desktop.png and web-phone.png there; --cases runs
+// --screenshots writes web-desktop.png, web-phone.png and the name prompt's
+// web-name-desktop.png and web-name-phone.png there; --cases runs
 // only the cases whose names hold TEXT.
 // Exit status 0 when the checks pass, 1 when one fails, 2 when it cannot run.
 // CHROMIUM names the browser (default: chromium on PATH).
@@ -123,6 +124,61 @@ class Session {
 }
 
 const GAME = "scene=2&autoplay&seconds=40&seed=3&accept-consent";
+// A game overrun by a crowd while the player fires straight ahead (Space):
+// its end puts the first kills on the board, which asks for the player's name.
+const OVERRUN = "scene=2&crowd=40&dt=0.033333&seed=3&accept-consent&ad-fill=0&seconds=600";
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The board of the server that served the page: its entry named `name`, waited for a while.
+async function boardEntry(origin, name) {
+  for (let wait = 0; wait < 40; ++wait) {
+    const answer = await fetch(`${origin}/v1/leaderboards/zombies_killed/top`);
+    check(answer.status === 200, `the board answered ${answer.status}`);
+    const entry = (await answer.json()).entries.find((e) => e.name === name);
+    if (entry) return entry;
+    await sleep(250);
+  }
+  return null;
+}
+
+// The name prompt with the keyboard: the page's input comes up over the
+// game's field with the focus; Backspace takes the prefilled "Player" off,
+// the typed name (a letter no US key has among them, which arrives as text
+// alone) goes in, Enter is OK; `name` is on the board with the score.
+async function typeTheName(s, name, shot) {
+  const page = await s.open(OVERRUN);
+  const promptUp = () => page.evaluate(() => {
+    const input = document.getElementById("typing");
+    return input.classList.contains("shown") && document.activeElement === input;
+  });
+  const until = Date.now() + Number(options.timeout) * 1000;
+  while (!(await promptUp())) {
+    check(Date.now() < until, `no name prompt within ${options.timeout} s`);
+    await page.keyboard.press("Space");
+    await sleep(500);
+  }
+  const box = await page.$eval("#typing", (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  console.log(`  the input is over ${JSON.stringify(box)}`);
+  check(box.width > 40 && box.height > 10 && box.x >= 0 && box.y >= 0 &&
+        box.x + box.width <= s.device.width && box.y + box.height <= s.device.height,
+        `the input is not over a field on the screen: ${JSON.stringify(box)}`);
+  // "Player", and a shot's Space that may have come after the prompt.
+  for (let i = 0; i < "Player".length + 2; ++i) await page.keyboard.press("Backspace");
+  await page.keyboard.type(name.slice(0, -1) + "x");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.type(name.slice(-1));
+  check(await page.$eval("#typing", (e) => e.value === ""), "the input kept what was typed instead of passing it on");
+  await s.screenshot(page, shot, 0.5);
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !document.getElementById("typing").classList.contains("shown"), { timeout: 30000 });
+  const entry = await boardEntry(s.origin, name);
+  check(entry, `no board entry under the typed name "${name}"`);
+  console.log(`  the board holds ${entry.name}: ${entry.score}`);
+  return page;
+}
 
 const cases = [
   {
@@ -215,6 +271,53 @@ const cases = [
       await page.close();
       ({ page, summary } = await s.run(GAME, (p) => s.screenshot(p, "web-phone.png", 15)));
       check(summary.kills > 0, `no zombie killed: kills ${summary.kills}`);
+    },
+  },
+  {
+    name: "desktop: the name prompt takes a name typed on the keyboard to the serving server's board",
+    device: DESKTOP,
+    run: (s) => typeTheName(s, "Zo\u00eb at a desk", "web-name-desktop.png"),
+  },
+  {
+    name: "phone: the name prompt's input comes up over the field and takes the typed name",
+    device: PHONE,
+    run: (s) => typeTheName(s, "Zo\u00eb on a phone", "web-name-phone.png"),
+  },
+  {
+    name: "desktop: quitting from the menu shows the end card, whose button starts the game again",
+    device: DESKTOP,
+    async run(s) {
+      // The back key (Escape) on the menu asks whether to quit: where its QUIT
+      // is. (The first start's rate prompt takes the first press.)
+      const { page } = await s.run(`scene=1&seconds=3&accept-consent&dump-layout=${LAYOUT}`, async (p) => {
+        await sleep(800);
+        await p.keyboard.press("Escape");
+        await sleep(500);
+        await p.keyboard.press("Escape");
+      });
+      const quit = (await s.layout(page)).ExitYes;
+      check(quit, "no QUIT button after the back button on the menu");
+      await s.open("scene=1", page);
+      await sleep(1000);
+      await page.keyboard.press("Escape");
+      await sleep(1000);
+      check(!(await page.$eval("#ended", (e) => e.classList.contains("shown"))), "the end card showed before QUIT");
+      await page.mouse.click(quit.x, quit.y);
+      await page.waitForFunction(() => document.getElementById("ended").classList.contains("shown"), { timeout: 30000 });
+      await page.waitForFunction(() => !document.getElementById("again").disabled, { timeout: 30000 });
+      const text = await page.$eval("#ended", (e) => e.innerText);
+      check(/Thanks for playing/.test(text) && /Your progress is saved/.test(text), `the end card says: ${text}`);
+      await s.screenshot(page, "web-ended.png", 0);
+      // Play again: the page loads afresh and the game draws again.
+      const drawn = new Promise((resolve) => page.on("console", (m) => /first frame of scene/.test(m.text()) && resolve()));
+      const loaded = page.waitForNavigation({ waitUntil: "load" });
+      await page.click("#again");
+      await loaded;
+      let timer;
+      await Promise.race([drawn, new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Failure("the game drew nothing after Play again")), Number(options.timeout) * 1000);
+      })]).finally(() => clearTimeout(timer));
+      check(!(await page.$eval("#ended", (e) => e.classList.contains("shown"))), "the end card stayed after Play again");
     },
   },
 ];
