@@ -48,6 +48,8 @@ bool ReachesPageInput(Key key) {
   }
 }
 
+bool ComposingKey(unsigned long keyCode, std::string_view key) { return keyCode == 229 || key == "Process"; }
+
 void AppendUtf8(std::string& out, char32_t c) {
   auto put = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
   if (c < 0x80) {

@@ -22,6 +22,11 @@ Key PageKey(std::string_view code, std::string_view key);
 /// and for Tab, which would move the focus off the input.
 bool ReachesPageInput(Key key);
 
+/// True when the key belongs to an input method composing text (the DOM's
+/// keyCode 229, key "Process"): its Enter or Backspace works on the
+/// composition, not on the text field.
+bool ComposingKey(unsigned long keyCode, std::string_view key);
+
 /// Appends `c` to `out` as UTF-8. A surrogate goes in as the three bytes its
 /// pattern gives and a value past U+10FFFF as a byte UTF-8 never holds: a
 /// text field drops either as broken.

@@ -175,6 +175,8 @@ struct WebLoop {
   bool KeyPress(int type, const EmscriptenKeyboardEvent& ev) {
     if (ended) return false;  // the page's end card has the keys
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // An input method's keys work on its composition, which reaches the field once it ends.
+    if (typingArea && ComposingKey(ev.keyCode, ev.key)) return false;
     eng::Key key = PageKey(ev.code, ev.key);
     if (key == eng::Key::Unknown || key == eng::Key::F5 || key == eng::Key::F11 || key == eng::Key::F12) return false;  // the browser's
     if (down && !ev.repeat && key == eng::Key::Escape) world.GetInput().PressBack();

@@ -1,6 +1,6 @@
 // The page's keyboard and text events as the engine's: keys by place, the
 // on-screen keyboard's keys by meaning, which keys go on to the page's text
-// input while typing, and code points as UTF-8.
+// input while typing, an input method's keys, and code points as UTF-8.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +51,18 @@ TEST(PageKeys, WhileTypingCharacterKeysReachTheInputAndTheFieldsOwnKeysDoNot) {
       {Key::Enter, false},     {Key::KeypadEnter, false}, {Key::Escape, false}, {Key::Tab, false},
   };
   for (const auto& c : cases) EXPECT_EQ(eng::ReachesPageInput(c.key), c.reaches) << eng::KeyName(c.key);
+}
+
+TEST(PageKeys, AnInputMethodsKeysAreItsOwn) {
+  const struct {
+    unsigned long keyCode;
+    const char* key;
+    bool composing;
+  } cases[] = {
+      {229, "Process", true}, {229, "Enter", true}, {13, "Process", true},
+      {13, "Enter", false},   {8, "Backspace", false}, {65, "a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eng::ComposingKey(c.keyCode, c.key), c.composing) << c.keyCode << " " << c.key;
 }
 
 TEST(PageKeys, CodePointsBecomeUtf8AndBadOnesBytesATextFieldDrops) {
