@@ -39,11 +39,20 @@ Key PageKey(std::string_view code, std::string_view key) {
 
 bool ReachesPageInput(Key key) {
   switch (key) {
-    case Key::Backspace:
     case Key::Enter:
     case Key::KeypadEnter:
     case Key::Escape:
-    case Key::Tab: return false;
+    case Key::Tab:
+    case Key::Left:
+    case Key::Right:
+    case Key::Up:
+    case Key::Down:
+    case Key::Home:
+    case Key::End:
+    case Key::PageUp:
+    case Key::PageDown:
+    case Key::Delete:
+    case Key::Insert: return false;
     default: return true;
   }
 }

@@ -15,11 +15,12 @@ namespace eng {
 /// ("Backspace", "Enter", "Escape", "Tab"). Key::Unknown for anything else.
 Key PageKey(std::string_view code, std::string_view key);
 
-/// While the page's text input has the focus: true when the browser must
-/// still carry out `key` so that its character reaches the input (letters,
-/// digits, space, punctuation and the keys the engine does not know); false
-/// for the keys the text field answers itself (Backspace, Enter, Escape),
-/// and for Tab, which would move the focus off the input.
+/// While the page's text input has the focus (it holds the field's text):
+/// true when the browser carries `key` out in the input, whose change then
+/// reaches the field (letters, digits, space, punctuation, Backspace and the
+/// keys the engine does not know); false for the keys the field answers
+/// itself (Enter, Escape) and those that would move the input's caret off
+/// its end or the focus off the input (arrows, Home, End, Delete, Tab).
 bool ReachesPageInput(Key key);
 
 /// True when the key belongs to an input method composing text (the DOM's

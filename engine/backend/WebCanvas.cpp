@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "engine/backend/GlDriverPreload.h"
@@ -57,6 +58,7 @@ struct WebLoop {
   std::map<long, int> fingers;      // DOM touch identifier -> touch id (1, 2, ...)
   std::set<eng::Key> held;
   std::optional<Rect> typingArea;   // where the page's text input is up, CSS pixels; none: it is down
+  std::string pageText;             // the field's text as the page's input was last given it
   bool timedScreenshotDone = false;
   bool ended = false;
   long long frames = 0;             // frames run
@@ -133,8 +135,11 @@ struct WebLoop {
   }
 
   // Text entry follows the focused text field: the page puts a real (but
-  // unseen) input element over the field and focuses it, so that a phone
-  // shows its keyboard; what is typed there comes back through holdout_type.
+  // unseen) input element over the field, holding the field's text, and
+  // focuses it, so that a phone shows its keyboard. Each change there comes
+  // back as characters taken off the end (holdout_erase) and typed on
+  // (holdout_type), as the desktop's keys and text input would; the input
+  // is then given the field's text again (the field may refuse some).
   void UpdateTextEntry() {
     std::optional<Rect> area;
     if (world.TextEntry() && visible && !ended) {
@@ -151,18 +156,53 @@ struct WebLoop {
     const auto same = [](const Rect& a, const Rect& b) {
       return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f && std::abs(a.width - b.width) < 0.5f && std::abs(a.height - b.height) < 0.5f;
     };
-    if (area.has_value() == typingArea.has_value() && (!area || same(*area, *typingArea))) return;
+    if (area.has_value() == typingArea.has_value() && (!area || same(*area, *typingArea))) {
+      if (area) ShowFieldText();
+      return;
+    }
     typingArea = area;
+    pageText = FieldText();
     const Rect r = area.value_or(Rect{});
-    EM_ASM({ if (Module.textEntry) Module.textEntry($0, $1, $2, $3, $4); }, area ? 1 : 0, r.x, r.y, r.width, r.height);
+    EM_ASM({ if (Module.textEntry) Module.textEntry($0, $1, $2, $3, $4, UTF8ToString($5)); }, area ? 1 : 0, r.x, r.y,
+           r.width, r.height, pageText.c_str());
   }
 
-  // Characters typed into the page's input, one code point at a time.
+  std::string FieldText() {
+    const UiTextField* field = UiTextField::FocusedIn(world);
+    return field ? field->text : std::string();
+  }
+
+  // The page's input gets the field's text where it holds another (or, with
+  // `always`, where it may).
+  void ShowFieldText(bool always = false) {
+    std::string now = FieldText();
+    if (now == pageText && !always) return;
+    pageText = std::move(now);
+    EM_ASM({ if (Module.fieldText) Module.fieldText(UTF8ToString($0)); }, pageText.c_str());
+  }
+
+  // A character typed on at the end of the page's input.
   void Type(char32_t c) {
     if (ended || !typingArea) return;
     InputEvent e = Base(InputEventKind::Text, false, false, false);
     AppendUtf8(e.text, c);
     Emit(e);
+  }
+
+  // A character taken off the end of the page's input.
+  void Erase() {
+    if (ended || !typingArea) return;
+    for (InputEventKind kind : {InputEventKind::KeyDown, InputEventKind::KeyUp}) {
+      InputEvent e = Base(kind, false, false, false);
+      e.key = Key::Backspace;
+      Emit(e);
+    }
+  }
+
+  // One change of the page's input has come in: the input gets the field's text back.
+  void Typed() {
+    if (ended || !typingArea) return;
+    ShowFieldText(true);
   }
 
   // The page's input lost the focus by itself (another element took it):
@@ -175,10 +215,14 @@ struct WebLoop {
   bool KeyPress(int type, const EmscriptenKeyboardEvent& ev) {
     if (ended) return false;  // the page's end card has the keys
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    // An input method's keys work on its composition, which reaches the field once it ends.
+    // An input method's keys work on its composition, whose text reaches the field as the input changes.
     if (typingArea && ComposingKey(ev.keyCode, ev.key)) return false;
     eng::Key key = PageKey(ev.code, ev.key);
     if (key == eng::Key::Unknown || key == eng::Key::F5 || key == eng::Key::F11 || key == eng::Key::F12) return false;  // the browser's
+    // While typing, a character or Backspace is the input's to carry out;
+    // the change it makes reaches the field.
+    const bool inputs = typingArea && ReachesPageInput(key);
+    if (inputs && down) return false;
     if (down && !ev.repeat && key == eng::Key::Escape) world.GetInput().PressBack();
     if (down) held.insert(key);
     else held.erase(key);
@@ -186,8 +230,7 @@ struct WebLoop {
     e.key = key;
     e.repeat = ev.repeat;
     Emit(e);
-    // While typing, a character key goes on to the input, which types it.
-    return !(typingArea && ReachesPageInput(key));
+    return !inputs;
   }
 
   bool Mouse(int type, const EmscriptenMouseEvent& ev) {
@@ -345,10 +388,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void holdout_press_back() {
   if (theLoop && !theLoop->ended) theLoop->world.GetInput().PressBack();
 }
 
-// The page's text input (web/index.html): a character typed, and the input
-// losing the focus.
+// The page's text input (web/index.html): a character typed on, one taken
+// off, the end of a change, and the input losing the focus.
 extern "C" EMSCRIPTEN_KEEPALIVE void holdout_type(unsigned codePoint) {
   if (theLoop) theLoop->Type(static_cast<char32_t>(codePoint));
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void holdout_erase() {
+  if (theLoop) theLoop->Erase();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void holdout_typed() {
+  if (theLoop) theLoop->Typed();
 }
 extern "C" EMSCRIPTEN_KEEPALIVE void holdout_typing_left() {
   if (theLoop) theLoop->TypingLeft();

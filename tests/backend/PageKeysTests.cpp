@@ -41,14 +41,15 @@ TEST(PageKeys, KeysAreReadByPlaceAndWithoutOneByMeaning) {
     EXPECT_EQ(eng::PageKey(c.code, c.key), c.expected) << "code \"" << c.code << "\", key \"" << c.key << "\"";
 }
 
-TEST(PageKeys, WhileTypingCharacterKeysReachTheInputAndTheFieldsOwnKeysDoNot) {
+TEST(PageKeys, WhileTypingCharactersAndBackspaceReachTheInputAndTheFieldsOwnKeysDoNot) {
   const struct {
     Key key;
     bool reaches;
   } cases[] = {
-      {Key::A, true},          {Key::Num1, true},         {Key::Space, true},  {Key::Minus, true},
-      {Key::LeftShift, true},  {Key::Unknown, true},      {Key::Left, true},   {Key::Backspace, false},
-      {Key::Enter, false},     {Key::KeypadEnter, false}, {Key::Escape, false}, {Key::Tab, false},
+      {Key::A, true},          {Key::Num1, true},         {Key::Space, true},      {Key::Minus, true},
+      {Key::LeftShift, true},  {Key::Unknown, true},      {Key::Backspace, true},  {Key::Enter, false},
+      {Key::KeypadEnter, false}, {Key::Escape, false},    {Key::Tab, false},       {Key::Left, false},
+      {Key::Right, false},     {Key::Home, false},        {Key::End, false},       {Key::Delete, false},
   };
   for (const auto& c : cases) EXPECT_EQ(eng::ReachesPageInput(c.key), c.reaches) << eng::KeyName(c.key);
 }

@@ -142,7 +142,7 @@ async function boardEntry(origin, name) {
 }
 
 // The name prompt with the keyboard: the page's input comes up over the
-// game's field with the focus; Backspace takes the prefilled "Player" off,
+// game's field with the focus and its text; Backspace takes the prefilled "Player" off,
 // the typed name (a letter no US key has among them, which arrives as text
 // alone) goes in, Enter is OK; `name` is on the board with the score.
 async function typeTheName(s, name, shot) {
@@ -167,10 +167,28 @@ async function typeTheName(s, name, shot) {
         `the input is not over a field on the screen: ${JSON.stringify(box)}`);
   // "Player", and a shot's Space that may have come after the prompt.
   for (let i = 0; i < "Player".length + 2; ++i) await page.keyboard.press("Backspace");
+  // The field's rules hold in the input too: 32 characters at most.
+  await page.keyboard.type("x".repeat(40));
+  await sleep(200);
+  const long = await page.$eval("#typing", (e) => Array.from(e.value).length);
+  check(long === 32, `40 characters typed leave ${long} in the input, not the field's 32`);
+  for (let i = 0; i < 32; ++i) await page.keyboard.press("Backspace");
+  // An input method's composition goes to the field as it grows and when it
+  // is committed (the input would be given the field's text back otherwise).
+  const cdp = await page.createCDPSession();
+  await cdp.send("Input.imeSetComposition", { text: "\u3042", selectionStart: 1, selectionEnd: 1 });
+  await cdp.send("Input.imeSetComposition", { text: "\u3042\u3044", selectionStart: 2, selectionEnd: 2 });
+  await cdp.send("Input.insertText", { text: "\u3042\u3044" });
+  await sleep(200);
+  const composed = await page.$eval("#typing", (e) => e.value);
+  check(composed === "\u3042\u3044", `a committed composition left "${composed}" in the field`);
+  await cdp.detach();
+  for (let i = 0; i < 2; ++i) await page.keyboard.press("Backspace");
   await page.keyboard.type(name.slice(0, -1) + "x");
   await page.keyboard.press("Backspace");
   await page.keyboard.type(name.slice(-1));
-  check(await page.$eval("#typing", (e) => e.value === ""), "the input kept what was typed instead of passing it on");
+  const held = await page.$eval("#typing", (e) => e.value);
+  check(held === name, `the input holds "${held}", not the field's "${name}"`);
   await s.screenshot(page, shot, 0.5);
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => !document.getElementById("typing").classList.contains("shown"), { timeout: 30000 });
