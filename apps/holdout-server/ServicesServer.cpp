@@ -19,6 +19,7 @@
 #include "Checks.h"
 #include "Exchange.h"
 #include "HttpFraming.h"
+#include "Tokens.h"
 
 // GCC 12 pairs each coroutine frame's delete with the global new rather
 // than the frame's own operator new (Asio's recycling allocator) and warns;
@@ -134,6 +135,37 @@ bool HasPlayerId(const std::string& body) {
   return json.is_object() && json.contains("playerId");
 }
 
+// The rate limit's key of a score report: its player id, if a short string.
+std::string PlayerIdOf(const nlohmann::json& body) {
+  if (!body.is_object()) return {};
+  auto it = body.find("playerId");
+  return it != body.end() && it->is_string() && it->get_ref<const std::string&>().size() <= 64
+             ? it->get<std::string>()
+             : std::string();
+}
+
+bool IsScoreReport(const WireRequest& request) {
+  return request.method() == http::verb::post && PathOf(request.target()) == "/v1/scores";
+}
+
+std::string_view TextOf(beast::string_view v) { return std::string_view(v.data(), v.size()); }
+
+// A report through the pipeline, the coroutine suspended until its answer.
+asio::awaitable<ScoreResult> ReportThrough(ScorePipeline& pipeline, const CheckedReport& report, std::string date) {
+  co_return co_await asio::async_initiate<decltype(use_awaitable), void(std::exception_ptr, ScoreResult)>(
+      [&](auto handler) {
+        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+        pipeline.ReportScore(report.board, report.playerId, report.score, date,
+                             [waiting](std::exception_ptr fault, ScoreResult result) {
+                               auto executor = asio::get_associated_executor(*waiting);
+                               asio::post(executor, [waiting, fault, result]() mutable {
+                                 (*waiting)(fault, result);
+                               });
+                             });
+      },
+      use_awaitable);
+}
+
 }  // namespace
 
 // The library's server, used as the router: a request that the transport
@@ -196,7 +228,11 @@ class ServicesServer::Http : public httplib::Server {
 // threads, and the stop.
 class ServicesServer::Transport {
  public:
-  explicit Transport(ServicesServer& owner) : owner_(owner), acceptor_(asio::make_strand(ioc_)) {}
+  explicit Transport(ServicesServer& owner)
+      : owner_(owner), acceptor_(asio::make_strand(ioc_)), pipeline_(owner.api_.store.PipelineOn(ioc_)) {}
+  ~Transport() {
+    if (pipeline_) pipeline_->Close();
+  }
 
   bool Bind(const std::string& host, int port, std::string& error);
   bool Serve();
@@ -217,6 +253,10 @@ class ServicesServer::Transport {
   /// Writes a refusal and closes after draining what the client still sends.
   asio::awaitable<void> RefuseAndClose(beast::tcp_stream& stream, int status, const std::string& reason);
   asio::awaitable<void> Drain();
+  /// The answer to POST /v1/scores without the router: the route's checks,
+  /// rate limit, answers and log line; the store's work through the
+  /// pipeline when the store has one.
+  asio::awaitable<std::string> AnswerScoreReport(const WireRequest& request, bool keepAlive);
   void Forget(const ConnectionPtr& c);
   std::chrono::seconds HeaderTime() const { return std::chrono::seconds(std::max(1, owner_.settings_.headerSeconds)); }
 
@@ -225,6 +265,7 @@ class ServicesServer::Transport {
   tcp::acceptor acceptor_;
   std::mutex connectionsMutex_;
   std::unordered_set<ConnectionPtr> connections_;
+  std::unique_ptr<ScorePipeline> pipeline_;  // after ioc_: closed and gone before it
 };
 
 bool ServicesServer::Transport::Bind(const std::string& host, int port, std::string& error) {
@@ -275,7 +316,11 @@ asio::awaitable<void> ServicesServer::Transport::Drain() {
   for (;;) {
     {
       std::lock_guard lock(connectionsMutex_);
-      if (connections_.empty()) co_return;  // nothing left: the context runs out of work and Serve ends
+      if (connections_.empty()) {
+        // Nothing left: the context runs out of work and Serve ends.
+        if (pipeline_) pipeline_->Close();
+        co_return;
+      }
       if (Clock::now() >= deadline) {
         for (const ConnectionPtr& c : connections_) asio::post(c->stream.get_executor(), [c] { c->stream.close(); });
         break;
@@ -285,7 +330,55 @@ asio::awaitable<void> ServicesServer::Transport::Drain() {
     co_await timer.async_wait(use_awaitable);
   }
   // Requests still in the store's hands cannot be waited for any longer.
+  if (pipeline_) pipeline_->Close();
   ioc_.stop();
+}
+
+asio::awaitable<std::string> ServicesServer::Transport::AnswerScoreReport(const WireRequest& request, bool keepAlive) {
+  const std::string path = PathOf(request.target());
+  // The body is read once, for the rate limit's key and for the checks.
+  nlohmann::json body = nlohmann::json::parse(request.body(), nullptr, false);
+  const std::string key = PlayerIdOf(body);
+  RateLimiter& limiter = owner_.reports_;
+  int status = 200;
+  std::string answer;
+  if (int wait = key.empty() ? 0 : limiter.Take(key)) {
+    owner_.LogRequest("POST", path, 429);
+    co_return RefusalAnswer(429, "too many score reports from this player; retry later", !keepAlive,
+                            "Retry-After: " + std::to_string(wait) + "\r\n");
+  }
+  try {
+    CheckedReport report = CheckScoreReport(owner_.api_, TextOf(request[http::field::content_type]),
+                                            TextOf(request[http::field::authorization]), body);
+    if (report.status != 200) {
+      status = report.status;
+      answer = RefusalAnswer(status, report.reason, !keepAlive);
+    } else {
+      ScoreResult result;
+      if (pipeline_) {
+        ScoreResult piped = co_await ReportThrough(*pipeline_, report, UtcNow());
+        result = piped;
+      } else {
+        result = owner_.api_.store.ReportScore(report.board, report.playerId, report.score, UtcNow());
+      }
+      std::string content = ScoreAnswer(result);
+      answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(content.size()) + "\r\n" + (keepAlive ? "" : "Connection: close\r\n") + "\r\n" +
+               content;
+    }
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "holdout-server: POST %s: %s\n", path.c_str(), e.what());
+    status = 503;
+    // A Redis failover takes seconds: clients back off from here.
+    answer = RefusalAnswer(503, "storage unavailable", !keepAlive, "Retry-After: 1\r\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "holdout-server: POST %s: %s\n", path.c_str(), e.what());
+    status = 500;
+    answer = RefusalAnswer(500, "internal error", !keepAlive);
+  }
+  if (status != 200 && !key.empty()) limiter.GiveBack(key);
+  owner_.LogRequest("POST", path, status);
+  co_return answer;
 }
 
 void ServicesServer::Transport::Forget(const ConnectionPtr& c) {
@@ -413,8 +506,16 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
       c->busy = true;
       bool keepAlive = parser.get().keep_alive() && !owner_.stopping_;
       // A proxy's kept-alive connection carries many clients' requests.
-      std::string answer =
-          owner_.http_->Answer(parser.get(), ClientAddress(s.trustedProxies, c->address, parser.get()), keepAlive);
+      // (No co_await inside ?: or a larger expression: GCC 12 destroys such
+      // temporaries twice.)
+      std::string answer;
+      if (IsScoreReport(parser.get())) {
+        std::string reported = co_await AnswerScoreReport(parser.get(), keepAlive);
+        answer = std::move(reported);
+      } else {
+        answer =
+            owner_.http_->Answer(parser.get(), ClientAddress(s.trustedProxies, c->address, parser.get()), keepAlive);
+      }
       // A large answer (the page's files) may take longer than a small one:
       // each byte buys time at the slowest rate a body may be read at.
       auto writeTime = std::chrono::duration<double>(HeaderTime()) +
