@@ -38,8 +38,9 @@ constexpr const char* kReplicaWaitMilliseconds = "1000";
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-// Connections a pipeline opens; the reports in flight take them in turn.
-constexpr size_t kPipes = 2;
+// Connections a pipeline opens (one: a pipeline serves one event loop, and
+// Redis reads more commands a call the fewer connections carry them).
+constexpr size_t kPipes = 1;
 // How often a pipeline's connection looks whether Redis still answers, and
 // how long a command may wait for its reply (as the pool's command timeout).
 constexpr auto kReplyCheck = std::chrono::milliseconds(250);
@@ -334,9 +335,20 @@ class RedisServicesStore::Pipe {
         if (state_ == State::Down) {
           state_ = State::Connecting;
           connect = true;
-        } else if (state_ == State::Up) {
-          Flush();
-          TakePending(finished);
+        } else if (state_ == State::Up && !flushPosted_) {
+          // Written after the reports the loop has in hand now: they go out together.
+          flushPosted_ = true;
+          asio::post(io_, [this, epoch = epoch_] {
+            std::vector<Outcome> flushed;
+            {
+              std::lock_guard lock(mutex_);
+              if (epoch != epoch_) return;
+              flushPosted_ = false;
+              if (state_ == State::Up) Flush();
+              TakePending(flushed);
+            }
+            Finish(flushed);
+          });
         }
       }
     }
@@ -600,6 +612,7 @@ class RedisServicesStore::Pipe {
     timer_.cancel();
     ++epoch_;
     writing_ = false;
+    flushPosted_ = false;
     if (state_ != State::Connecting) state_ = State::Down;  // a connect under way ends on its own
     FailAll(why, finished);
     if (wasUp && !closed_) {
@@ -636,6 +649,7 @@ class RedisServicesStore::Pipe {
   std::string out_;      // commands not yet written
   std::string written_;  // commands being written
   bool writing_ = false;
+  bool flushPosted_ = false;  // a Flush is on its way through the loop
   bool reportsSinceRole_ = false;
   std::deque<Waiting> queue_;        // one per command written or queued, in order
   std::vector<Waiting> unconfirmed_; // reports read, before their batch's ROLE

@@ -228,11 +228,12 @@ class ServicesServer::Http : public httplib::Server {
 // threads, and the stop.
 class ServicesServer::Transport {
  public:
-  explicit Transport(ServicesServer& owner)
-      : owner_(owner), acceptor_(asio::make_strand(ioc_)), pipeline_(owner.api_.store.PipelineOn(ioc_)) {}
-  ~Transport() {
-    if (pipeline_) pipeline_->Close();
+  explicit Transport(ServicesServer& owner) : owner_(owner), loops_(MakeLoops(owner.settings_.ServingThreads())),
+                                              acceptor_(*loops_.front()) {
+    for (auto& loop : loops_)
+      if (auto pipeline = owner.api_.store.PipelineOn(*loop)) pipelines_.push_back(std::move(pipeline));
   }
+  ~Transport() { ClosePipelines(); }
 
   bool Bind(const std::string& host, int port, std::string& error);
   bool Serve();
@@ -240,8 +241,9 @@ class ServicesServer::Transport {
 
  private:
   struct Connection {
-    explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+    Connection(tcp::socket socket, size_t loop) : stream(std::move(socket)), loop(loop) {}
     beast::tcp_stream stream;
+    size_t loop;  ///< the event loop (and thread) the connection lives on
     std::string address;
     bool busy = false;  ///< a request is being answered (touched on the connection's strand only)
   };
@@ -256,21 +258,36 @@ class ServicesServer::Transport {
   /// The answer to POST /v1/scores without the router: the route's checks,
   /// rate limit, answers and log line; the store's work through the
   /// pipeline when the store has one.
-  asio::awaitable<std::string> AnswerScoreReport(const WireRequest& request, bool keepAlive);
+  asio::awaitable<std::string> AnswerScoreReport(const WireRequest& request, bool keepAlive, ScorePipeline* pipeline);
+  static std::vector<std::unique_ptr<asio::io_context>> MakeLoops(int n) {
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (int i = 0; i < std::max(1, n); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    return loops;
+  }
+  void ClosePipelines() {
+    for (auto& pipeline : pipelines_) pipeline->Close();
+  }
+
   void Forget(const ConnectionPtr& c);
   std::chrono::seconds HeaderTime() const { return std::chrono::seconds(std::max(1, owner_.settings_.headerSeconds)); }
 
   ServicesServer& owner_;
-  asio::io_context ioc_;
+  // One event loop per serving thread, each connection on one of them: a
+  // request is read, answered and its store work done on one thread, with no
+  // hand-over between threads. The acceptor is on the first.
+  std::vector<std::unique_ptr<asio::io_context>> loops_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;  // while serving
+  size_t nextLoop_ = 0;  // the accept loop's only
   tcp::acceptor acceptor_;
   std::mutex connectionsMutex_;
   std::unordered_set<ConnectionPtr> connections_;
-  std::unique_ptr<ScorePipeline> pipeline_;  // after ioc_: closed and gone before it
+  // One per loop (when the store has them), after the loops: gone before them.
+  std::vector<std::unique_ptr<ScorePipeline>> pipelines_;
 };
 
 bool ServicesServer::Transport::Bind(const std::string& host, int port, std::string& error) {
   beast::error_code ec;
-  tcp::resolver resolver(ioc_);
+  tcp::resolver resolver(*loops_.front());
   auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (!ec && !endpoints.empty()) {
     tcp::endpoint at = endpoints.begin()->endpoint();
@@ -288,10 +305,14 @@ bool ServicesServer::Transport::Bind(const std::string& host, int port, std::str
 }
 
 bool ServicesServer::Transport::Serve() {
+  {
+    std::lock_guard lock(connectionsMutex_);
+    for (auto& loop : loops_) guards_.push_back(asio::make_work_guard(*loop));
+  }
   asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
   std::vector<std::thread> io;
-  for (int i = 1; i < owner_.settings_.ServingThreads(); ++i) io.emplace_back([this] { ioc_.run(); });
-  ioc_.run();
+  for (size_t i = 1; i < loops_.size(); ++i) io.emplace_back([this, i] { loops_[i]->run(); });
+  loops_.front()->run();
   // Store work still running finishes; work not yet begun is dropped.
   for (std::thread& t : io) t.join();
   return true;
@@ -317,8 +338,9 @@ asio::awaitable<void> ServicesServer::Transport::Drain() {
     {
       std::lock_guard lock(connectionsMutex_);
       if (connections_.empty()) {
-        // Nothing left: the context runs out of work and Serve ends.
-        if (pipeline_) pipeline_->Close();
+        // Nothing left: the loops run out of work and Serve ends.
+        guards_.clear();
+        ClosePipelines();
         co_return;
       }
       if (Clock::now() >= deadline) {
@@ -330,11 +352,12 @@ asio::awaitable<void> ServicesServer::Transport::Drain() {
     co_await timer.async_wait(use_awaitable);
   }
   // Requests still in the store's hands cannot be waited for any longer.
-  if (pipeline_) pipeline_->Close();
-  ioc_.stop();
+  ClosePipelines();
+  for (auto& loop : loops_) loop->stop();
 }
 
-asio::awaitable<std::string> ServicesServer::Transport::AnswerScoreReport(const WireRequest& request, bool keepAlive) {
+asio::awaitable<std::string> ServicesServer::Transport::AnswerScoreReport(const WireRequest& request, bool keepAlive,
+                                                                          ScorePipeline* pipeline) {
   const std::string path = PathOf(request.target());
   // The body is read once, for the rate limit's key and for the checks.
   nlohmann::json body = nlohmann::json::parse(request.body(), nullptr, false);
@@ -355,8 +378,8 @@ asio::awaitable<std::string> ServicesServer::Transport::AnswerScoreReport(const 
       answer = RefusalAnswer(status, report.reason, !keepAlive);
     } else {
       ScoreResult result;
-      if (pipeline_) {
-        ScoreResult piped = co_await ReportThrough(*pipeline_, report, UtcNow());
+      if (pipeline) {
+        ScoreResult piped = co_await ReportThrough(*pipeline, report, UtcNow());
         result = piped;
       } else {
         result = owner_.api_.store.ReportScore(report.board, report.playerId, report.score, UtcNow());
@@ -389,7 +412,8 @@ void ServicesServer::Transport::Forget(const ConnectionPtr& c) {
 asio::awaitable<void> ServicesServer::Transport::AcceptLoop() {
   asio::steady_timer pause(acceptor_.get_executor());
   for (;;) {
-    tcp::socket socket(asio::make_strand(ioc_));
+    const size_t loop = nextLoop_++ % loops_.size();
+    tcp::socket socket(*loops_[loop]);
     beast::error_code ec;
     co_await acceptor_.async_accept(socket, asio::redirect_error(use_awaitable, ec));
     if (owner_.stopping_ || !acceptor_.is_open()) co_return;
@@ -407,7 +431,7 @@ asio::awaitable<void> ServicesServer::Transport::AcceptLoop() {
       asio::co_spawn(executor, RefuseConnection(std::move(socket)), asio::detached);
       continue;
     }
-    auto c = std::make_shared<Connection>(std::move(socket));
+    auto c = std::make_shared<Connection>(std::move(socket), loop);
     c->address = c->stream.socket().remote_endpoint(ec).address().to_string();
     connections_.insert(c);
     lock.unlock();
@@ -510,7 +534,8 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
       // temporaries twice.)
       std::string answer;
       if (IsScoreReport(parser.get())) {
-        std::string reported = co_await AnswerScoreReport(parser.get(), keepAlive);
+        std::string reported = co_await AnswerScoreReport(
+            parser.get(), keepAlive, pipelines_.empty() ? nullptr : pipelines_[c->loop].get());
         answer = std::move(reported);
       } else {
         answer =

@@ -98,8 +98,9 @@ class ServicesStore {
  public:
   virtual ~ServicesStore() = default;
 
-  /// Score reports on the event loop `io` (destroy the pipeline before it);
-  /// nothing when this store has no such way (ReportScore is used then).
+  /// Score reports on the event loop `io`; nothing when this store has no
+  /// such way (ReportScore is used then). Close the pipeline and let the
+  /// loop finish its work before destroying the pipeline, and that before the loop.
   virtual std::unique_ptr<ScorePipeline> PipelineOn(boost::asio::io_context& io) {
     (void)io;
     return nullptr;
