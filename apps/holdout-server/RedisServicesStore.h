@@ -28,9 +28,9 @@
 // lost with the primary. A primary with none online (after a failover, until
 // the old primary is back as a replica) acknowledges on its own.
 //
-// Score reports can also go through a pipeline on the server's event loop
-// (PipelineOn): a few connections of its own, each carrying the commands of
-// every report in flight at once, written together and answered in order, so
+// Score reports can also go through a pipeline on one of the server's event
+// loops (PipelineOn): a connection of its own carrying the commands of every
+// report in flight on that loop, written together and answered in order, so
 // no thread waits on Redis. The report's script goes by its SHA1 (EVALSHA),
 // the whole script only when Redis answers NOSCRIPT. The guarantees above hold
 // there too: its connections are opened as the pool's are (the sentinels,

@@ -228,12 +228,18 @@ class ServicesServer::Http : public httplib::Server {
 // threads, and the stop.
 class ServicesServer::Transport {
  public:
-  explicit Transport(ServicesServer& owner) : owner_(owner), loops_(MakeLoops(owner.settings_.ServingThreads())),
-                                              acceptor_(*loops_.front()) {
+  explicit Transport(ServicesServer& owner)
+      : owner_(owner),
+        loops_(MakeLoops(owner.settings_.ServingThreads())),
+        storeWork_(static_cast<size_t>(owner.settings_.ServingThreads())),
+        acceptor_(*loops_.front()) {
     for (auto& loop : loops_)
       if (auto pipeline = owner.api_.store.PipelineOn(*loop)) pipelines_.push_back(std::move(pipeline));
   }
-  ~Transport() { ClosePipelines(); }
+  ~Transport() {
+    ClosePipelines();
+    storeWork_.join();
+  }
 
   bool Bind(const std::string& host, int port, std::string& error);
   bool Serve();
@@ -259,6 +265,9 @@ class ServicesServer::Transport {
   /// rate limit, answers and log line; the store's work through the
   /// pipeline when the store has one.
   asio::awaitable<std::string> AnswerScoreReport(const WireRequest& request, bool keepAlive, ScorePipeline* pipeline);
+  asio::awaitable<std::string> RouterAnswer(const WireRequest& request, std::string clientAddress, bool keepAlive) {
+    co_return owner_.http_->Answer(request, clientAddress, keepAlive);
+  }
   static std::vector<std::unique_ptr<asio::io_context>> MakeLoops(int n) {
     std::vector<std::unique_ptr<asio::io_context>> loops;
     for (int i = 0; i < std::max(1, n); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
@@ -277,6 +286,9 @@ class ServicesServer::Transport {
   // hand-over between threads. The acceptor is on the first.
   std::vector<std::unique_ptr<asio::io_context>> loops_;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;  // while serving
+  // The threads that run the routes' blocking store calls, so that a slow
+  // one holds up no other connection of its loop.
+  asio::thread_pool storeWork_;
   size_t nextLoop_ = 0;  // the accept loop's only
   tcp::acceptor acceptor_;
   std::mutex connectionsMutex_;
@@ -532,14 +544,22 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
       // A proxy's kept-alive connection carries many clients' requests.
       // (No co_await inside ?: or a larger expression: GCC 12 destroys such
       // temporaries twice.)
+      // Blocking store work runs on the store threads, the loop serving on.
       std::string answer;
-      if (IsScoreReport(parser.get())) {
-        std::string reported = co_await AnswerScoreReport(
-            parser.get(), keepAlive, pipelines_.empty() ? nullptr : pipelines_[c->loop].get());
+      ScorePipeline* pipeline = pipelines_.empty() ? nullptr : pipelines_[c->loop].get();
+      if (IsScoreReport(parser.get()) && pipeline) {
+        std::string reported = co_await AnswerScoreReport(parser.get(), keepAlive, pipeline);
+        answer = std::move(reported);
+      } else if (IsScoreReport(parser.get())) {
+        std::string reported = co_await asio::co_spawn(
+            storeWork_.get_executor(), AnswerScoreReport(parser.get(), keepAlive, nullptr), use_awaitable);
         answer = std::move(reported);
       } else {
-        answer =
-            owner_.http_->Answer(parser.get(), ClientAddress(s.trustedProxies, c->address, parser.get()), keepAlive);
+        std::string routed = co_await asio::co_spawn(
+            storeWork_.get_executor(),
+            RouterAnswer(parser.get(), ClientAddress(s.trustedProxies, c->address, parser.get()), keepAlive),
+            use_awaitable);
+        answer = std::move(routed);
       }
       // A large answer (the page's files) may take longer than a small one:
       // each byte buys time at the slowest rate a body may be read at.
