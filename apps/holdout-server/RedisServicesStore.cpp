@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
 // As in ServicesServer.cpp: every file sees the same Asio configuration.
@@ -307,6 +308,10 @@ class RedisServicesStore::Pipe {
   Pipe(RedisServicesStore& store, asio::io_context& io) : store_(store), io_(io), timer_(io) {}
   ~Pipe() {
     Close();
+    {
+      std::lock_guard lock(connectorMutex_);
+      if (connector_.joinable()) connector_.join();
+    }
     if (reader_) redisReaderFree(reader_);
   }
   Pipe(const Pipe&) = delete;
@@ -353,7 +358,12 @@ class RedisServicesStore::Pipe {
       }
     }
     Finish(finished);
-    if (connect) Connect();
+    if (connect) {
+      // Opening may wait for the connect and command timeouts: not on the loop.
+      std::lock_guard lock(connectorMutex_);
+      if (connector_.joinable()) connector_.join();  // the last one has ended: the pipe was down
+      connector_ = std::thread([this] { Connect(); });
+    }
   }
 
   /// Fails everything in flight and closes; later reports fail at once.
@@ -655,6 +665,8 @@ class RedisServicesStore::Pipe {
   std::vector<Waiting> unconfirmed_; // reports read, before their batch's ROLE
   std::vector<Outcome> pending_;     // failed inside Flush, answered by its caller
   std::chrono::steady_clock::time_point lastProgress_;
+  std::mutex connectorMutex_;  // orders the starts and joins of the connector
+  std::thread connector_;      // the last connection's opening
 };
 
 class RedisServicesStore::Pipeline : public ScorePipeline {

@@ -83,6 +83,7 @@ class RedisServicesStore : public ServicesStore {
   void AddPlayer(const PlayerRecord& player) override;
   std::optional<PlayerRecord> FindPlayer(const std::string& id) override;
   std::optional<std::string> TokenHash(const std::string& id) override;
+  bool KnowsTokenHash(const std::string& id) override { return known_.Find(id).has_value(); }
   void RenamePlayer(const std::string& id, const std::string& name) override;
   bool DeletePlayer(const std::string& id) override;
   ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,

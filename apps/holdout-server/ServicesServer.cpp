@@ -265,6 +265,10 @@ class ServicesServer::Transport {
   /// rate limit, answers and log line; the store's work through the
   /// pipeline when the store has one.
   asio::awaitable<std::string> AnswerScoreReport(const WireRequest& request, bool keepAlive, ScorePipeline* pipeline);
+  asio::awaitable<CheckedReport> CheckReport(const WireRequest& request, const nlohmann::json& body) {
+    co_return CheckScoreReport(owner_.api_, TextOf(request[http::field::content_type]),
+                               TextOf(request[http::field::authorization]), body);
+  }
   asio::awaitable<std::string> RouterAnswer(const WireRequest& request, std::string clientAddress, bool keepAlive) {
     co_return owner_.http_->Answer(request, clientAddress, keepAlive);
   }
@@ -383,8 +387,17 @@ asio::awaitable<std::string> ServicesServer::Transport::AnswerScoreReport(const 
                             "Retry-After: " + std::to_string(wait) + "\r\n");
   }
   try {
-    CheckedReport report = CheckScoreReport(owner_.api_, TextOf(request[http::field::content_type]),
-                                            TextOf(request[http::field::authorization]), body);
+    // A token hash not yet in memory is read from the store on the store
+    // threads: the loop waits for no store.
+    CheckedReport report;
+    if (pipeline && !owner_.api_.store.KnowsTokenHash(key)) {
+      CheckedReport checked =
+          co_await asio::co_spawn(storeWork_.get_executor(), CheckReport(request, body), use_awaitable);
+      report = std::move(checked);
+    } else {
+      report = CheckScoreReport(owner_.api_, TextOf(request[http::field::content_type]),
+                                TextOf(request[http::field::authorization]), body);
+    }
     if (report.status != 200) {
       status = report.status;
       answer = RefusalAnswer(status, report.reason, !keepAlive);

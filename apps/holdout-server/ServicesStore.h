@@ -114,6 +114,11 @@ class ServicesStore {
   /// of every authenticated request. A token never changes, so a store may
   /// answer from memory.
   virtual std::optional<std::string> TokenHash(const std::string& id) = 0;
+  /// True when TokenHash(id) would answer from memory, without blocking.
+  virtual bool KnowsTokenHash(const std::string& id) {
+    (void)id;
+    return false;
+  }
   /// Changes the display name of an existing player.
   virtual void RenamePlayer(const std::string& id, const std::string& name) = 0;
   /// Deletes the player: its scores on every board, its analytics events and
