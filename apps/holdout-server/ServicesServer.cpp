@@ -1,7 +1,6 @@
 #include "ServicesServer.h"
 
 #include <httplib.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
@@ -95,14 +94,6 @@ std::string PlayerIdIn(const std::string& body) {
   return it != json.end() && it->is_string() && it->get_ref<const std::string&>().size() <= 64
              ? it->get<std::string>()
              : std::string();
-}
-
-// The processor cores this process may run on (taskset, cgroups' cpusets).
-int ProcessorsAvailable() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
 }
 
 int HexDigit(char c) {
@@ -239,7 +230,7 @@ class ServicesServer::Transport {
  public:
   explicit Transport(ServicesServer& owner)
       : owner_(owner),
-        loops_(MakeLoops(std::min(owner.settings_.ServingThreads(), ProcessorsAvailable()))),
+        loops_(MakeLoops(owner.settings_.ServingThreads())),
         storeWork_(static_cast<size_t>(owner.settings_.ServingThreads())),
         acceptor_(*loops_.front()) {
     for (auto& loop : loops_)
