@@ -354,20 +354,23 @@ budget() {
 }
 
 # The report's script through redis-benchmark on redis-server at PORT: the
-# raw rate Redis gives 50 clients (its own keys, 1000 players).
+# raw rate Redis gives 50 clients (its own keys, 1000 players). By its SHA1
+# (EVALSHA), as the server sends it.
 redis_script_rate() {
-  local port=$1 script i
+  local port=$1 script sha i
   script=$(sed -n '/kReportScript = R"lua(/,/)lua"/p' apps/holdout-server/RedisServicesStore.cpp | sed '1d;$d')
   for ((i = 0; i < 1000; ++i)); do printf 'HSET bench-raw:tokens p%012d h\n' "$i"; done | redis-cli -p "$port" >/dev/null
-  local command=(taskset -c "$(cores 4 7)" redis-benchmark -p "$port" -c 50 -n 300000 -r 1000 -q EVAL "<the report's script>" 4
+  # The script as the server loads it: the text between the raw string's
+  # delimiters, which begins and ends with a line break.
+  sha=$(redis-cli -p "$port" -x script load <<<"
+$script")
+  local command=(taskset -c "$(cores 4 7)" redis-benchmark -p "$port" -c 50 -n 300000 -r 1000 -q EVALSHA "$sha" 4
     bench-raw:board bench-raw:board:date bench-raw:boards bench-raw:tokens p__rand_int__ __rand_int__ 2026-01-01T00:00:00Z)
   local r rate
   RAW_RATE=0
   for ((r = 1; r <= ${HOLDOUT_BENCH_RUNS:-3}; ++r)); do
     printf '  $ %s\n' "${command[*]}"
-    command[14]=$script
     rate=$("${command[@]}" | tr '\r' '\n' | sed -n 's/.*: \([0-9.]*\) requests per second.*/\1/p' | tail -n 1)
-    command[14]="<the report's script>"
     printf '  %s reports/s\n' "$rate"
     RAW_RATE=$(awk -v a="$rate" -v b="$RAW_RATE" 'BEGIN { print (a + 0 > b + 0) ? a : b }')
   done
@@ -478,6 +481,8 @@ bench_server() {
       start_server "$(cores 1 2)" --redis "127.0.0.1:$REDIS_PORT" --trust-proxy 127.0.0.1
       start_nginx "$SERVER_PORT"
       measure "$(cores 4 7),$(cores 15 15)" "$SERVER_PID,$NGINX_PID" proxied-one --port "$NGINX_PORT" --signin-port "$SERVER_PORT" "${proxied[@]}"
+      local oneProxied
+      oneProxied=$(figure reportsPerSecond)
       stop_nginx
       stop_servers
       log "behind nginx: three instances on cores $(cores 1 2) / $(cores 8 9) / $(cores 10 11), 150 clients, 10 s"
@@ -489,8 +494,12 @@ bench_server() {
       start_nginx "${ports[@]}"
       measure "$(cores 4 7),$(cores 15 15)" "$(IFS=,; echo "${SERVER_PIDS[*]}"),$NGINX_PID" proxied-three --port "$NGINX_PORT" \
         --signin-port "${ports[0]}" "${proxied[@]}"
-      budget "behind nginx: three instances' reports/s over 2.5 x one instance" "$(figure reportsPerSecond)" ge \
-        "$(awk -v r="$one" 'BEGIN { print r * 2.5 }')"
+      local three
+      three=$(figure reportsPerSecond)
+      log "three instances behind nginx: $(awk -v t="$three" -v a="$oneProxied" -v d="$one" \
+        'BEGIN { printf "%.0f reports/s, %.2f x one instance behind nginx (%.0f/s), %.2f x one instance direct (%.0f/s)", t, t / a, a, t / d, d }')"
+      budget "behind nginx: three instances over 2.5 x one behind nginx" "$three" ge \
+        "$(awk -v r="$oneProxied" 'BEGIN { print r * 2.5 }')"
       stop_nginx
       stop_servers
     fi

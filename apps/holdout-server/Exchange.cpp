@@ -24,24 +24,37 @@ void Answer(httplib::Response& res, const nlohmann::json& body) {
   res.set_content(body.dump(), "application/json");
 }
 
+bool IsJsonObject(std::string_view contentType, const nlohmann::json& body, int& status, std::string& reason) {
+  if (!StartsWithNoCase(contentType, "application/json")) {
+    status = 415, reason = "the body must be application/json";
+    return false;
+  }
+  if (body.is_discarded() || !body.is_object()) {
+    status = 400, reason = "the body is not a JSON object";
+    return false;
+  }
+  return true;
+}
+
 std::optional<nlohmann::json> ReadObject(const httplib::Request& req, httplib::Response& res) {
   std::string type = req.get_header_value("Content-Type");
-  if (!StartsWithNoCase(type, "application/json")) {
-    Refuse(res, 415, "the body must be application/json");
-    return std::nullopt;
-  }
-  nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    Refuse(res, 400, "the body is not a JSON object");
+  // The type first: a body of another type is not parsed at all.
+  nlohmann::json body = StartsWithNoCase(type, "application/json") ? nlohmann::json::parse(req.body, nullptr, false)
+                                                                   : nlohmann::json();
+  int status = 0;
+  std::string reason;
+  if (!IsJsonObject(type, body, status, reason)) {
+    Refuse(res, status, reason);
     return std::nullopt;
   }
   return body;
 }
 
-std::string BearerToken(const httplib::Request& req) {
-  std::string header = req.get_header_value("Authorization");
-  return StartsWithNoCase(header, "Bearer ") ? header.substr(7) : std::string();
+std::string BearerTokenOf(std::string_view authorization) {
+  return StartsWithNoCase(authorization, "Bearer ") ? std::string(authorization.substr(7)) : std::string();
 }
+
+std::string BearerToken(const httplib::Request& req) { return BearerTokenOf(req.get_header_value("Authorization")); }
 
 const nlohmann::json* Fields::Member(const char* key) {
   if (!fault_.empty()) return nullptr;

@@ -19,6 +19,13 @@ void Answer(httplib::Response& res, const nlohmann::json& body);
 /// The request body as a JSON object, or nothing after refusing the request
 /// (415 when it is not declared as JSON, 400 when it is not a JSON object).
 std::optional<nlohmann::json> ReadObject(const httplib::Request& req, httplib::Response& res);
+/// The same check on a body the caller has parsed (`body` may be discarded):
+/// true for a JSON object declared as JSON; otherwise false with the refusal's
+/// status and reason set.
+bool IsJsonObject(std::string_view contentType, const nlohmann::json& body, int& status, std::string& reason);
+
+/// The token of an Authorization header's value "Bearer TOKEN"; empty otherwise.
+std::string BearerTokenOf(std::string_view authorization);
 
 /// The bearer token of the Authorization header; empty when there is none.
 std::string BearerToken(const httplib::Request& req);

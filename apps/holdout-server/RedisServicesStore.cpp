@@ -1,11 +1,23 @@
 #include "RedisServicesStore.h"
 
 #include <hiredis/hiredis.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <thread>
 #include <nlohmann/json.hpp>
+#include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
+// As in ServicesServer.cpp: every file sees the same Asio configuration.
+#if defined(__clang__) && __cpp_impl_coroutine >= 201902 && !defined(BOOST_ASIO_HAS_CO_AWAIT)
+#define BOOST_ASIO_HAS_CO_AWAIT 1
+#endif
+#include <boost/asio.hpp>
 
 namespace server {
 namespace {
@@ -23,6 +35,17 @@ constexpr timeval kCommandTimeout{2, 0};
 constexpr timeval kSentinelTimeout{0, 500'000};
 // How long a replica has to confirm a write (below the command timeout).
 constexpr const char* kReplicaWaitMilliseconds = "1000";
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+// Connections a pipeline opens (one: a pipeline serves one event loop, and
+// Redis reads more commands a call the fewer connections carry them).
+constexpr size_t kPipes = 1;
+// How often a pipeline's connection looks whether Redis still answers, and
+// how long a command may wait for its reply (as the pool's command timeout).
+constexpr auto kReplyCheck = std::chrono::milliseconds(250);
+constexpr auto kReplyTimeout = std::chrono::seconds(2);
 
 std::string BoardKey(const std::string& board) { return kPrefix + "board:" + board; }
 
@@ -98,6 +121,29 @@ int64_t Integer(const redisReply* reply) {
   throw StoreError("redis: expected a whole number");
 }
 
+// Appends one argument in Redis's wire format (a bulk string).
+void AppendArgument(std::string& out, std::string_view argument) {
+  out += '$';
+  out += std::to_string(argument.size());
+  out += "\r\n";
+  out.append(argument);
+  out += "\r\n";
+}
+
+// A whole command in Redis's wire format.
+std::string Formatted(std::initializer_list<std::string_view> command) {
+  std::string out = "*" + std::to_string(command.size()) + "\r\n";
+  for (std::string_view argument : command) AppendArgument(out, argument);
+  return out;
+}
+
+// The report script's answer: nil when Redis does not know the player.
+ScoreResult ReportResult(const redisReply* r) {
+  if (r->type == REDIS_REPLY_NIL) throw StoreError("redis: a score for a player redis does not know (data lost?)");
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: unexpected report reply");
+  return ScoreResult{Integer(r->element[0]), Integer(r->element[1])};
+}
+
 Command Eval(const char* script, std::initializer_list<std::string> keys) {
   Command c{"EVAL", script, std::to_string(keys.size())};
   c.insert(c.end(), keys);
@@ -145,6 +191,8 @@ class RedisServicesStore::Connection {
   void SetRunId(std::string runId) { runId_ = std::move(runId); }
   /// Writes are confirmed by a replica (with sentinels) when there are any.
   void ConfirmWrites() { confirmWrites_ = true; }
+  bool ConfirmsWrites() const { return confirmWrites_; }
+  int Fd() const { return context_->fd; }
 
   std::vector<Reply> Pipeline(const std::vector<Command>& commands) {
     for (const Command& command : commands) {
@@ -247,6 +295,419 @@ class RedisServicesStore::Lease {
   std::unique_ptr<Connection> connection_;
 };
 
+// One connection of a pipeline, on the server's event loop. Every report
+// sent while a write is under way joins the next write, so Redis reads many
+// commands a call; replies come back in the order the commands went out and
+// are matched to them by a queue. Everything here is guarded by one mutex
+// (the socket, the reader, the queue); callers are answered after it is let go.
+class RedisServicesStore::Pipe {
+ public:
+  /// Called once per report: its reply, or why there is none.
+  using Answered = std::function<void(Reply reply, std::string fault)>;
+
+  Pipe(RedisServicesStore& store, asio::io_context& io) : store_(store), io_(io), timer_(io) {}
+  ~Pipe() {
+    Close();
+    {
+      std::lock_guard lock(connectorMutex_);
+      if (connector_.joinable()) connector_.join();
+    }
+    if (reader_) redisReaderFree(reader_);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  /// Sends the report script with `tail` (its key count, keys and arguments,
+  /// `argc` arguments with the script's two first), opening the connection
+  /// first when there is none.
+  void Send(std::string tail, int argc, Answered done) {
+    std::vector<Outcome> finished;
+    bool connect = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) {
+        finished.push_back({std::move(done), nullptr, "redis: the server is stopping"});
+      } else {
+        // Another connection broke (with sentinels): this one may lead to a primary gone too.
+        if (state_ == State::Up && generation_ != store_.generation_.load())
+          Break("redis: another connection broke; reconnecting", finished);
+        Waiting report{Waiting::Kind::Report};
+        report.done = std::move(done);
+        report.tail = std::move(tail);
+        report.argc = argc;
+        report.evalOnly = store_.reportSha_.empty();
+        Queue(std::move(report));
+        if (state_ == State::Down) {
+          state_ = State::Connecting;
+          connect = true;
+        } else if (state_ == State::Up && !flushPosted_) {
+          // Written after the reports the loop has in hand now: they go out together.
+          flushPosted_ = true;
+          asio::post(io_, [this, epoch = epoch_] {
+            std::vector<Outcome> flushed;
+            {
+              std::lock_guard lock(mutex_);
+              if (epoch != epoch_) return;
+              flushPosted_ = false;
+              if (state_ == State::Up) Flush();
+              TakePending(flushed);
+            }
+            Finish(flushed);
+          });
+        }
+      }
+    }
+    Finish(finished);
+    if (connect) {
+      // Opening may wait for the connect and command timeouts: not on the loop.
+      std::lock_guard lock(connectorMutex_);
+      if (connector_.joinable()) connector_.join();  // the last one has ended: the pipe was down
+      connector_ = std::thread([this] { Connect(); });
+    }
+  }
+
+  /// Fails everything in flight and closes; later reports fail at once.
+  void Close() {
+    std::vector<Outcome> finished;
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      Break("redis: the server is stopping", finished);
+    }
+    Finish(finished);
+  }
+
+ private:
+  struct Waiting {
+    enum class Kind { Report, Role, Wait };
+    explicit Waiting(Kind k) : kind(k) {}
+    Kind kind;
+    Answered done;                // a report's
+    std::string tail;             // a report's arguments after the script
+    int argc = 0;
+    bool evalOnly = false;        // send the whole script (NOSCRIPT came back, or no SHA1)
+    Reply reply;                  // a report read, until its batch is confirmed
+    std::vector<Waiting> held;    // a WAIT's: the reports it confirms
+  };
+  struct Outcome {
+    Answered done;
+    Reply reply;
+    std::string fault;
+  };
+  enum class State { Down, Connecting, Up };
+
+  static void Finish(std::vector<Outcome>& finished) {
+    for (Outcome& o : finished) o.done(std::move(o.reply), std::move(o.fault));
+  }
+
+  // Appends a report's command to what goes out next.
+  void Queue(Waiting report) {
+    const std::string& script = report.evalOnly ? std::string(kReportScript) : store_.reportSha_;
+    out_ += "*" + std::to_string(report.argc) + "\r\n";
+    AppendArgument(out_, report.evalOnly ? "EVAL" : "EVALSHA");
+    AppendArgument(out_, script);
+    out_ += report.tail;
+    if (queue_.empty()) lastProgress_ = std::chrono::steady_clock::now();
+    queue_.push_back(std::move(report));
+    reportsSinceRole_ = true;
+  }
+
+  // Opens the connection as the pool does (blocking, without the lock),
+  // then hands its socket to the event loop.
+  void Connect() {
+    std::unique_ptr<Connection> connection;
+    std::string fault;
+    try {
+      connection = store_.Open();
+    } catch (const StoreError& e) {
+      fault = e.what();
+    }
+    std::vector<Outcome> finished;
+    {
+      std::lock_guard lock(mutex_);
+      state_ = State::Down;
+      if (closed_) fault = "redis: the server is stopping";
+      int fd = fault.empty() ? ::dup(connection->Fd()) : -1;
+      if (fault.empty() && fd < 0) fault = "redis: cannot take over the connection";
+      if (fault.empty()) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        boost::system::error_code ec;
+        socket_.emplace(io_);
+        socket_->assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+        if (ec) {
+          ::close(fd);
+          socket_.reset();
+          fault = "redis: " + ec.message();
+        } else {
+          socket_->set_option(tcp::no_delay(true), ec);
+          socket_->non_blocking(true, ec);
+        }
+      }
+      if (!fault.empty()) {
+        FailAll(fault, finished);
+      } else {
+        confirmWrites_ = connection->ConfirmsWrites();
+        generation_ = connection->Generation();
+        if (reader_) redisReaderFree(reader_);
+        reader_ = redisReaderCreate();
+        ++epoch_;
+        state_ = State::Up;
+        lastProgress_ = std::chrono::steady_clock::now();
+        Read();
+        Flush();
+        TakePending(finished);
+        Tick();
+      }
+    }
+    Finish(finished);
+  }
+
+  // Writes what has queued up at once, unless a write is under way (its end
+  // writes what came meanwhile); what the socket does not take at once is
+  // written when it can.
+  void Flush() {
+    if (writing_ || out_.empty()) return;
+    if (confirmWrites_ && reportsSinceRole_) {
+      // ROLE after a batch of reports: whether a WAIT must confirm them.
+      out_ += Formatted({"ROLE"});
+      queue_.push_back(Waiting{Waiting::Kind::Role});
+      reportsSinceRole_ = false;
+    }
+    boost::system::error_code ec;
+    size_t n = socket_->write_some(asio::buffer(out_), ec);
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+      std::vector<Outcome> lost;
+      Break("redis: " + ec.message(), lost);
+      // Answered by the caller's Finish: Flush runs with the lock held.
+      for (Outcome& o : lost) pending_.push_back(std::move(o));
+      return;
+    }
+    if (ec) n = 0;
+    if (n == out_.size()) {
+      out_.clear();
+      return;
+    }
+    written_.assign(out_, n);
+    out_.clear();
+    writing_ = true;
+    asio::async_write(*socket_, asio::buffer(written_), [this, epoch = epoch_](boost::system::error_code ec, size_t) {
+      std::vector<Outcome> finished;
+      {
+        std::lock_guard lock(mutex_);
+        if (epoch != epoch_) return;
+        writing_ = false;
+        if (ec)
+          Break("redis: " + ec.message(), finished);
+        else
+          Flush();
+        TakePending(finished);
+      }
+      Finish(finished);
+    });
+  }
+
+  void TakePending(std::vector<Outcome>& finished) {
+    for (Outcome& o : pending_) finished.push_back(std::move(o));
+    pending_.clear();
+  }
+
+  void Read() {
+    socket_->async_read_some(asio::buffer(input_), [this, epoch = epoch_](boost::system::error_code ec, size_t n) {
+      std::vector<Outcome> finished;
+      {
+        std::lock_guard lock(mutex_);
+        if (epoch != epoch_) return;
+        if (ec) {
+          Break("redis: " + (ec == asio::error::eof ? std::string("the connection closed") : ec.message()), finished);
+        } else {
+          lastProgress_ = std::chrono::steady_clock::now();
+          redisReaderFeed(reader_, input_.data(), n);
+          // At most one reply a byte read: the loop ends.
+          for (size_t i = 0; i <= n && state_ == State::Up; ++i) {
+            void* reply = nullptr;
+            if (redisReaderGetReply(reader_, &reply) != REDIS_OK) {
+              Break("redis: unreadable reply", finished);
+              break;
+            }
+            if (!reply) break;
+            Answer(Reply(static_cast<redisReply*>(reply)), finished);
+          }
+          if (state_ == State::Up) Flush();
+          TakePending(finished);
+          if (state_ == State::Up) Read();
+        }
+      }
+      Finish(finished);
+    });
+  }
+
+  // Matches a reply to the oldest command without one.
+  void Answer(Reply reply, std::vector<Outcome>& finished) {
+    if (queue_.empty()) return Break("redis: a reply to no command", finished);
+    Waiting w = std::move(queue_.front());
+    queue_.pop_front();
+    switch (w.kind) {
+      case Waiting::Kind::Report: {
+        if (reply->type == REDIS_REPLY_ERROR) {
+          std::string error(reply->str, reply->len);
+          if (error.rfind("NOSCRIPT", 0) == 0 && !w.evalOnly) {
+            // This Redis does not have the script (restarted, failed over,
+            // flushed): the whole script, which Redis then keeps.
+            w.evalOnly = true;
+            return Queue(std::move(w));
+          }
+          finished.push_back({std::move(w.done), nullptr, "redis: " + error});
+          if (error.rfind("READONLY", 0) == 0) Break("redis: " + error, finished);
+          return;
+        }
+        w.reply = std::move(reply);
+        if (confirmWrites_)
+          unconfirmed_.push_back(std::move(w));
+        else
+          finished.push_back({std::move(w.done), std::move(w.reply), {}});
+        return;
+      }
+      case Waiting::Kind::Role: {
+        if (!IsPrimary(reply.get())) return Break("redis: the server is no longer the primary", finished);
+        if (OnlineReplicas(reply.get()) == 0) {
+          for (Waiting& u : unconfirmed_) finished.push_back({std::move(u.done), std::move(u.reply), {}});
+          unconfirmed_.clear();
+          return;
+        }
+        // One WAIT covers every write this connection sent before it.
+        Waiting wait{Waiting::Kind::Wait};
+        wait.held = std::move(unconfirmed_);
+        unconfirmed_.clear();
+        out_ += Formatted({"WAIT", "1", kReplicaWaitMilliseconds});
+        queue_.push_back(std::move(wait));
+        return;
+      }
+      case Waiting::Kind::Wait: {
+        const bool confirmed = reply->type == REDIS_REPLY_INTEGER && reply->integer >= 1;
+        for (Waiting& h : w.held)
+          finished.push_back({std::move(h.done), confirmed ? std::move(h.reply) : nullptr,
+                              confirmed ? std::string() : "redis: no replica confirmed the write in time"});
+        return;
+      }
+    }
+  }
+
+  // A reply overdue: Redis is stuck or gone without closing.
+  void Tick() {
+    timer_.expires_after(kReplyCheck);
+    timer_.async_wait([this, epoch = epoch_](boost::system::error_code ec) {
+      std::vector<Outcome> finished;
+      {
+        std::lock_guard lock(mutex_);
+        if (ec || epoch != epoch_ || state_ != State::Up) return;
+        if (!queue_.empty() && std::chrono::steady_clock::now() - lastProgress_ > kReplyTimeout)
+          Break("redis: no reply in time", finished);
+        else
+          Tick();
+      }
+      Finish(finished);
+    });
+  }
+
+  // Drops the connection: every report in flight or queued fails.
+  void Break(const std::string& why, std::vector<Outcome>& finished) {
+    const bool wasUp = state_ == State::Up;
+    if (socket_) {
+      boost::system::error_code ignored;
+      socket_->close(ignored);
+      socket_.reset();
+    }
+    timer_.cancel();
+    ++epoch_;
+    writing_ = false;
+    flushPosted_ = false;
+    if (state_ != State::Connecting) state_ = State::Down;  // a connect under way ends on its own
+    FailAll(why, finished);
+    if (wasUp && !closed_) {
+      std::fprintf(stderr, "holdout-server: %s\n", why.c_str());
+      if (store_.UsesSentinels()) ++store_.generation_;
+    }
+  }
+
+  void FailAll(const std::string& why, std::vector<Outcome>& finished) {
+    auto fail = [&](Waiting& w) {
+      if (w.done) finished.push_back({std::move(w.done), nullptr, why});
+      for (Waiting& h : w.held) finished.push_back({std::move(h.done), nullptr, why});
+    };
+    for (Waiting& w : unconfirmed_) fail(w);
+    for (Waiting& w : queue_) fail(w);
+    unconfirmed_.clear();
+    queue_.clear();
+    out_.clear();
+    reportsSinceRole_ = false;
+  }
+
+  RedisServicesStore& store_;
+  asio::io_context& io_;
+  std::mutex mutex_;
+  State state_ = State::Down;
+  bool closed_ = false;
+  std::optional<tcp::socket> socket_;
+  asio::steady_timer timer_;
+  uint64_t epoch_ = 0;       // raised with each connection: older completions are ignored
+  uint64_t generation_ = 0;  // the store's, when this connection opened
+  bool confirmWrites_ = false;
+  redisReader* reader_ = nullptr;
+  std::array<char, 16384> input_;
+  std::string out_;      // commands not yet written
+  std::string written_;  // commands being written
+  bool writing_ = false;
+  bool flushPosted_ = false;  // a Flush is on its way through the loop
+  bool reportsSinceRole_ = false;
+  std::deque<Waiting> queue_;        // one per command written or queued, in order
+  std::vector<Waiting> unconfirmed_; // reports read, before their batch's ROLE
+  std::vector<Outcome> pending_;     // failed inside Flush, answered by its caller
+  std::chrono::steady_clock::time_point lastProgress_;
+  std::mutex connectorMutex_;  // orders the starts and joins of the connector
+  std::thread connector_;      // the last connection's opening
+};
+
+class RedisServicesStore::Pipeline : public ScorePipeline {
+ public:
+  Pipeline(RedisServicesStore& store, asio::io_context& io) {
+    for (size_t i = 0; i < kPipes; ++i) pipes_.push_back(std::make_unique<Pipe>(store, io));
+  }
+  void ReportScore(const std::string& board, const std::string& playerId, int64_t score, const std::string& date,
+                   Done done) override {
+    const std::string key = BoardKey(board), dates = key + ":date", points = std::to_string(score);
+    std::string tail;
+    for (std::string_view argument : {std::string_view("4"), std::string_view(key), std::string_view(dates),
+                                      std::string_view(kBoards), std::string_view(kTokens),
+                                      std::string_view(playerId), std::string_view(points), std::string_view(date)})
+      AppendArgument(tail, argument);
+    Pipe& pipe = *pipes_[next_.fetch_add(1, std::memory_order_relaxed) % pipes_.size()];
+    pipe.Send(std::move(tail), 10, [done = std::move(done)](Reply reply, std::string fault) {
+      ScoreResult result;
+      std::exception_ptr error;
+      try {
+        if (!fault.empty()) throw StoreError(fault);
+        result = ReportResult(reply.get());
+      } catch (const StoreError&) {
+        error = std::current_exception();
+      }
+      done(error, result);
+    });
+  }
+  void Close() override {
+    for (auto& pipe : pipes_) pipe->Close();
+  }
+
+ private:
+  std::vector<std::unique_ptr<Pipe>> pipes_;
+  std::atomic<size_t> next_{0};
+};
+
+std::unique_ptr<ScorePipeline> RedisServicesStore::PipelineOn(boost::asio::io_context& io) {
+  return std::make_unique<Pipeline>(*this, io);
+}
+
 RedisServicesStore::RedisServicesStore(std::string host, int port, int connections, StoreLimits limits)
     : RedisServicesStore(RedisAddress{std::move(host), port}, RedisSentinels{}, connections, limits) {}
 
@@ -260,6 +721,11 @@ RedisServicesStore::RedisServicesStore(RedisAddress fixed, RedisSentinels sentin
   primary_ = fixed_;
   Reply pong = Lease(*this)->Run({"PING"});
   if (Text(pong.get()) != "PONG") throw StoreError("redis at " + Primary().Text() + " did not answer PING");
+  try {
+    reportSha_ = Text(Lease(*this)->Run({"SCRIPT", "LOAD", kReportScript}).get());
+  } catch (const StoreError&) {
+    // SCRIPT may be renamed away: the pipeline then sends the whole script.
+  }
 }
 
 RedisServicesStore::~RedisServicesStore() = default;
@@ -475,9 +941,7 @@ ScoreResult RedisServicesStore::ReportScore(const std::string& board, const std:
   Command c = Eval(kReportScript, {BoardKey(board), BoardKey(board) + ":date", kBoards, kTokens});
   c.insert(c.end(), {playerId, std::to_string(score), date});
   Reply r = std::move(Lease(*this)->Replicated({c}).front());
-  if (r->type == REDIS_REPLY_NIL) throw StoreError("redis: a score for a player redis does not know (data lost?)");
-  if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreError("redis: unexpected report reply");
-  return ScoreResult{Integer(r->element[0]), Integer(r->element[1])};
+  return ReportResult(r.get());
 }
 
 std::vector<BoardEntry> RedisServicesStore::Top(const std::string& board, int n) {

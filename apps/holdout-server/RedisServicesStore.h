@@ -27,6 +27,16 @@
 // replica holds within a second throws StoreError, so nothing acknowledged is
 // lost with the primary. A primary with none online (after a failover, until
 // the old primary is back as a replica) acknowledges on its own.
+//
+// Score reports can also go through a pipeline on one of the server's event
+// loops (PipelineOn): a connection of its own carrying the commands of every
+// report in flight on that loop, written together and answered in order, so
+// no thread waits on Redis. The report's script goes by its SHA1 (EVALSHA),
+// the whole script only when Redis answers NOSCRIPT. The guarantees above hold
+// there too: its connections are opened as the pool's are (the sentinels,
+// ROLE, the run id), a broken connection or READONLY fails every report in
+// flight on it at once and the next report opens a new one, and with replicas
+// online one WAIT after each batch of reports confirms the whole batch.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -73,6 +83,7 @@ class RedisServicesStore : public ServicesStore {
   void AddPlayer(const PlayerRecord& player) override;
   std::optional<PlayerRecord> FindPlayer(const std::string& id) override;
   std::optional<std::string> TokenHash(const std::string& id) override;
+  bool KnowsTokenHash(const std::string& id) override { return known_.Find(id).has_value(); }
   void RenamePlayer(const std::string& id, const std::string& name) override;
   bool DeletePlayer(const std::string& id) override;
   ScoreResult ReportScore(const std::string& board, const std::string& playerId, int64_t score,
@@ -81,6 +92,7 @@ class RedisServicesStore : public ServicesStore {
   std::optional<BoardEntry> Rank(const std::string& board, const std::string& playerId) override;
   bool AddEvents(const EventBatch& batch) override;
   StoreCounts Counts() override;
+  std::unique_ptr<ScorePipeline> PipelineOn(boost::asio::io_context& io) override;
 
   /// Deletes every key of ours (tests start from an empty store).
   void Clear();
@@ -92,6 +104,8 @@ class RedisServicesStore : public ServicesStore {
  private:
   class Connection;
   class Lease;
+  class Pipe;
+  class Pipeline;
   RedisServicesStore(RedisAddress fixed, RedisSentinels sentinels, int connections, StoreLimits limits);
   bool UsesSentinels() const { return !sentinels_.sentinels.empty(); }
   /// A new connection to the primary (the fixed address, or the one the
@@ -115,11 +129,13 @@ class RedisServicesStore : public ServicesStore {
   std::condition_variable returned_;
   std::vector<std::unique_ptr<Connection>> idle_;
   int open_ = 0;
-  uint64_t generation_ = 0;  // raised when a connection broke: older idle ones are dropped
+  // Raised when a connection broke (with sentinels): older connections are dropped.
+  std::atomic<uint64_t> generation_{0};
   KnownTokens known_;
   std::mutex runIdMutex_;  // orders forgetting against remembering
   std::string runId_;      // of the Redis the kept hashes came from
   RedisAddress primary_;   // the address last reached (guarded by runIdMutex_)
+  std::string reportSha_;  // SCRIPT LOAD's answer for the report's script; empty: EVAL only
 };
 
 }  // namespace server

@@ -16,16 +16,18 @@ using Handler = void (*)(Api&, const Request&, Response&);
 
 bool IsTokenText(std::string_view text) { return !text.empty() && text.size() <= 256; }
 
+/// Empty when the bearer token belongs to `playerId`; otherwise why not (401).
+const char* Unauthorised(Api& api, const std::string& token, const std::string& playerId) {
+  if (token.empty()) return "missing bearer token";
+  std::optional<std::string> hash = api.store.TokenHash(playerId);
+  if (!hash || !TokenMatches(token, *hash)) return "unknown player or wrong token";
+  return nullptr;
+}
+
 /// True when the bearer token belongs to `playerId`; otherwise refuses with 401.
 bool Authorised(Api& api, const Request& req, const std::string& playerId, Response& res) {
-  std::string token = BearerToken(req);
-  if (token.empty()) {
-    Refuse(res, 401, "missing bearer token");
-    return false;
-  }
-  std::optional<std::string> hash = api.store.TokenHash(playerId);
-  if (!hash || !TokenMatches(token, *hash)) {
-    Refuse(res, 401, "unknown player or wrong token");
+  if (const char* why = Unauthorised(api, BearerToken(req), playerId)) {
+    Refuse(res, 401, why);
     return false;
   }
   return true;
@@ -61,15 +63,13 @@ void SignIn(Api& api, const Request& req, Response& res) {
 }
 
 void ReportScore(Api& api, const Request& req, Response& res) {
-  std::optional<nlohmann::json> body = ReadObject(req, res);
-  if (!body) return;
-  Fields f(*body);
-  std::string player = f.Text("playerId", IsHex128, "a player id");
-  std::string board = f.Text("leaderboard", IsPlainId, "1 to 64 characters of A-Z a-z 0-9 _ . -");
-  int64_t score = f.Whole("score", 0, kMaxScore);
-  if (f.Refused(res) || !Authorised(api, req, player, res)) return;
-  ScoreResult result = api.store.ReportScore(board, player, score, UtcNow());
-  Answer(res, {{"best", result.best}, {"rank", result.rank}});
+  std::string type = req.get_header_value("Content-Type");
+  CheckedReport report = CheckScoreReport(api, type, req.get_header_value("Authorization"),
+                                          nlohmann::json::parse(req.body, nullptr, false));
+  if (report.status != 200) return Refuse(res, report.status, report.reason);
+  ScoreResult result = api.store.ReportScore(report.board, report.playerId, report.score, UtcNow());
+  res.status = 200;
+  res.set_content(ScoreAnswer(result), "application/json");
 }
 
 void TopOfBoard(Api& api, const Request& req, Response& res) {
@@ -157,6 +157,26 @@ httplib::Server::Handler Guarded(Api& api, Handler handler) {
 }
 
 }  // namespace
+
+CheckedReport CheckScoreReport(Api& api, std::string_view contentType, std::string_view authorization,
+                               const nlohmann::json& body) {
+  CheckedReport report;
+  if (!IsJsonObject(contentType, body, report.status, report.reason)) return report;
+  Fields f(body);
+  report.playerId = f.Text("playerId", IsHex128, "a player id");
+  report.board = f.Text("leaderboard", IsPlainId, "1 to 64 characters of A-Z a-z 0-9 _ . -");
+  report.score = f.Whole("score", 0, kMaxScore);
+  if (!f.FirstFault().empty()) {
+    report.status = 400, report.reason = f.FirstFault();
+  } else if (const char* why = Unauthorised(api, BearerTokenOf(authorization), report.playerId)) {
+    report.status = 401, report.reason = why;
+  }
+  return report;
+}
+
+std::string ScoreAnswer(const ScoreResult& result) {
+  return nlohmann::json{{"best", result.best}, {"rank", result.rank}}.dump();
+}
 
 void RegisterRoutes(httplib::Server& http, Api& api) {
   http.Post("/v1/signin", Guarded(api, SignIn));

@@ -83,8 +83,8 @@ Options:
                      once older than D days (default 90)
   --config FILE      remote-configuration records: a JSON object of key -> record object
                      (default: the built-in cross-promotion records)
-  --threads N        threads that serve the connections: read the requests, run the
-                     routes and their store work, write the answers (default 16)
+  --threads N        threads that serve the connections (read the requests, write the
+                     answers), and as many that run the routes' store work (default 16)
   --io-threads N     older command lines: at least N threads serve (default 2)
   --max-connections N
                      open connections at most; past it a connection gets 503 and is

@@ -19,6 +19,7 @@
 #include "Checks.h"
 #include "Exchange.h"
 #include "HttpFraming.h"
+#include "Tokens.h"
 
 // GCC 12 pairs each coroutine frame's delete with the global new rather
 // than the frame's own operator new (Asio's recycling allocator) and warns;
@@ -134,6 +135,37 @@ bool HasPlayerId(const std::string& body) {
   return json.is_object() && json.contains("playerId");
 }
 
+// The rate limit's key of a score report: its player id, if a short string.
+std::string PlayerIdOf(const nlohmann::json& body) {
+  if (!body.is_object()) return {};
+  auto it = body.find("playerId");
+  return it != body.end() && it->is_string() && it->get_ref<const std::string&>().size() <= 64
+             ? it->get<std::string>()
+             : std::string();
+}
+
+bool IsScoreReport(const WireRequest& request) {
+  return request.method() == http::verb::post && PathOf(request.target()) == "/v1/scores";
+}
+
+std::string_view TextOf(beast::string_view v) { return std::string_view(v.data(), v.size()); }
+
+// A report through the pipeline, the coroutine suspended until its answer.
+asio::awaitable<ScoreResult> ReportThrough(ScorePipeline& pipeline, const CheckedReport& report, std::string date) {
+  co_return co_await asio::async_initiate<decltype(use_awaitable), void(std::exception_ptr, ScoreResult)>(
+      [&](auto handler) {
+        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+        pipeline.ReportScore(report.board, report.playerId, report.score, date,
+                             [waiting](std::exception_ptr fault, ScoreResult result) {
+                               auto executor = asio::get_associated_executor(*waiting);
+                               asio::post(executor, [waiting, fault, result]() mutable {
+                                 (*waiting)(fault, result);
+                               });
+                             });
+      },
+      use_awaitable);
+}
+
 }  // namespace
 
 // The library's server, used as the router: a request that the transport
@@ -196,7 +228,18 @@ class ServicesServer::Http : public httplib::Server {
 // threads, and the stop.
 class ServicesServer::Transport {
  public:
-  explicit Transport(ServicesServer& owner) : owner_(owner), acceptor_(asio::make_strand(ioc_)) {}
+  explicit Transport(ServicesServer& owner)
+      : owner_(owner),
+        loops_(MakeLoops(owner.settings_.ServingThreads())),
+        storeWork_(static_cast<size_t>(owner.settings_.ServingThreads())),
+        acceptor_(*loops_.front()) {
+    for (auto& loop : loops_)
+      if (auto pipeline = owner.api_.store.PipelineOn(*loop)) pipelines_.push_back(std::move(pipeline));
+  }
+  ~Transport() {
+    ClosePipelines();
+    storeWork_.join();
+  }
 
   bool Bind(const std::string& host, int port, std::string& error);
   bool Serve();
@@ -204,8 +247,9 @@ class ServicesServer::Transport {
 
  private:
   struct Connection {
-    explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+    Connection(tcp::socket socket, size_t loop) : stream(std::move(socket)), loop(loop) {}
     beast::tcp_stream stream;
+    size_t loop;  ///< the event loop (and thread) the connection lives on
     std::string address;
     bool busy = false;  ///< a request is being answered (touched on the connection's strand only)
   };
@@ -217,19 +261,49 @@ class ServicesServer::Transport {
   /// Writes a refusal and closes after draining what the client still sends.
   asio::awaitable<void> RefuseAndClose(beast::tcp_stream& stream, int status, const std::string& reason);
   asio::awaitable<void> Drain();
+  /// The answer to POST /v1/scores without the router: the route's checks,
+  /// rate limit, answers and log line; the store's work through the
+  /// pipeline when the store has one.
+  asio::awaitable<std::string> AnswerScoreReport(const WireRequest& request, bool keepAlive, ScorePipeline* pipeline);
+  asio::awaitable<CheckedReport> CheckReport(const WireRequest& request, const nlohmann::json& body) {
+    co_return CheckScoreReport(owner_.api_, TextOf(request[http::field::content_type]),
+                               TextOf(request[http::field::authorization]), body);
+  }
+  asio::awaitable<std::string> RouterAnswer(const WireRequest& request, std::string clientAddress, bool keepAlive) {
+    co_return owner_.http_->Answer(request, clientAddress, keepAlive);
+  }
+  static std::vector<std::unique_ptr<asio::io_context>> MakeLoops(int n) {
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (int i = 0; i < std::max(1, n); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    return loops;
+  }
+  void ClosePipelines() {
+    for (auto& pipeline : pipelines_) pipeline->Close();
+  }
+
   void Forget(const ConnectionPtr& c);
   std::chrono::seconds HeaderTime() const { return std::chrono::seconds(std::max(1, owner_.settings_.headerSeconds)); }
 
   ServicesServer& owner_;
-  asio::io_context ioc_;
+  // One event loop per serving thread, each connection on one of them: a
+  // request is read, answered and its store work done on one thread, with no
+  // hand-over between threads. The acceptor is on the first.
+  std::vector<std::unique_ptr<asio::io_context>> loops_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;  // while serving
+  // The threads that run the routes' blocking store calls, so that a slow
+  // one holds up no other connection of its loop.
+  asio::thread_pool storeWork_;
+  size_t nextLoop_ = 0;  // the accept loop's only
   tcp::acceptor acceptor_;
   std::mutex connectionsMutex_;
   std::unordered_set<ConnectionPtr> connections_;
+  // One per loop (when the store has them), after the loops: gone before them.
+  std::vector<std::unique_ptr<ScorePipeline>> pipelines_;
 };
 
 bool ServicesServer::Transport::Bind(const std::string& host, int port, std::string& error) {
   beast::error_code ec;
-  tcp::resolver resolver(ioc_);
+  tcp::resolver resolver(*loops_.front());
   auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (!ec && !endpoints.empty()) {
     tcp::endpoint at = endpoints.begin()->endpoint();
@@ -247,10 +321,14 @@ bool ServicesServer::Transport::Bind(const std::string& host, int port, std::str
 }
 
 bool ServicesServer::Transport::Serve() {
+  {
+    std::lock_guard lock(connectionsMutex_);
+    for (auto& loop : loops_) guards_.push_back(asio::make_work_guard(*loop));
+  }
   asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
   std::vector<std::thread> io;
-  for (int i = 1; i < owner_.settings_.ServingThreads(); ++i) io.emplace_back([this] { ioc_.run(); });
-  ioc_.run();
+  for (size_t i = 1; i < loops_.size(); ++i) io.emplace_back([this, i] { loops_[i]->run(); });
+  loops_.front()->run();
   // Store work still running finishes; work not yet begun is dropped.
   for (std::thread& t : io) t.join();
   return true;
@@ -275,7 +353,12 @@ asio::awaitable<void> ServicesServer::Transport::Drain() {
   for (;;) {
     {
       std::lock_guard lock(connectionsMutex_);
-      if (connections_.empty()) co_return;  // nothing left: the context runs out of work and Serve ends
+      if (connections_.empty()) {
+        // Nothing left: the loops run out of work and Serve ends.
+        guards_.clear();
+        ClosePipelines();
+        co_return;
+      }
       if (Clock::now() >= deadline) {
         for (const ConnectionPtr& c : connections_) asio::post(c->stream.get_executor(), [c] { c->stream.close(); });
         break;
@@ -285,7 +368,65 @@ asio::awaitable<void> ServicesServer::Transport::Drain() {
     co_await timer.async_wait(use_awaitable);
   }
   // Requests still in the store's hands cannot be waited for any longer.
-  ioc_.stop();
+  ClosePipelines();
+  for (auto& loop : loops_) loop->stop();
+}
+
+asio::awaitable<std::string> ServicesServer::Transport::AnswerScoreReport(const WireRequest& request, bool keepAlive,
+                                                                          ScorePipeline* pipeline) {
+  const std::string path = PathOf(request.target());
+  // The body is read once, for the rate limit's key and for the checks.
+  nlohmann::json body = nlohmann::json::parse(request.body(), nullptr, false);
+  const std::string key = PlayerIdOf(body);
+  RateLimiter& limiter = owner_.reports_;
+  int status = 200;
+  std::string answer;
+  if (int wait = key.empty() ? 0 : limiter.Take(key)) {
+    owner_.LogRequest("POST", path, 429);
+    co_return RefusalAnswer(429, "too many score reports from this player; retry later", !keepAlive,
+                            "Retry-After: " + std::to_string(wait) + "\r\n");
+  }
+  try {
+    // A token hash not yet in memory is read from the store on the store
+    // threads: the loop waits for no store.
+    CheckedReport report;
+    if (pipeline && !owner_.api_.store.KnowsTokenHash(key)) {
+      CheckedReport checked =
+          co_await asio::co_spawn(storeWork_.get_executor(), CheckReport(request, body), use_awaitable);
+      report = std::move(checked);
+    } else {
+      report = CheckScoreReport(owner_.api_, TextOf(request[http::field::content_type]),
+                                TextOf(request[http::field::authorization]), body);
+    }
+    if (report.status != 200) {
+      status = report.status;
+      answer = RefusalAnswer(status, report.reason, !keepAlive);
+    } else {
+      ScoreResult result;
+      if (pipeline) {
+        ScoreResult piped = co_await ReportThrough(*pipeline, report, UtcNow());
+        result = piped;
+      } else {
+        result = owner_.api_.store.ReportScore(report.board, report.playerId, report.score, UtcNow());
+      }
+      std::string content = ScoreAnswer(result);
+      answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+               std::to_string(content.size()) + "\r\n" + (keepAlive ? "" : "Connection: close\r\n") + "\r\n" +
+               content;
+    }
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "holdout-server: POST %s: %s\n", path.c_str(), e.what());
+    status = 503;
+    // A Redis failover takes seconds: clients back off from here.
+    answer = RefusalAnswer(503, "storage unavailable", !keepAlive, "Retry-After: 1\r\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "holdout-server: POST %s: %s\n", path.c_str(), e.what());
+    status = 500;
+    answer = RefusalAnswer(500, "internal error", !keepAlive);
+  }
+  if (status != 200 && !key.empty()) limiter.GiveBack(key);
+  owner_.LogRequest("POST", path, status);
+  co_return answer;
 }
 
 void ServicesServer::Transport::Forget(const ConnectionPtr& c) {
@@ -296,7 +437,8 @@ void ServicesServer::Transport::Forget(const ConnectionPtr& c) {
 asio::awaitable<void> ServicesServer::Transport::AcceptLoop() {
   asio::steady_timer pause(acceptor_.get_executor());
   for (;;) {
-    tcp::socket socket(asio::make_strand(ioc_));
+    const size_t loop = nextLoop_++ % loops_.size();
+    tcp::socket socket(*loops_[loop]);
     beast::error_code ec;
     co_await acceptor_.async_accept(socket, asio::redirect_error(use_awaitable, ec));
     if (owner_.stopping_ || !acceptor_.is_open()) co_return;
@@ -314,7 +456,7 @@ asio::awaitable<void> ServicesServer::Transport::AcceptLoop() {
       asio::co_spawn(executor, RefuseConnection(std::move(socket)), asio::detached);
       continue;
     }
-    auto c = std::make_shared<Connection>(std::move(socket));
+    auto c = std::make_shared<Connection>(std::move(socket), loop);
     c->address = c->stream.socket().remote_endpoint(ec).address().to_string();
     connections_.insert(c);
     lock.unlock();
@@ -413,8 +555,25 @@ asio::awaitable<void> ServicesServer::Transport::Converse(ConnectionPtr c) {
       c->busy = true;
       bool keepAlive = parser.get().keep_alive() && !owner_.stopping_;
       // A proxy's kept-alive connection carries many clients' requests.
-      std::string answer =
-          owner_.http_->Answer(parser.get(), ClientAddress(s.trustedProxies, c->address, parser.get()), keepAlive);
+      // (No co_await inside ?: or a larger expression: GCC 12 destroys such
+      // temporaries twice.)
+      // Blocking store work runs on the store threads, the loop serving on.
+      std::string answer;
+      ScorePipeline* pipeline = pipelines_.empty() ? nullptr : pipelines_[c->loop].get();
+      if (IsScoreReport(parser.get()) && pipeline) {
+        std::string reported = co_await AnswerScoreReport(parser.get(), keepAlive, pipeline);
+        answer = std::move(reported);
+      } else if (IsScoreReport(parser.get())) {
+        std::string reported = co_await asio::co_spawn(
+            storeWork_.get_executor(), AnswerScoreReport(parser.get(), keepAlive, nullptr), use_awaitable);
+        answer = std::move(reported);
+      } else {
+        std::string routed = co_await asio::co_spawn(
+            storeWork_.get_executor(),
+            RouterAnswer(parser.get(), ClientAddress(s.trustedProxies, c->address, parser.get()), keepAlive),
+            use_awaitable);
+        answer = std::move(routed);
+      }
       // A large answer (the page's files) may take longer than a small one:
       // each byte buys time at the slowest rate a body may be read at.
       auto writeTime = std::chrono::duration<double>(HeaderTime()) +

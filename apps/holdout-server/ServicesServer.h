@@ -1,9 +1,12 @@
 #pragma once
 // The services server: the routes over HTTP on one address. Connections are
-// event-driven (an idle or slow connection holds no thread): a pool of
-// threads reads them, and the thread that read a complete request runs its
-// route and store work and writes the answer. Limits are enforced while
-// reading. An optional request log gets one line per request: method, path,
+// event-driven (an idle or slow connection holds no thread): each serving
+// thread runs an event loop of its own, a connection stays on one loop, and
+// that loop's thread reads its requests and writes the answers. The routes'
+// blocking store work runs on as many store threads meanwhile; score reports
+// skip the router (the same checks and answers), and with a store that has a
+// pipeline (Redis) they stay on the loop and wait for the store without
+// holding a thread. Limits are enforced while reading. An optional request log gets one line per request: method, path,
 // status; never a header or a body.
 #include <algorithm>
 #include <atomic>
@@ -22,8 +25,9 @@ namespace server {
 struct ServerSettings {
   std::string host = "127.0.0.1";
   int port = 0;  ///< 0 picks a free port
-  /// Threads that serve the connections: read, run the routes and their
-  /// store work (so also the most store calls at once), write.
+  /// Threads that serve the connections, each with its event loop (read,
+  /// write), and as many store threads that run the routes' blocking store
+  /// work (so also the most such store calls at once).
   int threads = 16;
   int ioThreads = 2;  ///< the older name's setting: at least this many threads serve
   int ServingThreads() const { return std::max({1, threads, ioThreads}); }

@@ -7,10 +7,17 @@
 // same time. Arguments are already validated by the routes. A storage fault
 // (file, connection, protocol) throws StoreError; nothing else is thrown.
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace server {
 
@@ -71,9 +78,33 @@ struct StoreLimits {
   int retentionDays = 90;
 };
 
+/// Score reports answered without holding a thread: the reports of the
+/// requests in flight share a few connections of their own, on the server's
+/// event loop. Any thread may report; made by ServicesStore::PipelineOn.
+class ScorePipeline {
+ public:
+  /// Called once per report, on any thread: a StoreError in `fault`, or the result.
+  using Done = std::function<void(std::exception_ptr fault, ScoreResult result)>;
+  virtual ~ScorePipeline() = default;
+  /// As ServicesStore::ReportScore, answered through `done`.
+  virtual void ReportScore(const std::string& board, const std::string& playerId, int64_t score,
+                           const std::string& date, Done done) = 0;
+  /// Fails every report in flight, closes the connections (the event loop
+  /// then holds no work of the pipeline's); later reports fail at once.
+  virtual void Close() = 0;
+};
+
 class ServicesStore {
  public:
   virtual ~ServicesStore() = default;
+
+  /// Score reports on the event loop `io`; nothing when this store has no
+  /// such way (ReportScore is used then). Close the pipeline and let the
+  /// loop finish its work before destroying the pipeline, and that before the loop.
+  virtual std::unique_ptr<ScorePipeline> PipelineOn(boost::asio::io_context& io) {
+    (void)io;
+    return nullptr;
+  }
 
   /// Adds a new player (its id is new: the server made it at random).
   virtual void AddPlayer(const PlayerRecord& player) = 0;
@@ -83,6 +114,11 @@ class ServicesStore {
   /// of every authenticated request. A token never changes, so a store may
   /// answer from memory.
   virtual std::optional<std::string> TokenHash(const std::string& id) = 0;
+  /// True when TokenHash(id) would answer from memory, without blocking.
+  virtual bool KnowsTokenHash(const std::string& id) {
+    (void)id;
+    return false;
+  }
   /// Changes the display name of an existing player.
   virtual void RenamePlayer(const std::string& id, const std::string& name) = 0;
   /// Deletes the player: its scores on every board, its analytics events and

@@ -55,6 +55,10 @@ class RedisProcess {
   void Kill() {
     if (process_) process_->Stop(SIGKILL);
   }
+  /// Freezes the server (SIGSTOP: connections stay open, nothing is answered) or thaws it.
+  void Freeze(bool frozen) {
+    if (process_ && process_->Running()) kill(process_->Pid(), frozen ? SIGSTOP : SIGCONT);
+  }
   /// Kills the server and starts a new one on the same port, with whatever
   /// the old one persisted (nothing, by default). True once it answers.
   bool Restart() {
