@@ -55,8 +55,9 @@ install_missing() {
 
 # The browser build's tools: emscripten (its optimizer needs Debian's acorn),
 # dpkg-dev and tcl to unpack and build the libraries from Debian's source
-# packages, Chromium for the browser test.
-WEB_PACKAGES=(emscripten node-acorn dpkg-dev tcl chromium)
+# packages, Chromium for the browser test, and Mesa's EGL for the benchmark's
+# second WebGL backend (ANGLE over Mesa's llvmpipe, as the desktop game draws).
+WEB_PACKAGES=(emscripten node-acorn dpkg-dev tcl chromium libegl1 libegl-mesa0)
 
 install_web_missing() {
   install_missing

@@ -2,8 +2,11 @@
 # The browser build's budgets, each printed with its figure, the budget and
 # pass or fail: the download, start-up, frame times beside the desktop game's
 # (the same cores, the same run) and the page's memory over a long game.
-# Chromium runs headless with software WebGL (SwiftShader), the desktop game
-# under Xvfb with Mesa's software GL; both pinned to CORES.
+# Chromium runs headless with software WebGL, the desktop game under Xvfb with
+# Mesa's software GL (llvmpipe); both pinned to CORES. The frame times are
+# measured on two WebGL backends, each beside the desktop game: SwiftShader
+# (the browser tests' own) and ANGLE over Mesa's llvmpipe, the desktop game's
+# rasteriser, so that row compares like with like.
 #   bench/web_budgets.sh [WEB_DIR] [BINARY]
 # Environment: CORES (default 0,1), RUNS (frame-time runs of each side,
 # alternating, default 3), STARTS (page loads timed, default 5),
@@ -29,20 +32,28 @@ field() { node -e 'let v=JSON.parse(process.argv[1]);for(const k of process.argv
 verdict() {
   local result=FAIL
   [ "$5" = 1 ] && result=pass || failed=1
-  printf '%-44s %10s %-3s budget %8s %-3s %s\n' "$1" "$2" "$3" "$4" "$3" "$result"
+  printf '%-52s %10s %-3s budget %8s %-3s %s\n' "$1" "$2" "$3" "$4" "$3" "$result"
 }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a + 0 <= b + 0) ? 1 : 0 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # The desktop game's frame times (--bench-frames: median and p99 of the
-# frames' own time, vsync off) under an X server of its own.
+# frames' own time, vsync off) under an X server of its own. Both sides draw
+# at graphics quality high, the whole 1280x720 picture: the automatic quality
+# lowers the desktop game's on a software rasteriser, while the page's cannot
+# see the GPU process's time and keeps it.
 native_frames() {  # crowd size -> JSON line
   tests/e2e/xvfb.sh -s "-screen 0 1280x720x24 -nolisten tcp" taskset -c "$CORES" "$BINARY" --scene 2 --crowd "$1" \
-    --seed 7 --size 1280x720 --accept-consent --bench-frames 600 --data-dir "$(mktemp -d -p "$WORK")" 2>/dev/null | tail -n 1
+    --seed 7 --size 1280x720 --accept-consent --quality high --bench-frames 600 --data-dir "$(mktemp -d -p "$WORK")" 2>/dev/null | tail -n 1
 }
-web_frames() {  # crowd size -> JSON line
-  page frames --query "scene=2&crowd=$1&seed=7&size=1280x720&accept-consent" --frames 600
+web_frames() {  # crowd size, backend -> JSON line
+  page frames --query "scene=2&crowd=$1&seed=7&size=1280x720&accept-consent&quality=high" --frames 600 --backend "$2"
 }
+# The WebGL backends of the frame-time rows (web/test/harness.mjs) and the
+# device each must report, lest a fallback be measured under its name.
+BACKENDS=(swiftshader mesa)
+declare -A BACKEND_NAME=([swiftshader]="SwiftShader" [mesa]="ANGLE on Mesa llvmpipe")
+declare -A BACKEND_DEVICE=([swiftshader]="SwiftShader" [mesa]="llvmpipe")
 # Median of the runs' figures: list of JSON lines, field.
 median_of() {
   local key=$1
@@ -69,29 +80,40 @@ echo "progress bar shown ms after navigation: $(field "$startup" barShownMs.all)
 verdict "first menu frame (median of $STARTS)" "$(ratio "$menu" 1000)" s 3 "$(at_most "$menu" 3000)"
 verdict "progress bar shown (median of $STARTS)" "$(ratio "$bar" 1000)" s 0.5 "$(at_most "$bar" 500)"
 
-# Frame times at 1280x720: the page and the desktop game in turn.
+# Frame times at 1280x720: the desktop game and the page on each backend in turn.
 for crowd in 120 200; do
-  log "frame times with $crowd zombies: $RUNS runs of each side, alternating"
+  log "frame times with $crowd zombies: $RUNS runs of each side and backend, alternating"
   natives=()
-  webs=()
+  declare -A webs=()
   for ((r = 0; r < RUNS; ++r)); do
     n=$(native_frames "$crowd")
-    w=$(web_frames "$crowd")
-    [ -n "$n" ] && [ -n "$w" ] || { log "a frame-time run printed nothing"; exit 2; }
+    [ -n "$n" ] || { log "a frame-time run printed nothing"; exit 2; }
     echo "  native: $n" >&2
-    echo "  page:   $w" >&2
     natives+=("$n")
-    webs+=("$w")
+    for b in "${BACKENDS[@]}"; do
+      w=$(web_frames "$crowd" "$b")
+      [ -n "$w" ] || { log "a frame-time run printed nothing"; exit 2; }
+      echo "  page ($b): $w" >&2
+      device=$(field "$w" device)
+      [[ $device == *"${BACKEND_DEVICE[$b]}"* ]] || { log "the $b backend drew on '$device'"; exit 2; }
+      webs[$b]+="$w"$'\n'
+    done
   done
   nm=$(median_of medianMs "${natives[@]}")
   np=$(median_of p99Ms "${natives[@]}")
-  wm=$(median_of medianMs "${webs[@]}")
-  wp=$(median_of p99Ms "${webs[@]}")
-  wwork=$(median_of workMedianMs "${webs[@]}")
-  printf '%s zombies: page median %.1f ms, p99 %.1f ms (the frame callback itself %.1f ms); native median %.1f ms, p99 %.1f ms\n' \
-    "$crowd" "$wm" "$wp" "$wwork" "$nm" "$np"
-  verdict "$crowd zombies, page/native median frame" "$(ratio "$wm" "$nm")" x 2 "$(at_most "$(ratio "$wm" "$nm")" 2)"
-  verdict "$crowd zombies, page/native p99 frame" "$(ratio "$wp" "$np")" x 2 "$(at_most "$(ratio "$wp" "$np")" 2)"
+  printf '%s zombies: native median %.1f ms, p99 %.1f ms\n' "$crowd" "$nm" "$np"
+  for b in "${BACKENDS[@]}"; do
+    mapfile -t lines < <(printf '%s' "${webs[$b]}")
+    wm=$(median_of medianMs "${lines[@]}")
+    wp=$(median_of p99Ms "${lines[@]}")
+    wwork=$(median_of workMedianMs "${lines[@]}")
+    label=${BACKEND_NAME[$b]}
+    printf '%s zombies, page on %s: median %.1f ms, p99 %.1f ms (the frame callback itself %.1f ms)\n' \
+      "$crowd" "$label" "$wm" "$wp" "$wwork"
+    verdict "$crowd zombies, $label/native median" "$(ratio "$wm" "$nm")" x 2 "$(at_most "$(ratio "$wm" "$nm")" 2)"
+    verdict "$crowd zombies, $label/native p99" "$(ratio "$wp" "$np")" x 2 "$(at_most "$(ratio "$wp" "$np")" 2)"
+  done
+  unset webs
 done
 
 # The crowd scenario of the benchmarks (headless, 200 zombies, 19 game

@@ -2,7 +2,9 @@
 // WebGL through SwiftShader), for bench/web_budgets.sh. Serves the build
 // folder on a free loopback port with the services server (--web), runs Chromium pinned to
 // CORES with taskset, and prints one JSON line with the figures.
-//   node bench/web/web-bench.mjs MODE [--web DIR] [--cores LIST] [--query Q] ...
+//   node bench/web/web-bench.mjs MODE [--web DIR] [--cores LIST] [--query Q] [--backend B] ...
+// --backend: how WebGL draws, swiftshader (default) or mesa (ANGLE over Mesa's llvmpipe, the
+// desktop game's rasteriser); see webglBackends in web/test/harness.mjs.
 // Modes:
 //   startup  [--runs N]              a fresh browser and profile each run, up and idle before the
 //                                    page is asked for, no cache: bytes on the wire until the
@@ -10,7 +12,8 @@
 //                                    first on screen, the menu's first frame (ms after navigation)
 //   frames   [--frames N]            frame times of the query's game: the time from one frame
 //                                    callback to the next (the browser unthrottled, so it draws as
-//                                    fast as the GPU process lets it) and the callback's own work
+//                                    fast as the GPU process lets it) and the callback's own work,
+//                                    with the device WebGL drew on
 //            [--profile K]           and the page's K functions of most own time over those frames
 //                                    (wasm functions by index unless the build keeps their names)
 //   sim      [--profile K]           a headless run in the page (the query needs headless): its
@@ -24,7 +27,7 @@ import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromiumArgs, findChromium, parseOptions, puppeteer, startServer } from "../../web/test/harness.mjs";
+import { chromiumArgs, findChromium, parseOptions, puppeteer, startServer, webglBackends } from "../../web/test/harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, "..", "..");
@@ -43,11 +46,12 @@ const options = parseOptions(
     height: "720",
     timeout: "900",
     profile: "0",
+    backend: "swiftshader",
   },
   "web-bench",
 );
-if (!["startup", "frames", "sim", "memory"].includes(mode)) {
-  console.error("usage: node bench/web/web-bench.mjs startup|frames|sim|memory [--web DIR] [--cores LIST] [--query Q]");
+if (!["startup", "frames", "sim", "memory"].includes(mode) || !(options.backend in webglBackends)) {
+  console.error("usage: node bench/web/web-bench.mjs startup|frames|sim|memory [--web DIR] [--cores LIST] [--query Q] [--backend swiftshader|mesa]");
   process.exit(2);
 }
 
@@ -89,6 +93,11 @@ function instrument(recordFrames) {
   // limited), so in frames mode each frame ends with one: the interval then
   // measures the drawing too, as a player's screen shows it.
   let context = null;
+  // The device under WebGL, as the browser names it.
+  probe.device = () => {
+    const info = context && context.getExtension("WEBGL_debug_renderer_info");
+    return info ? String(context.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+  };
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (...args) {
     const made = getContext.apply(this, args);
@@ -135,11 +144,10 @@ async function withBrowser(extraArgs, body) {
   const wrapper = path.join(profile, "chromium-pinned.sh");
   writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c '${options.cores}' '${chromium}' "$@"\n`);
   chmodSync(wrapper, 0o755);
-  const args = chromiumArgs([
-    "--enable-precise-memory-info",
-    `--window-size=${options.width},${options.height}`,
-    ...extraArgs,
-  ]);
+  const args = chromiumArgs(
+    ["--enable-precise-memory-info", `--window-size=${options.width},${options.height}`, ...extraArgs],
+    { backend: options.backend },
+  );
   const browser = await puppeteer.launch({
     executablePath: wrapper,
     headless: true,
@@ -247,6 +255,7 @@ async function frames(origin, problems) {
       frames: window.__bench.frames.slice(),
       work: window.__bench.work.slice(),
       drawingBuffer: [document.getElementById("canvas").width, document.getElementById("canvas").height],
+      device: window.__bench.device(),
     }));
     const times = probe.frames.slice(0, wanted);
     const intervals = times.slice(1).map((t, i) => t - times[i]);
@@ -254,6 +263,8 @@ async function frames(origin, problems) {
     return {
       mode: "frames",
       query: options.query,
+      backend: options.backend,
+      device: probe.device,
       frames: intervals.length,
       drawingBuffer: probe.drawingBuffer,
       medianMs: round(median(intervals)),

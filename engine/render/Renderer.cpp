@@ -21,6 +21,10 @@
 #include "engine/render/Shaders.h"
 #include "engine/render/SkyDome.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace eng {
 namespace {
 
@@ -35,6 +39,13 @@ struct Instance {
   float color[4];
 };
 
+// A vertex of the merged batch: in world space, with its instance's colour applied.
+struct MergedVertex {
+  float position[3];
+  float normal[3];
+  float color[4];
+};
+
 struct PictureVertex {
   float position[2];
   float uv[2];
@@ -43,6 +54,9 @@ struct PictureVertex {
 
 constexpr GLuint kInstanceAttrib = 3;  // model columns 3..6, colour 7
 constexpr float kNearestMinArea = 64 * 64;  // pixels; see TexelForPixel
+// Meshes of this many indices at most may join the merged batch (see
+// Renderer::SetMergesSmallMeshes); larger ones stay instanced.
+constexpr size_t kMergedMaxIndices = 3072;
 
 GLuint Compile(GLenum type, const char* body, bool es, const char* what) {
   std::string source = std::string(es ? "#version 300 es\n" : "#version 330 core\n") + body;
@@ -108,6 +122,30 @@ bool TexelForPixel(const std::array<Vec2, 4>& corners, const Rect& uv, int width
          std::fabs(texelsX - (bottomRight.x - topLeft.x)) < 1e-3f && std::fabs(texelsY - (bottomRight.y - topLeft.y)) < 1e-3f;
 }
 
+// Appends one instance of a small mesh to the merged batch: positions and
+// normals in world space as the mesh program would make them, the instance's
+// colour applied, and a mirroring instance's triangles turned round so that
+// every one faces as the batch's winding expects.
+void AppendMerged(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices, const Mat4& model,
+                  Vec4 color, bool mirrored, std::vector<MergedVertex>& outVertices, std::vector<uint32_t>& outIndices) {
+  const uint32_t base = static_cast<uint32_t>(outVertices.size());
+  const glm::mat3 m3(model);
+  // Dividing by the squared axis scales turns the model matrix into its inverse transpose.
+  const Vec3 s2 = glm::max(Vec3(glm::dot(m3[0], m3[0]), glm::dot(m3[1], m3[1]), glm::dot(m3[2], m3[2])), Vec3(1e-12f));
+  for (const Vertex& v : vertices) {
+    const Vec3 p = Vec3(model * Vec4(v.position[0], v.position[1], v.position[2], 1));
+    const Vec3 n = SafeNormalize(m3 * (Vec3(v.normal[0], v.normal[1], v.normal[2]) / s2));
+    MergedVertex& out = outVertices.emplace_back();
+    for (int k = 0; k < 3; ++k) out.position[k] = p[k], out.normal[k] = n[k];
+    for (int k = 0; k < 4; ++k) out.color[k] = static_cast<float>(v.color[k]) / 255.0f * color[k];
+  }
+  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+    outIndices.push_back(base + indices[t]);
+    outIndices.push_back(base + indices[t + (mirrored ? 2 : 1)]);
+    outIndices.push_back(base + indices[t + (mirrored ? 1 : 2)]);
+  }
+}
+
 bool FiniteMatrix(const Mat4& m) {
   float sum = 0;  // any NaN or inf poisons the sum
   for (int c = 0; c < 4; ++c) sum += m[c][0] + m[c][1] + m[c][2] + m[c][3];
@@ -142,6 +180,12 @@ struct Renderer::Gpu {
   GLsizei skyIndexCount = 0;
   std::vector<SkyDome::Band> skyBands;
   GLuint instanceBuffer = 0;
+  // The merged batch: small meshes' instances written out in world space.
+  bool mergeSmallMeshes = false;
+  GLuint mergedVao = 0, mergedVertices = 0, mergedIndices = 0;
+  size_t mergedVertexCapacity = 0, mergedIndexCapacity = 0;  // bytes allocated
+  std::vector<MergedVertex> mergedVertexData;
+  std::vector<uint32_t> mergedIndexData;
   GLuint pictureVao = 0, pictureBuffer = 0;
   GLuint whiteTexture = 0;
   GLuint nearestSampler = 0;  // for pictures drawn texel for pixel
@@ -174,6 +218,9 @@ struct Renderer::Gpu {
     // spatial clusters, contiguous in the index buffer, so a camera draws only
     // the clusters in its view. Empty for small meshes.
     std::vector<MeshCluster> clusters;
+    // Small meshes keep their vertices and triangles here too, for the merged batch.
+    std::vector<Vertex> cpuVertices;
+    std::vector<uint32_t> cpuIndices;
   };
   std::unordered_map<uint64_t, GpuMesh> meshes;
   struct Texture {
@@ -278,6 +325,10 @@ Renderer::Gpu::GpuMesh* Renderer::Gpu::Upload(const std::shared_ptr<const Mesh>&
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(mesh->indices.size());
   g.twoSided = mesh->twoSided;
+  if (g.clusters.empty() && !g.twoSided && indices.size() <= kMergedMaxIndices) {
+    g.cpuVertices = std::move(vs);
+    g.cpuIndices = std::move(indices);
+  }
   g.usable = true;
   // The stand-in is uploaded now too; `g` stays put, as unordered_map nodes do not move.
   // A chain that leads back to this mesh ends here (its entry already exists).
@@ -390,9 +441,9 @@ void Renderer::Gpu::Release() {
   textures.clear();
   for (GLuint p : {meshProgram, skyProgram, pictureProgram, copyProgram})
     if (p) glDeleteProgram(p);
-  for (GLuint v : {skyVao, pictureVao})
+  for (GLuint v : {skyVao, pictureVao, mergedVao})
     if (v) glDeleteVertexArrays(1, &v);
-  for (GLuint b : {instanceBuffer, pictureBuffer, skyVertices, skyIndices})
+  for (GLuint b : {instanceBuffer, pictureBuffer, skyVertices, skyIndices, mergedVertices, mergedIndices})
     if (b) glDeleteBuffers(1, &b);
   if (whiteTexture) glDeleteTextures(1, &whiteTexture);
   if (nearestSampler) glDeleteSamplers(1, &nearestSampler);
@@ -482,6 +533,22 @@ bool Renderer::Attach(PresentFunction present, FrameFunction frameDrawn) {
   g->UploadSkyDome();
   glGenBuffers(1, &g->instanceBuffer);
 
+  // The merged batch's vertices carry no instance data: the instance
+  // attributes read constants (an identity matrix, white) while it draws.
+  glGenVertexArrays(1, &g->mergedVao);
+  glBindVertexArray(g->mergedVao);
+  glGenBuffers(1, &g->mergedVertices);
+  glBindBuffer(GL_ARRAY_BUFFER, g->mergedVertices);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex), reinterpret_cast<void*>(offsetof(MergedVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MergedVertex), reinterpret_cast<void*>(offsetof(MergedVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MergedVertex), reinterpret_cast<void*>(offsetof(MergedVertex, color)));
+  glGenBuffers(1, &g->mergedIndices);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->mergedIndices);
+  glBindVertexArray(0);
+
   glGenVertexArrays(1, &g->pictureVao);
   glBindVertexArray(g->pictureVao);
   glGenBuffers(1, &g->pictureBuffer);
@@ -507,10 +574,25 @@ bool Renderer::Attach(PresentFunction present, FrameFunction frameDrawn) {
   glSamplerParameteri(g->nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   const std::string name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  std::string shown = name;
+#ifdef __EMSCRIPTEN__
+  // WebGL names itself only; the browser tells the device underneath apart.
+  char device[256] = {};
+  EM_ASM({
+    const info = GLctx.getExtension("WEBGL_debug_renderer_info");
+    const name = info ? GLctx.getParameter(info.UNMASKED_RENDERER_WEBGL) : "";
+    if (name) stringToUTF8(String(name), $0, $1);
+  }, device, static_cast<int>(sizeof device));
+  if (device[0]) shown = name + " on " + device;
+#endif
   for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
     if (name.find(soft) != std::string::npos) g->software = true;
-  Log::Info("renderer: " + name + ", GL " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
-            (g->software ? " (software rasteriser)" : ""));
+  // SwiftShader sets each instance of an instanced draw up as a draw of its
+  // own: a crowd of small meshes costs it far more drawn that way than as
+  // one batch written out on the CPU.
+  g->mergeSmallMeshes = shown.find("SwiftShader") != std::string::npos;
+  Log::Info("renderer: " + shown + ", GL " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+            (g->software ? " (software rasteriser)" : "") + (g->mergeSmallMeshes ? ", small meshes merged" : ""));
   gpu_ = std::move(g);
   return true;
 }
@@ -527,6 +609,12 @@ void Renderer::ReleaseGpu() {
 bool Renderer::IsEs() const { return gpu_ && gpu_->es; }
 
 bool Renderer::IsSoftware() const { return gpu_ && gpu_->software; }
+
+void Renderer::SetMergesSmallMeshes(bool on) {
+  if (gpu_) gpu_->mergeSmallMeshes = on;
+}
+
+bool Renderer::MergesSmallMeshes() const { return gpu_ && gpu_->mergeSmallMeshes; }
 
 void Renderer::Preload(const std::shared_ptr<const Mesh>& mesh) {
   if (!gpu_) return;
@@ -995,6 +1083,55 @@ void Renderer::Render(World& world) {
       glEnable(GL_DEPTH_TEST);
       glUseProgram(g.meshProgram);
       if (g.software) glFlush();
+    }
+
+    // The merged batch first: small meshes, which the clustered ones go after anyway.
+    if (g.mergeSmallMeshes) {
+      g.mergedVertexData.clear();
+      g.mergedIndexData.clear();
+      const size_t kept = static_cast<size_t>(std::stable_partition(opaque.begin(), opaque.end(), [&](const Group& grp) {
+                                                return grp.mesh->cpuIndices.empty();
+                                              }) - opaque.begin());
+      for (size_t k = kept; k < opaque.size(); ++k) {
+        const Group& grp = opaque[k];
+        const Gpu::GpuMesh& mesh = *grp.mesh;
+        for (size_t i = grp.first; i < grp.first + grp.count; ++i) {
+          const Gpu::Item& it = *g.visible[i].item;
+          AppendMerged(mesh.cpuVertices, mesh.cpuIndices, it.model, it.color, it.mirrored, g.mergedVertexData,
+                       g.mergedIndexData);
+        }
+        instances_ += static_cast<int>(grp.count);
+      }
+      opaque.resize(kept);
+      if (!g.mergedIndexData.empty()) {
+        glBindVertexArray(g.mergedVao);
+        // Sub-data into a buffer kept at its largest size: no new storage each frame.
+        auto upload = [](GLenum target, size_t bytes, const void* data, size_t& capacity) {
+          if (bytes > capacity) {
+            capacity = bytes + bytes / 2;
+            glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+          }
+          glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+        };
+        glBindBuffer(GL_ARRAY_BUFFER, g.mergedVertices);
+        upload(GL_ARRAY_BUFFER, g.mergedVertexData.size() * sizeof(MergedVertex), g.mergedVertexData.data(),
+               g.mergedVertexCapacity);
+        upload(GL_ELEMENT_ARRAY_BUFFER, g.mergedIndexData.size() * sizeof(uint32_t), g.mergedIndexData.data(),
+               g.mergedIndexCapacity);
+        // The instance attributes are off in this vertex array: they read these constants.
+        glVertexAttrib4f(kInstanceAttrib + 0, 1, 0, 0, 0);
+        glVertexAttrib4f(kInstanceAttrib + 1, 0, 1, 0, 0);
+        glVertexAttrib4f(kInstanceAttrib + 2, 0, 0, 1, 0);
+        glVertexAttrib4f(kInstanceAttrib + 3, 0, 0, 0, 1);
+        glVertexAttrib4f(kInstanceAttrib + 4, 1, 1, 1, 1);
+        glFrontFace(GL_CW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.mergedIndexData.size()), GL_UNSIGNED_INT, nullptr);
+        ++drawCalls_;
+        triangles_ += static_cast<long long>(g.mergedIndexData.size() / 3);
+        // The other groups' instance attributes are pointed into the instance buffer as they draw.
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+        if (g.software) glFlush();
+      }
     }
 
     for (const Group& grp : opaque) {

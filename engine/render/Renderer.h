@@ -147,6 +147,14 @@ class Renderer : public FrameModule {
   void PresentPending();
   /// True when the context draws on the CPU (Mesa's llvmpipe and the like).
   bool IsSoftware() const;
+  /// When on, the opaque instances of small meshes (up to a few thousand
+  /// indices, not two-sided, not clustered) are written out in world space on
+  /// the CPU each frame and drawn as one call, instead of one instanced call
+  /// per mesh. On by itself where the device is SwiftShader (the browser's
+  /// software WebGL), whose instanced draws cost it a draw per instance.
+  /// Until the next Install; nothing without a GPU.
+  void SetMergesSmallMeshes(bool on);
+  bool MergesSmallMeshes() const;
 
   /// Draw calls issued by the last complete frame (scene, sky and pictures).
   int DrawCallsLastFrame() const { return drawCallsLastFrame_; }

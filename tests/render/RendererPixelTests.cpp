@@ -623,6 +623,53 @@ TEST_P(RendererPixels, LoweredSceneryDetailDrawsEachMeshsSparserVersion) {
   }
 }
 
+TEST_P(RendererPixels, MergedSmallMeshesLookAsTheirInstancedDrawsDoInOneCall) {
+  // Boxes and spheres, some mirrored, stretched or brightened past white,
+  // turned every way, with a wide two-sided box behind them (never merged, so
+  // drawn after the batch) and the sky around.
+  auto sphere = MakeSphere(0.6f, Vec4(0.8f, 0.9f, 0.3f, 1));
+  for (int i = 0; i < 40; ++i) {
+    MeshRenderer* r = AddBox(Vec3((i % 8) - 3.5f, (i / 8) - 2.0f, 9 + (i % 3)), Vec4(0.3f + 0.02f * i, 0.5f, 1.4f, 1));
+    if (i % 2) r->mesh = sphere;
+    Object& o = r->Owner();
+    o.SetRotation(glm::angleAxis(0.3f * static_cast<float>(i), glm::normalize(Vec3(1, 2, 0.5f + i % 4))));
+    if (i % 5 == 0) o.SetLocalScale(Vec3(-0.7f, 1, 0.8f));  // mirrored
+    if (i % 7 == 0) o.SetLocalScale(Vec3(1.3f, 0.4f, 0.9f));
+  }
+  auto wall = std::make_shared<Mesh>(*MakeBox(Vec3(1), Vec4(0.6f, 0.2f, 0.2f, 1)));
+  wall->twoSided = true;
+  MeshRenderer* back = AddBox(Vec3(0, 0, 14), Vec4(1));
+  back->mesh = wall;
+  back->Owner().SetLocalScale(Vec3(12, 8, 0.5f));
+  ASSERT_FALSE(renderer->MergesSmallMeshes()) << "a desktop context draws its instances as they are";
+  Frame();
+  const Picture instanced = Frame();
+  EXPECT_EQ(renderer->DrawCallsLastFrame(), 6);  // boxes and spheres, each as they are and mirrored, the wall, the sky
+  const int instances = renderer->InstancesLastFrame();
+  const long long triangles = renderer->TrianglesLastFrame();
+
+  renderer->SetMergesSmallMeshes(true);
+  Frame();
+  const Picture merged = Frame();
+  EXPECT_EQ(renderer->DrawCallsLastFrame(), 3);  // one merged call, the wall and the sky
+  EXPECT_EQ(renderer->InstancesLastFrame(), instances);
+  EXPECT_EQ(renderer->TrianglesLastFrame(), triangles);
+  ASSERT_EQ(merged.rgba.size(), instanced.rgba.size());
+  int differing = 0, worst = 0;
+  for (size_t i = 0; i < merged.rgba.size(); ++i) {
+    const int d = std::abs(static_cast<int>(merged.rgba[i]) - static_cast<int>(instanced.rgba[i]));
+    worst = std::max(worst, d);
+    if (d > 2) ++differing;
+  }
+  // The same lighting, from positions rounded differently: the odd pixel on an edge may differ.
+  EXPECT_LE(differing, static_cast<int>(merged.rgba.size() / 500)) << "worst channel difference " << worst;
+
+  renderer->SetMergesSmallMeshes(false);
+  Frame();
+  const Picture again = Frame();
+  EXPECT_EQ(again.rgba, instanced.rgba) << "turned off, the frame is the instanced one again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, RendererPixels, testing::Values(GlApi::Desktop33, GlApi::Es30),
                          [](const testing::TestParamInfo<GlApi>& i) {
                            return std::string(i.param == GlApi::Es30 ? "Es30" : "Desktop33");

@@ -89,12 +89,22 @@ export function parseOptions(argv, defaults, tool) {
   return options;
 }
 
+/// How Chromium's WebGL draws without a GPU: "swiftshader", its own
+/// software Vulkan (the tests' default), or "mesa", ANGLE over the system's
+/// OpenGL through EGL, which without a GPU is Mesa's llvmpipe: the
+/// rasteriser the desktop game draws with under Xvfb.
+export const webglBackends = {
+  swiftshader: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
+  mesa: ["--use-angle=gl-egl"],
+};
+
 /// Chromium's flags for the tests and benchmarks: headless software WebGL
-/// (SwiftShader) and a closed network, then `extra`.
-export function chromiumArgs(extra = []) {
+/// (SwiftShader unless `backend` names another of webglBackends) and a
+/// closed network, then `extra`.
+export function chromiumArgs(extra = [], { backend = "swiftshader" } = {}) {
+  if (!(backend in webglBackends)) throw new Error(`unknown WebGL backend ${backend}`);
   const args = [
-    "--use-angle=swiftshader",
-    "--enable-unsafe-swiftshader",
+    ...webglBackends[backend],
     "--ignore-gpu-blocklist",
     // A closed network: no calls home, no component or sync traffic.
     "--disable-quic",
