@@ -31,12 +31,17 @@ include_directories(SYSTEM "${host_headers}")
 
 find_package(Threads REQUIRED)
 
-# The code catches what nlohmann/json and the standard library throw.
-add_compile_options(-fexceptions)
+# The code catches what nlohmann/json and the standard library throw. The
+# browser's own exception instructions (-fwasm-exceptions) cost nothing until
+# something throws; emscripten's default (-fexceptions) sends each call that
+# may throw out to a JS wrapper and back, about a tenth of the crowd
+# scenario's frame. (Nothing may then leave wasm frames by a JS throw, as
+# emscripten's simulated infinite loop did: their destructors would run.)
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # Coroutines come from the Coroutines TS here (web/include/coroutine).
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/web/include")
-add_link_options(-fexceptions)
 # Link-time optimisation across the game's sources: inlining between files
 # and one pass of dead-code removal over the whole module. The crowd
 # scenario's frame, once the browser has compiled the hot code fully, took

@@ -167,6 +167,27 @@ std::string NamedDisplays() {
   return out;
 }
 
+// What the frame hooks keep from one frame to the next.
+struct WindowRun {
+  std::optional<app::Autoplayer> autoplayer;
+  long long frames = 0;
+  double wallMicros = 0, maxFrameMicros = 0;
+  eng::Gamepads pads;
+  int shownScene = -1;  // the scene whose frame was shown last
+};
+
+// In the page the browser calls each frame after main has returned
+// (eng::kLoopInPage), so what the frames use is made to last the page's life.
+template <class T>
+T& ForTheRun(std::optional<T>& local) {
+#ifdef __EMSCRIPTEN__
+  (void)local;
+  return *new T();
+#else
+  return local.emplace();
+#endif
+}
+
 int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::path& data, app::InputSession& input) {
   eng::LinkOpener::Of(world).SetLaunching(true);
   eng::WindowOptions w;
@@ -181,16 +202,19 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   w.stopAfterSeconds = o.seconds;
   w.stopAfterFrames = o.frames;
   if (o.dtGiven) w.fixedDt = o.dt;
-  std::optional<app::Autoplayer> autoplayer;
+  std::optional<WindowRun> local;
+  WindowRun& run = ForTheRun(local);
+  std::optional<app::Autoplayer>& autoplayer = run.autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
-  long long frames = 0;
-  double wallMicros = 0, maxFrameMicros = 0;
-  eng::Gamepads pads;
+  long long& frames = run.frames;
+  double& wallMicros = run.wallMicros;
+  double& maxFrameMicros = run.maxFrameMicros;
+  eng::Gamepads& pads = run.pads;
   eng::WindowHooks hooks;
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
   hooks.capturePointer = [&] { return input.Controls().WantsPointer(world); };
-  int shownScene = -1;  // the scene of the frame shown last
+  int& shownScene = run.shownScene;
   hooks.framePresented = [&](eng::World&, int scene) {
     // Start-up figures (bench/start_up.sh): the wall clock when each scene's first frame reached the display.
     if (scene == shownScene) return;
@@ -222,9 +246,10 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     }
     return status;
   };
-  // The browser's loop never returns here: it reports the end through the hook.
+  // The browser's loop reports the end through the hook.
   hooks.finished = [finish](int status) mutable { finish(status); };
-  return finish(eng::RunWindowed(world, w, hooks));
+  const int status = eng::RunWindowed(world, w, hooks);
+  return status == eng::kLoopInPage ? status : finish(status);
 }
 
 }  // namespace
@@ -236,7 +261,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holdout: %s\n", parsed.error.c_str());
     return 2;
   }
-  app::Options o = parsed.options;
+  std::optional<app::Options> localOptions;
+  app::Options& o = ForTheRun(localOptions);
+  o = parsed.options;
   if (o.help) {
     std::cout << app::HelpText();
     return 0;
@@ -286,7 +313,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  eng::World world;
+  std::optional<eng::World> localWorld;
+  eng::World& world = ForTheRun(localWorld);
   world.GetRandom().Seed(o.seed);
   if (o.headless) eng::AudioSystem::DisableDevice();
   std::filesystem::path data = o.dataDir.empty() ? eng::DefaultDataFolder() : std::filesystem::path(o.dataDir);
@@ -339,6 +367,12 @@ int main(int argc, char** argv) {
       spawner->StopSpawn();
     }
   int status = o.headless ? RunHeadless(world, o, *input) : RunWindow(world, o, data, *input);
+  if (status == eng::kLoopInPage) {
+    // The page's frames go on using these.
+    input.release();
+    new std::shared_ptr<sdk::OnlineLink>(std::move(online));
+    return 0;
+  }
   if (sounds.joinable()) sounds.join();
   // Before the world goes: deliveries under way get a moment to land; what
   // is still undelivered then stays in the outbox for the next start.

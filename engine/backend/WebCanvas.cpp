@@ -4,8 +4,10 @@
 // windowed entry points of Window.h; the page (web/index.html) sizes the
 // canvas's drawing buffer to its CSS size times the capped pixel ratio.
 //
-// RunWindowed hands the loop to the browser and never returns to its caller;
-// when the run ends it calls WindowHooks::finished with the status.
+// RunWindowed hands the loop to the browser and returns kLoopInPage; when
+// the run ends it calls WindowHooks::finished with the status. It returns
+// rather than leaving its caller's stack by a throw: with the browser's
+// exception instructions such a throw would run the destructors on the way.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -447,10 +449,9 @@ int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& h
   emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, OnPointerLock);
 
   loop.last = emscripten_get_now() - 1000.0 / 60.0;
-  // One frame per animation frame; the caller's stack is left as it is and
-  // never resumed, so what it holds stays alive.
-  emscripten_set_main_loop_arg(OnFrame, nullptr, 0, 1);
-  return 0;  // not reached
+  // One frame per animation frame, from the browser's event loop.
+  emscripten_set_main_loop_arg(OnFrame, nullptr, 0, 0);
+  return kLoopInPage;
 }
 
 }  // namespace eng

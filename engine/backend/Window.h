@@ -76,8 +76,9 @@ struct WindowHooks {
   /// this may come during the following frame.)
   std::function<void(World&, int scene)> framePresented;
   /// The browser's backend only, whose RunWindowed hands the loop to the
-  /// page and never returns: called once when the run ends, with the status
-  /// RunWindowed would have returned. The desktop's returns that status instead.
+  /// page and returns kLoopInPage at once: called once when the run ends,
+  /// with the status RunWindowed would have returned. The desktop's returns
+  /// that status instead.
   std::function<void(int status)> finished;
 };
 
@@ -85,7 +86,11 @@ struct WindowHooks {
 /// the window is closed, the world requests quit, or a stop condition of
 /// `options` is met. Returns 0 then; 1 (logged) when no window or GL
 /// context can be made or the renderer does not start. Call from the main thread.
+/// The browser's returns kLoopInPage once the loop is handed to the page: the
+/// browser then calls the frames after the caller has returned, so the world,
+/// the hooks and what they refer to must outlive the caller's stack.
 int RunWindowed(World& world, const WindowOptions& options, const WindowHooks& hooks = {});
+inline constexpr int kLoopInPage = -1;
 
 /// True when SDL video can start here (a display is reachable); video then stays
 /// started for the process (it may start while the GL driver preloads). Main
