@@ -10,7 +10,8 @@
 #   bench/web_budgets.sh [WEB_DIR] [BINARY]
 # Environment: CORES (default 0,1), RUNS (frame-time runs of each side,
 # alternating, default 3), STARTS (page loads timed, default 5),
-# MEMORY_MINUTES (default 10; 0 skips the memory run).
+# MEMORY_MINUTES (default 10; 0 skips the memory run), PARTS (the measures to
+# run, default "startup frames crowd memory").
 # Exit status 1 when a budget fails, 2 when a measurement cannot run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -20,6 +21,7 @@ CORES=${CORES:-0,1}
 RUNS=${RUNS:-3}
 STARTS=${STARTS:-5}
 MEMORY_MINUTES=${MEMORY_MINUTES:-10}
+PARTS=" ${PARTS:-startup frames crowd memory} "
 export HOLDOUT_NODE_MODULES=${HOLDOUT_NODE_MODULES:-$PWD/build/web-node/node_modules}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -65,6 +67,7 @@ median_of() {
 echo "Chromium and the desktop game on cores $CORES; load average before $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Download and start-up: fresh profiles, loopback, no cache.
+if [[ $PARTS == *" startup "* ]]; then
 log "page loads: $STARTS, each with a fresh profile"
 startup=$(page startup --runs "$STARTS")
 [ -n "$startup" ] || { log "the start-up runs failed"; exit 2; }
@@ -79,9 +82,11 @@ echo "menu's first frame ms after navigation: $(field "$startup" menuMs.all) (wo
 echo "progress bar shown ms after navigation: $(field "$startup" barShownMs.all) (first paint $(field "$startup" firstPaintMs.all))"
 verdict "first menu frame (median of $STARTS)" "$(ratio "$menu" 1000)" s 3 "$(at_most "$menu" 3000)"
 verdict "progress bar shown (median of $STARTS)" "$(ratio "$bar" 1000)" s 0.5 "$(at_most "$bar" 500)"
+fi
 
 # Frame times at 1280x720: the desktop game and the page on each backend in turn.
-for crowd in 120 200; do
+[[ $PARTS == *" frames "* ]] && crowds="120 200" || crowds=""
+for crowd in $crowds; do
   log "frame times with $crowd zombies: $RUNS runs of each side and backend, alternating"
   natives=()
   declare -A webs=()
@@ -118,6 +123,7 @@ done
 
 # The crowd scenario of the benchmarks (headless, 200 zombies, 19 game
 # seconds, seed 7): the simulation's time per frame in the page and natively.
+if [[ $PARTS == *" crowd "* ]]; then
 log "crowd scenario, 200 zombies: $RUNS runs of each side"
 natives=()
 webs=()
@@ -133,9 +139,21 @@ nu=$(median_of usPerFrame "${natives[@]}")
 wu=$(median_of usPerFrame "${webs[@]}")
 echo "crowd scenario, 200 zombies: page $(printf '%.0f' "$wu") us per frame, native $(printf '%.0f' "$nu") us"
 verdict "crowd scenario 200, page/native frame" "$(ratio "$wu" "$nu")" x 2 "$(at_most "$(ratio "$wu" "$nu")" 2)"
+# The run is short (about 0.2 s of frames), so much of the page's figure is
+# V8 compiling the code as it first runs. The same runs with all of it
+# compiled fully beforehand show the code's own speed (no budget).
+compiled=()
+for ((r = 0; r < RUNS; ++r)); do
+  w=$(page sim --query "headless&scene=2&crowd=200&seconds=19&seed=7" --js-flags "--no-liftoff --no-wasm-lazy-compilation")
+  [ -n "$w" ] || { log "a crowd run printed nothing"; exit 2; }
+  compiled+=("$(node -e 'console.log(JSON.stringify(JSON.parse(process.argv[1]).summary))' "$w")")
+done
+wc=$(median_of usPerFrame "${compiled[@]}")
+echo "crowd scenario, 200 zombies, the page's code compiled before the run: $(printf '%.0f' "$wc") us per frame, $(ratio "$wc" "$nu") x native"
+fi
 
 # Memory: a long autoplay game in the page, sampled each minute.
-if [ "$MEMORY_MINUTES" -gt 0 ]; then
+if [ "$MEMORY_MINUTES" -gt 0 ] && [[ $PARTS == *" memory "* ]]; then
   log "memory: $MEMORY_MINUTES minutes of autoplay in the page"
   seconds=$((MEMORY_MINUTES * 60 + 20))
   mem=$(page memory --minutes "$MEMORY_MINUTES" --query "scene=2&autoplay&seconds=$seconds&seed=11&accept-consent")

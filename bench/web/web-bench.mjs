@@ -18,6 +18,8 @@
 //                                    (wasm functions by index unless the build keeps their names)
 //   sim      [--profile K]           a headless run in the page (the query needs headless): its
 //                                    summary line (and the K functions of most own time)
+//            [--js-flags FLAGS]      V8's flags for the run, as "--no-liftoff --no-wasm-lazy-compilation"
+//                                    to compile all the code fully before it runs
 //   memory   [--minutes M]           the page's heap (wasm memory, the JS heap) and the frames drawn,
 //                                    at the start of the game and after each minute, then the
 //                                    game's summary
@@ -47,6 +49,7 @@ const options = parseOptions(
     timeout: "900",
     profile: "0",
     backend: "swiftshader",
+    "js-flags": "",
   },
   "web-bench",
 );
@@ -145,7 +148,12 @@ async function withBrowser(extraArgs, body) {
   writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c '${options.cores}' '${chromium}' "$@"\n`);
   chmodSync(wrapper, 0o755);
   const args = chromiumArgs(
-    ["--enable-precise-memory-info", `--window-size=${options.width},${options.height}`, ...extraArgs],
+    [
+      "--enable-precise-memory-info",
+      `--window-size=${options.width},${options.height}`,
+      ...(options["js-flags"] ? [`--js-flags=${options["js-flags"]}`] : []),
+      ...extraArgs,
+    ],
     { backend: options.backend },
   );
   const browser = await puppeteer.launch({
