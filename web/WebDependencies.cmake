@@ -35,7 +35,7 @@ find_package(Threads REQUIRED)
 # browser's own exception instructions (-fwasm-exceptions) cost nothing until
 # something throws; emscripten's default (-fexceptions) sends each call that
 # may throw out to a JS wrapper and back, about a tenth of the crowd
-# scenario's frame. (Nothing may then leave wasm frames by a JS throw, as
+# scenario's frame once the browser has compiled the code fully. (Nothing may then leave wasm frames by a JS throw, as
 # emscripten's simulated infinite loop did: their destructors would run.)
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
