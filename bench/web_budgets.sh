@@ -123,33 +123,31 @@ done
 
 # The crowd scenario of the benchmarks (headless, 200 zombies, 19 game
 # seconds, seed 7): the simulation's time per frame in the page and natively.
+# The run is short (about 0.2 s of frames), and in the page its first frames
+# are V8 compiling the code as it first runs and then again optimised, on the
+# same cores: both sides leave the first WARM_UP frames (2 game seconds) out
+# of the budget's figure. The whole run's figure, compiling included, is
+# printed beside it (no budget: the start-up budget covers the compiling).
+WARM_UP=${WARM_UP:-120}
 if [[ $PARTS == *" crowd "* ]]; then
 log "crowd scenario, 200 zombies: $RUNS runs of each side"
 natives=()
 webs=()
 for ((r = 0; r < RUNS; ++r)); do
-  n=$(taskset -c "$CORES" "$BINARY" --headless --scene 2 --crowd 200 --seconds 19 --seed 7 \
+  n=$(taskset -c "$CORES" "$BINARY" --headless --scene 2 --crowd 200 --seconds 19 --seed 7 --bench-warm-up "$WARM_UP" \
     --data-dir "$(mktemp -d -p "$WORK")" 2>/dev/null | tail -n 1)
-  w=$(page sim --query "headless&scene=2&crowd=200&seconds=19&seed=7")
+  w=$(page sim --query "headless&scene=2&crowd=200&seconds=19&seed=7&bench-warm-up=$WARM_UP")
   [ -n "$n" ] && [ -n "$w" ] || { log "a crowd run printed nothing"; exit 2; }
   natives+=("$n")
-  webs+=("$(node -e 'console.log(JSON.stringify(JSON.parse(process.argv[1]).summary))' "$w")")
+  webs+=("$(node -e 'const s=JSON.parse(process.argv[1]).summary;
+    s.usPerFrameWhole=(s.warmUpUs+s.usPerFrame*(s.frames-s.warmUpFrames))/s.frames;console.log(JSON.stringify(s))' "$w")")
 done
 nu=$(median_of usPerFrame "${natives[@]}")
 wu=$(median_of usPerFrame "${webs[@]}")
-echo "crowd scenario, 200 zombies: page $(printf '%.0f' "$wu") us per frame, native $(printf '%.0f' "$nu") us"
+ww=$(median_of usPerFrameWhole "${webs[@]}")
+echo "crowd scenario, 200 zombies, after $WARM_UP frames: page $(printf '%.0f' "$wu") us per frame, native $(printf '%.0f' "$nu") us"
+echo "crowd scenario, 200 zombies, the page's whole run (compiling included): $(printf '%.0f' "$ww") us per frame, $(ratio "$ww" "$nu") x native"
 verdict "crowd scenario 200, page/native frame" "$(ratio "$wu" "$nu")" x 2 "$(at_most "$(ratio "$wu" "$nu")" 2)"
-# The run is short (about 0.2 s of frames), so much of the page's figure is
-# V8 compiling the code as it first runs. The same runs with all of it
-# compiled fully beforehand show the code's own speed (no budget).
-compiled=()
-for ((r = 0; r < RUNS; ++r)); do
-  w=$(page sim --query "headless&scene=2&crowd=200&seconds=19&seed=7" --js-flags "--no-liftoff --no-wasm-lazy-compilation")
-  [ -n "$w" ] || { log "a crowd run printed nothing"; exit 2; }
-  compiled+=("$(node -e 'console.log(JSON.stringify(JSON.parse(process.argv[1]).summary))' "$w")")
-done
-wc=$(median_of usPerFrame "${compiled[@]}")
-echo "crowd scenario, 200 zombies, the page's code compiled before the run: $(printf '%.0f' "$wc") us per frame, $(ratio "$wc" "$nu") x native"
 fi
 
 # Memory: a long autoplay game in the page, sampled each minute.

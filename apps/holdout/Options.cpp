@@ -102,7 +102,8 @@ Options:
   --record-input F   write this session's touches and keys to F in the same format
   --bench-frames N   after N rendered frames print frame-time median, p95, p99 and
                      draw calls per frame as one JSON line, then exit (at most 10000000)
-  --bench-warm-up N  with --bench-frames: draw N frames first and leave them out
+  --bench-warm-up N  with --bench-frames: draw N frames first and leave them out; with
+                     --headless: leave the first N frames out of usPerFrame and maxFrameUs
   --quality Q        store the graphics quality before the first scene, as the settings
                      panel does: auto (default), low, medium or high
   --player-name NAME your name on the leaderboard for this run, never asked for (default
@@ -308,7 +309,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const char* servi
                        " would take more than 10000000 frames, the most one run may take",
              r;
   }
-  if (o.benchWarmUpFrames > 0 && o.benchFrames == 0) r.error = "--bench-warm-up needs --bench-frames";
+  if (o.benchWarmUpFrames > 0 && o.benchFrames == 0 && !o.headless)
+    r.error = "--bench-warm-up needs --bench-frames or --headless";
   if (o.headless && (!o.screenshotPath.empty() || o.benchFrames > 0))
     r.error = "--screenshot and --bench-frames need the window (drop --headless)";
   if (o.wave > 0 && o.scene != 2) {

@@ -119,7 +119,7 @@ bool DumpLayout(eng::World& world, const app::Options& o) {
 int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& input) {
   const float dt = static_cast<float>(o.dt);
   long long frames = 0;
-  double wallMicros = 0, maxFrameMicros = 0;
+  double wallMicros = 0, maxFrameMicros = 0, warmUpMicros = 0;
   std::optional<app::Autoplayer> autoplayer;
   if (o.autoplay) autoplayer.emplace(o.seed);
   double residentAtMinute = -1;  // memory after the first game minute, to show it does not grow
@@ -130,12 +130,24 @@ int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& inp
     input.BeforeFrame(world);
     if (autoplayer) autoplayer->BeforeFrame(world);
     world.Frame(dt);
-    wallMicros += world.LastFrameMicros();
-    maxFrameMicros = std::max(maxFrameMicros, world.LastFrameMicros());
+    // The warm-up frames (first runs of code, caches filling; in the browser
+    // the engine compiling it) are kept apart from the steady frames' figures.
+    if (frames < o.benchWarmUpFrames) {
+      warmUpMicros += world.LastFrameMicros();
+    } else {
+      wallMicros += world.LastFrameMicros();
+      maxFrameMicros = std::max(maxFrameMicros, world.LastFrameMicros());
+    }
     ++frames;
   }
   input.Finish(world);
+  const long long warmUp = std::min<long long>(frames, o.benchWarmUpFrames);
   nlohmann::json summary = Summary(world, frames, wallMicros, maxFrameMicros);
+  if (o.benchWarmUpFrames > 0) {
+    summary["usPerFrame"] = frames > warmUp ? wallMicros / static_cast<double>(frames - warmUp) : 0.0;
+    summary["warmUpFrames"] = warmUp;
+    summary["warmUpUs"] = warmUpMicros;
+  }
   if (residentAtMinute >= 0) summary["residentAfterFirstMinuteMB"] = residentAtMinute;
   std::cout << summary.dump() << std::endl;
   return DumpLayout(world, o) ? 0 : 2;

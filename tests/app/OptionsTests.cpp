@@ -70,7 +70,8 @@ TEST(Options, TakesPlainDecimalsInRangeAndRefusesWhatCannotBeHonoured) {
       {{"--quality", "low"}, nullptr},
       {{"--quality", "Ultra"}, "--quality takes auto, low, medium or high, not 'Ultra'"},
       {{"--bench-frames", "10", "--bench-warm-up", "5"}, nullptr},
-      {{"--bench-warm-up", "5"}, "--bench-warm-up needs --bench-frames"},
+      {{"--bench-warm-up", "5"}, "--bench-warm-up needs --bench-frames or --headless"},
+      {{"--headless", "--bench-warm-up", "5"}, nullptr},
   };
   for (const Case& c : cases) {
     std::string line;
