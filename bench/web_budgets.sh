@@ -42,8 +42,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # The desktop game's frame times (--bench-frames: median and p99 of the
 # frames' own time, vsync off) under an X server of its own. Both sides draw
 # at graphics quality high, the whole 1280x720 picture: the automatic quality
-# lowers the desktop game's on a software rasteriser, while the page's cannot
-# see the GPU process's time and keeps it.
+# lowers both on a software rasteriser.
 native_frames() {  # crowd size -> JSON line
   tests/e2e/xvfb.sh -s "-screen 0 1280x720x24 -nolisten tcp" taskset -c "$CORES" "$BINARY" --scene 2 --crowd "$1" \
     --seed 7 --size 1280x720 --accept-consent --quality high --bench-frames 600 --data-dir "$(mktemp -d -p "$WORK")" 2>/dev/null | tail -n 1

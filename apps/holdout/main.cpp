@@ -24,6 +24,7 @@
 #include "engine/backend/LinkOpener.h"
 #include "engine/backend/GlDriverPreload.h"
 #include "engine/backend/Window.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Resources.h"
 #include "engine/ui/UiSystem.h"
 #include "Options.h"
@@ -83,6 +84,11 @@ nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, d
   auto* manager = world.FindFirst<holdout::Manager>();
   s["paused"] = manager && manager->isGamePaused;
   if (manager) s["bestScore"] = manager->bestScore;  // the best kill count, as saved
+  // What the 3D view was last drawn with, and whether the automatic quality chose it.
+  if (auto* renderer = world.GetModule<eng::Renderer>()) {
+    const eng::SceneQuality q = renderer->CurrentSceneQuality();
+    s["quality"] = {{"auto", renderer->AutoQuality()}, {"scale", q.scale}, {"sceneryDetail", q.sceneryDetail}};
+  }
   if (auto* links = world.GetModule<eng::LinkOpener>(); links && !links->Requested().empty()) s["links"] = links->Requested();
   if (auto* logic = world.FindFirst<holdout::GameLogic>()) {
     s["wave"] = logic->numWave;

@@ -12,7 +12,8 @@
 //                                    first on screen, the menu's first frame (ms after navigation)
 //   frames   [--frames N]            frame times of the query's game: the time from one frame
 //                                    callback to the next (the browser unthrottled, so it draws as
-//                                    fast as the GPU process lets it) and the callback's own work,
+//                                    fast as the GPU process lets it, one frame in flight as in a
+//                                    double-buffered swap chain) and the callback's own work,
 //                                    with the device WebGL drew on
 //            [--profile K]           and the page's K functions of most own time over those frames
 //                                    (wasm functions by index unless the build keeps their names)
@@ -90,11 +91,18 @@ function instrument(recordFrames) {
     }
     requestAnimationFrame(watchBar);
   })();
-  // The page's WebGL context, caught as it is made. Without a query of the
-  // context's state the frame callbacks return long before the GPU process
-  // has drawn the frame (nothing waits for it when the frame rate is not
-  // limited), so in frames mode each frame ends with one: the interval then
-  // measures the drawing too, as a player's screen shows it.
+  // The page's WebGL context, caught as it is made. Nothing waits for the GPU
+  // process when the frame rate is not limited: the frame callbacks would
+  // return long before it has drawn. So in frames mode the page waits as a
+  // double-buffered swap chain does (the desktop game's on Mesa): each frame
+  // ends with a fence, and the next frame's callback waits, before it runs,
+  // for the fence of the frame before this one. One frame may be drawing
+  // while the next is updated; the interval measures the drawing too, as a
+  // player's screen shows it. (WebGL's clientWaitSync cannot block and a
+  // fence's state changes only between tasks, so the wait looks at the fence
+  // once a millisecond, from tasks of their own (a busy poll would take a core
+  // from the GPU process), and the main loop's next animation frame is asked
+  // for once it is signalled.)
   let context = null;
   // The device under WebGL, as the browser names it.
   probe.device = () => {
@@ -108,6 +116,27 @@ function instrument(recordFrames) {
     return made;
   };
   let module;
+  let waitFor = null;   // the fence the next frame waits for: the frame before the last one's
+  let lastFence = null; // the last frame's
+  if (recordFrames) {
+    const requestFrame = window.requestAnimationFrame.bind(window);
+    const poll = new MessageChannel();
+    const waiting = [];
+    poll.port1.onmessage = () => {
+      if (waitFor && !context.isContextLost() && context.getSyncParameter(waitFor, context.SYNC_STATUS) !== context.SIGNALED) {
+        setTimeout(() => poll.port2.postMessage(0), 1);
+        return;
+      }
+      if (waitFor) context.deleteSync(waitFor);
+      waitFor = null;
+      for (const callback of waiting.splice(0)) requestFrame(callback);
+    };
+    window.requestAnimationFrame = (callback) => {
+      if (!waitFor) return requestFrame(callback);
+      if (waiting.push(callback) === 1) poll.port2.postMessage(0);
+      return 0;
+    };
+  }
   Object.defineProperty(window, "Module", {
     configurable: true,
     get: () => module,
@@ -120,7 +149,11 @@ function instrument(recordFrames) {
       module.postMainLoop = () => {
         ++probe.frameCount;
         if (!recordFrames) return;
-        if (context) context.getError();
+        if (context) {
+          waitFor = lastFence;
+          lastFence = context.fenceSync(context.SYNC_GPU_COMMANDS_COMPLETE, 0);
+          context.flush();
+        }
         const now = performance.now();
         probe.frames.push(now);
         probe.work.push(now - began);

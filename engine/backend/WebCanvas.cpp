@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +34,14 @@ namespace eng {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+
+// The time of the animation frame being run, ms: the document timeline's
+// time, which inside an animation frame callback is that frame's (the time
+// requestAnimationFrame hands its callbacks, on the display's refresh).
+EM_JS(double, AnimationFrameTime, (), {
+  const t = document.timeline ? document.timeline.currentTime : null;
+  return typeof t === "number" ? t : performance.now();
+});
 
 MouseButton MapButton(unsigned short b) {
   switch (b) {
@@ -54,6 +63,7 @@ struct WebLoop {
   int drawW = 0, drawH = 0;        // the canvas's drawing buffer, pixels
   double cssW = 1, cssH = 1;       // the canvas on the page, CSS pixels
   double last = 0;                 // emscripten_get_now() at the previous frame, ms
+  double lastShown = -1;           // AnimationFrameTime() at the previous frame; -1: none to measure from
   bool visible = true;
   bool mouseTouch = false;          // left button held: touch 0 is down
   bool captured = false;            // the pointer is locked to the canvas
@@ -120,6 +130,7 @@ struct WebLoop {
 
   void SetVisible(bool on) {
     if (on == visible) return;
+    lastShown = -1;  // the time hidden is no frame's
     visible = on;
     if (!on) {
       if (mouseTouch) world.GetInput().PointerCancel(0), mouseTouch = false;
@@ -344,6 +355,12 @@ struct WebLoop {
     if (world.QuitRequested()) return End(0);
     if (options.stopAfterFrames && frames >= *options.stopAfterFrames) return End(0);
     if (hooks.beforeFrame) hooks.beforeFrame(world);
+    // WebGL draws in the GPU process after this callback has returned, so the
+    // automatic quality counts the interval between the frames shown, which
+    // waits on that drawing, rather than this callback's own time.
+    const double shown = AnimationFrameTime();
+    renderer->FrameShownAfter(lastShown >= 0 ? shown - lastShown : std::numeric_limits<double>::quiet_NaN());
+    lastShown = shown;
     const double now = emscripten_get_now();
     const float real = options.fixedDt ? static_cast<float>(*options.fixedDt) : static_cast<float>((now - last) / 1000.0);
     last = now;

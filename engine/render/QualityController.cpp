@@ -24,6 +24,7 @@ QualityController::QualityController(Settings settings) : settings_(std::move(se
 void QualityController::Reset(int rung) {
   rung_ = std::clamp(rung, 0, RungCount() - 1);
   window_.clear();
+  work_.clear();
   settle_ = settings_.settleFrames;
   fastWindows_ = 0;
   fastNeeded_ = settings_.fastWindowsToRaise;
@@ -35,32 +36,59 @@ void QualityController::Reset(int rung) {
 void QualityController::MoveTo(int rung) {
   rung_ = rung;
   window_.clear();
+  work_.clear();
   settle_ = settings_.settleFrames;
   fastWindows_ = 0;
 }
 
+namespace {
+
+// The 95th percentile of `values` (not empty); reorders them.
+double P95(std::vector<double>& values) {
+  const size_t k = std::min(values.size() - 1, static_cast<size_t>(std::ceil(0.95 * static_cast<double>(values.size()))) - 1);
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+  return values[k];
+}
+
+bool Usable(double ms) { return std::isfinite(ms) && ms >= 0; }
+
+}  // namespace
+
 bool QualityController::Feed(double frameMs) {
-  if (!std::isfinite(frameMs) || frameMs < 0) return false;
+  if (!Usable(frameMs)) return false;
+  return Take(frameMs, frameMs, false);
+}
+
+bool QualityController::FeedShown(double intervalMs, double workMs) {
+  if (!Usable(intervalMs) || !Usable(workMs) || intervalMs > settings_.shownLongestMs) return false;
+  return Take(intervalMs, workMs, true);
+}
+
+bool QualityController::Take(double frameMs, double workMs, bool shown) {
   if (settle_ > 0) {
     --settle_;
     return false;
   }
   window_.push_back(frameMs);
+  if (shown) work_.push_back(workMs);
   if (static_cast<int>(window_.size()) < settings_.windowFrames) return false;
-  const size_t k = std::min(window_.size() - 1, static_cast<size_t>(std::ceil(0.95 * static_cast<double>(window_.size()))) - 1);
-  std::nth_element(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(k), window_.end());
-  const double p95 = window_[k];
+  const double p95 = P95(window_);
+  const double workP95 = shown && !work_.empty() ? P95(work_) : p95;
   window_.clear();
+  work_.clear();
   lastP95_ = p95;
+  return Decide(p95, workP95, shown);
+}
 
-  const double lower = settings_.budgetMs * settings_.lowerAbove;
+bool QualityController::Decide(double p95, double workP95, bool shown) {
+  const double lower = settings_.budgetMs * (shown ? settings_.shownLowerAbove : settings_.lowerAbove);
   if (p95 > lower) {
     fastWindows_ = 0;
     if (rung_ + 1 >= RungCount()) return false;  // the lowest rung: nothing left to give
     // Just stepped up and already too slow: the rung above waits longer for its next try.
     if (onTrial_) fastNeeded_ = std::min(fastNeeded_ * 2, settings_.maxFastWindowsToRaise);
     onTrial_ = false;
-    const int steps = p95 > lower * settings_.farOver ? 2 : 1;
+    const int steps = p95 > lower * (shown ? settings_.shownFarOver : settings_.farOver) ? 2 : 1;
     MoveTo(std::min(rung_ + steps, RungCount() - 1));
     return true;
   }
@@ -68,7 +96,9 @@ bool QualityController::Feed(double frameMs) {
     onTrial_ = false;
     fastNeeded_ = std::max(settings_.fastWindowsToRaise, fastNeeded_ / 2);
   }
-  if (p95 < settings_.budgetMs * settings_.raiseBelow && rung_ > 0) {
+  const bool fast = shown ? p95 < settings_.budgetMs * settings_.shownKeepsUpBelow && workP95 < settings_.budgetMs * settings_.raiseBelow
+                          : p95 < settings_.budgetMs * settings_.raiseBelow;
+  if (fast && rung_ > 0) {
     if (++fastWindows_ >= fastNeeded_) {
       MoveTo(rung_ - 1);
       onTrial_ = true;

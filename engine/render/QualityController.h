@@ -7,6 +7,16 @@
 // change are left out, as the change itself may cost one. A rung that proved
 // too slow right after being tried is tried again only after twice the wait,
 // so the quality does not flap between two rungs. Pure logic; main thread.
+//
+// Where the GPU draws after the frame's work has returned (the browser's
+// WebGL), that work says nothing of the drawing: FeedShown takes instead the
+// interval between the frames shown, which waits on the GPU and on the
+// display's refresh. A display keeping up shows its refresh period (16.7 ms
+// at 60 Hz, 8.3 at 120 Hz), so those intervals step down only past the
+// budget and its jitter, and count as fast when they keep up and the frame's
+// own work is fast too: from intervals alone a display at 60 Hz never shows
+// the headroom a rung above would need, so stepping up is a trial the
+// waits above keep rare.
 #include <cstddef>
 #include <vector>
 
@@ -30,6 +40,15 @@ class QualityController {
     int fastWindowsToRaise = 2;     ///< fast windows in a row before stepping up, at first
     int maxFastWindowsToRaise = 32; ///< the most that wait grows to
     int windowsToTrust = 8;         ///< windows a raised rung must hold before the wait shrinks again
+    /// FeedShown: a window's p95 interval over this fraction of the budget steps down.
+    double shownLowerAbove = 1.25;
+    /// FeedShown: a p95 over shownLowerAbove x this steps down two rungs (one refresh
+    /// missed at 60 Hz, twice the budget, steps one: a miss costs a whole refresh, however small).
+    double shownFarOver = 2.0;
+    /// FeedShown: a window's p95 interval under this fraction of the budget keeps up.
+    double shownKeepsUpBelow = 1.1;
+    /// FeedShown: longer intervals (a hidden or stopped page) are left out, ms.
+    double shownLongestMs = 250;
     /// Best first. Empty: the default ladder.
     std::vector<Rung> rungs;
   };
@@ -47,22 +66,31 @@ class QualityController {
   /// One frame's time in milliseconds (non-finite or negative ones are
   /// ignored). Returns true when the rung changed.
   bool Feed(double frameMs);
+  /// One frame as shown: the interval in milliseconds since the frame before
+  /// it was shown, and the frame's own work. A frame with either not finite or
+  /// negative, or with an interval over shownLongestMs, is left out. Use
+  /// either Feed or FeedShown on a controller. Returns true when the rung changed.
+  bool FeedShown(double intervalMs, double workMs);
 
   int RungIndex() const { return rung_; }
   const Rung& Current() const { return settings_.rungs[static_cast<size_t>(rung_)]; }
   int RungCount() const { return static_cast<int>(settings_.rungs.size()); }
   const Settings& GetSettings() const { return settings_; }
-  /// The p95 of the last full window, in milliseconds (0 before the first).
+  /// The p95 of the last full window's frame times (FeedShown: intervals), in milliseconds (0 before the first).
   double LastWindowP95() const { return lastP95_; }
   /// Fast windows now needed in a row before stepping up.
   int FastWindowsToRaise() const { return fastNeeded_; }
 
  private:
   void MoveTo(int rung);
+  // A frame's time and work; `shown`: the time is an interval between frames shown.
+  bool Take(double frameMs, double workMs, bool shown);
+  bool Decide(double p95, double workP95, bool shown);
 
   Settings settings_;
   int rung_ = 0;
   std::vector<double> window_;
+  std::vector<double> work_;  // FeedShown: the window's own work
   int settle_ = 0;
   int fastWindows_ = 0;
   int fastNeeded_ = 2;

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -730,6 +731,11 @@ void Renderer::SetAutoQuality(const QualityController& controller) {
   auto_ = true;
 }
 
+void Renderer::FrameShownAfter(double intervalMs) {
+  shownIntervals_ = true;
+  shownMs_ = intervalMs;
+}
+
 SceneQuality Renderer::CurrentSceneQuality() const {
   SceneQuality q = fixedQuality_;
   if (auto_) q = {controller_.Current().scale, controller_.Current().sceneryDetail};
@@ -771,7 +777,11 @@ void Renderer::Render(World& world) {
   // this frame's present starts (the present a GPU made last frame is known by now).
   if (auto_ && world.GetClock().frameCount != frameSeen_) {
     frameSeen_ = world.GetClock().frameCount;
-    if (world.GetClock().frameCount > 1 && controller_.Feed(FrameMsForQuality(world))) {
+    const double shown = std::exchange(shownMs_, std::numeric_limits<double>::quiet_NaN());
+    const bool changed = world.GetClock().frameCount > 1 &&
+                         (shownIntervals_ ? controller_.FeedShown(shown, FrameMsForQuality(world))
+                                          : controller_.Feed(FrameMsForQuality(world)));
+    if (changed) {
       char line[128];
       std::snprintf(line, sizeof line, "renderer: 3D view at %d%% of the screen, scenery detail %d (frame p95 %.1f ms)",
                     static_cast<int>(std::lround(controller_.Current().scale * 100)), controller_.Current().sceneryDetail,

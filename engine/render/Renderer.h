@@ -12,6 +12,7 @@
 // context may call it.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "engine/core/Math.h"
@@ -113,6 +114,13 @@ class Renderer : public FrameModule {
   bool AutoQuality() const { return auto_; }
   /// The automatic control (meaningful while AutoQuality()).
   const QualityController& AutoController() const { return controller_; }
+  /// For a backend whose present returns before the GPU has drawn (the
+  /// browser's): the interval in milliseconds between the last two frames
+  /// shown, given once a frame before it is drawn; not finite leaves the frame
+  /// out (the first, the first after a hidden page). From the first call on,
+  /// the automatic quality counts these intervals beside the frame's own work
+  /// (QualityController::FeedShown). Main thread.
+  void FrameShownAfter(double intervalMs);
   /// The quality the next frame is drawn with.
   SceneQuality CurrentSceneQuality() const;
   /// Pixels of the target the last frame's 3D view was drawn into (the
@@ -197,6 +205,8 @@ class Renderer : public FrameModule {
   int sceneTargetWidth_ = 0, sceneTargetHeight_ = 0;
   double presentMicros_ = 0;  // time spent in the last present
   uint64_t frameSeen_ = ~0ull;  // the world frame whose time was last fed
+  bool shownIntervals_ = false;   // FrameShownAfter gives the frames' intervals
+  double shownMs_ = std::numeric_limits<double>::quiet_NaN();  // this frame's, once given
   FrameFunction frameDrawn_;
   bool presentPending_ = false;
   bool noCamera_ = false;  // this frame's Render found no camera to draw

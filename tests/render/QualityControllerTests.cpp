@@ -1,6 +1,9 @@
 // The automatic quality's decisions on frame times fed to it: slow windows
 // step down, fast ones step back up, the ladder's ends hold, a lone hitch
 // changes nothing, and a rung that is too slow is not tried again and again.
+// Fed the intervals between frames shown (the browser's), a display keeping
+// up at its refresh rate holds, a slow GPU steps down, and a hidden page's
+// gaps count for nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,5 +138,86 @@ TEST(QualityController, ARaisedRungThatHoldsShortensTheWaitAgain) {
   EXPECT_EQ(c.RungIndex(), 0);
   EXPECT_LT(c.FastWindowsToRaise(), grown);
 }
+
+// A frame as shown: the interval since the frame before, and the frame's own work (ms).
+struct Shown {
+  double intervalMs;
+  double workMs;
+};
+using ShownModel = std::function<Shown(int rung, int frame)>;
+
+std::vector<int> DriveShown(QualityController& c, int start, int frames, const ShownModel& model) {
+  c.Reset(start);
+  std::vector<int> rungs;
+  for (int f = 0; f < frames; ++f) {
+    const Shown s = model(c.RungIndex(), f);
+    c.FeedShown(s.intervalMs, s.workMs);
+    rungs.push_back(c.RungIndex());
+  }
+  return rungs;
+}
+
+// The refresh period of a display at `hz`, shown late by up to 1.5 ms now and then (the callbacks' jitter).
+double Refresh(double hz, int frame) { return 1000.0 / hz + (frame % 7 == 3 ? 1.5 : 0.0); }
+// A frame that takes `drawMs` of the GPU, shown on the next refresh of a display at `hz` after it.
+double Quantised(double hz, double drawMs) { return std::ceil(drawMs * hz / 1000.0 - 1e-9) * 1000.0 / hz; }
+
+// With the default settings: a window's p95 interval over 20.75 ms (budget x
+// 1.25) steps down, two rungs over 41.5 ms; under 18.26 ms it keeps up, which
+// with the work's p95 under 9.96 ms counts as fast.
+struct ShownCase {
+  const char* name;
+  int start;
+  int frames;
+  ShownModel model;
+  int endRung;
+  int mostChanges;
+  double leastShareAtEnd;  // of the last half's frames, drawn at endRung
+};
+
+const ShownCase kShown[] = {
+    {"KeepingUpAt60HzHoldsTheTopRung", 0, 3000, [](int, int f) { return Shown{Refresh(60, f), 3}; }, 0, 0, 1},
+    {"KeepingUpAt120HzHoldsTheTopRung", 0, 3000, [](int, int f) { return Shown{Refresh(120, f), 3}; }, 0, 0, 1},
+    // A GPU at 8 ms a frame on a 120 Hz display shows every other refresh: 60 frames a second, the budget.
+    {"EveryOtherRefreshAt120HzHoldsTheTopRung", 0, 3000, [](int, int) { return Shown{Quantised(120, 12), 3}; }, 0, 0, 1},
+    // SwiftShader at 1280x720 with a crowd: 30-40 ms of drawing at the top, the
+    // page's own work 2-3 ms. Only the lowest rung keeps up at 60 Hz.
+    {"ASlowGpuStepsDownThoughTheWorkIsLight", 0, 3000,
+     [](int rung, int f) { return Shown{std::max(Quantised(60, 38.0 - 4.0 * rung), Refresh(60, f)), 2.5}; }, 6, 14, 0.9},
+    // Rungs 0 and 1 miss a refresh at 60 Hz, rung 2 keeps up: it settles there,
+    // trying rung 1 again now and then with ever longer waits (at most 32
+    // windows: about 15 tries in 400 windows).
+    {"ADisplayKeepingUpAtALowerRungSettlesThere", 0, 60 * 400,
+     [](int rung, int f) { return Shown{rung < 2 ? Quantised(60, 20) : Refresh(60, f), 3}; }, 2, 32, 0.9},
+    // The main thread's work has no room for a higher rung: keeping up is not enough to step up.
+    {"KeepingUpWithBusyWorkDoesNotStepUp", 3, 3000, [](int, int f) { return Shown{Refresh(60, f), 12}; }, 3, 0, 1},
+    {"KeepingUpWithLightWorkClimbsToTheTop", 4, 3000, [](int, int f) { return Shown{Refresh(60, f), 3}; }, 0, 4, 1},
+    // A hidden tab: the first interval after it spans the gap, or a background
+    // tab's frames come a second apart. Neither is the game's drawing.
+    {"AHiddenPagesGapsAreLeftOut", 0, 3000,
+     [](int, int f) { return Shown{f % 400 == 200 ? 30000.0 : (f % 1000 > 600 && f % 1000 < 700) ? 1000.0 : Refresh(60, f), 3}; },
+     0, 0, 1},
+    {"UnusableFramesAreIgnored", 2, 3000,
+     [](int, int f) {
+       return f % 2 ? Shown{std::numeric_limits<double>::quiet_NaN(), 3} : Shown{40, -1};
+     },
+     2, 0, 1},
+};
+
+class ShownIntervals : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownIntervals, FollowWhatTheDisplayShows) {
+  const ShownCase& c = GetParam();
+  QualityController controller;
+  std::vector<int> rungs = DriveShown(controller, c.start, c.frames, c.model);
+  EXPECT_EQ(rungs.back(), c.endRung);
+  EXPECT_LE(Changes(rungs), c.mostChanges);
+  const auto half = rungs.begin() + static_cast<std::ptrdiff_t>(rungs.size() / 2);
+  const double share = static_cast<double>(std::count(half, rungs.end(), c.endRung)) / static_cast<double>(rungs.end() - half);
+  EXPECT_GE(share, c.leastShareAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(QualityController, ShownIntervals, testing::ValuesIn(kShown),
+                         [](const testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

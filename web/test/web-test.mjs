@@ -9,7 +9,7 @@
 // only the cases whose names hold TEXT.
 // Exit status 0 when the checks pass, 1 when one fails, 2 when it cannot run.
 // CHROMIUM names the browser (default: chromium on PATH).
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromiumArgs, findChromium, parseOptions, puppeteer, startServer } from "./harness.mjs";
@@ -292,6 +292,28 @@ const cases = [
     },
   },
   {
+    name: "desktop: automatic quality steps down from high where the GPU cannot keep up with a crowd",
+    device: DESKTOP,
+    // A browser of its own on two cores, as the benchmarks run it: there SwiftShader
+    // draws 1280x720 with 120 zombies in 30-40 ms, the page's own work in 2-3,
+    // and only the interval between the frames shown says so.
+    cores: "0,1",
+    async run(s) {
+      const page = await s.newPage();
+      const steps = [];
+      page.on("console", (m) => {
+        const step = /renderer: 3D view at (\d+)% of the screen, scenery detail (\d+)/.exec(m.text());
+        if (step) steps.push(m.text());
+      });
+      await s.open("scene=2&crowd=120&seed=7&seconds=15&accept-consent&quality=auto", page);
+      const { quality } = await s.summary(page);
+      for (const step of steps) console.log(`  ${step}`);
+      check(quality && quality.auto === true, `the game did not run at automatic quality: ${JSON.stringify(quality)}`);
+      check(steps.length > 0, "the automatic quality never stepped down from high");
+      check(quality.scale < 1 || quality.sceneryDetail > 0, `the game ended drawing at high quality: ${JSON.stringify(quality)}`);
+    },
+  },
+  {
     name: "desktop: the name prompt takes a name typed on the keyboard to the serving server's board",
     device: DESKTOP,
     run: (s) => typeTheName(s, "Zo\u00eb at a desk", "web-name-desktop.png"),
@@ -348,28 +370,42 @@ async function main() {
   }
   const server = await startServer(options.web);
   const { origin } = server;
-  const profile = mkdtempSync(path.join(tmpdir(), "holdout-chromium-"));
   const args = chromiumArgs([
     "--disable-backgrounding-occluded-windows",
     // Sound waits for a gesture, as in a browser a player uses: the page's tap card shows.
     "--autoplay-policy=document-user-activation-required",
   ]);
-  let browser;
-  let failed = 0;
-  try {
-    browser = await puppeteer.launch({
-      executablePath,
+  const folders = [];
+  const browsers = new Map();  // cores ("" for all) -> browser
+  // A browser with a profile of its own, pinned to `cores` (taskset) when given.
+  const browserOn = async (cores) => {
+    if (browsers.has(cores)) return browsers.get(cores);
+    const profile = mkdtempSync(path.join(tmpdir(), "holdout-chromium-"));
+    folders.push(profile);
+    let binary = executablePath;
+    if (cores) {
+      binary = path.join(profile, "chromium-pinned");
+      writeFileSync(binary, `#!/bin/sh\nexec taskset -c '${cores}' '${executablePath}' "$@"\n`);
+      chmodSync(binary, 0o755);
+    }
+    const browser = await puppeteer.launch({
+      executablePath: binary,
       headless: true,
       args,
-      userDataDir: profile,
+      userDataDir: path.join(profile, "profile"),
       defaultViewport: null,
       protocolTimeout: (Number(options.timeout) + 60) * 1000,
     });
+    browsers.set(cores, browser);
+    return browser;
+  };
+  let failed = 0;
+  try {
     for (const c of cases) {
       if (options.cases && !c.name.includes(options.cases)) continue;
       const started = Date.now();
       const problems = [];
-      const context = await browser.createBrowserContext();
+      const context = await (await browserOn(c.cores || "")).createBrowserContext();
       console.log(`web-test: ${c.name}`);
       try {
         await c.run(new Session(origin, context, c.device, problems));
@@ -391,10 +427,10 @@ async function main() {
     console.error(`web-test: ${error && error.message ? error.message : error}`);
     failed = failed || 1;
   } finally {
-    if (browser) await browser.close();
+    for (const browser of browsers.values()) await browser.close().catch(() => {});
     await server.stop();
     server.removeFolder();
-    rmSync(profile, { recursive: true, force: true });
+    for (const folder of folders) rmSync(folder, { recursive: true, force: true });
   }
   return failed ? 1 : 0;
 }
