@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <thread>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 #include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
 // As in ServicesServer.cpp: every file sees the same Asio configuration.
@@ -39,8 +40,8 @@ constexpr const char* kReplicaWaitMilliseconds = "1000";
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-// Connections a pipeline opens (one: a pipeline serves one event loop, and
-// Redis reads more commands a call the fewer connections carry them).
+// Connections the pipelines share (one: Redis reads more commands a call,
+// and writes more replies, the fewer connections carry them).
 constexpr size_t kPipes = 1;
 // How often a pipeline's connection looks whether Redis still answers, and
 // how long a command may wait for its reply (as the pool's command timeout).
@@ -669,21 +670,64 @@ class RedisServicesStore::Pipe {
   std::thread connector_;      // the last connection's opening
 };
 
+// The pipelines' connections, on an event loop and a thread of their own
+// shared by every pipeline of the store (one per serving loop): the reports
+// of all loops go out on the same few connections, so each write carries
+// many and Redis spends less a report. Gone with the last pipeline.
+class RedisServicesStore::Hub {
+ public:
+  explicit Hub(RedisServicesStore& store) : work_(asio::make_work_guard(io_)) {
+    for (size_t i = 0; i < kPipes; ++i) pipes_.push_back(std::make_unique<Pipe>(store, io_));
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~Hub() {
+    // Closed, the connections leave the loop no work, and its thread ends.
+    for (auto& pipe : pipes_) pipe->Close();
+    work_.reset();
+    thread_.join();
+    pipes_.clear();
+  }
+  Hub(const Hub&) = delete;
+  Hub& operator=(const Hub&) = delete;
+  Pipe& Next() { return *pipes_[next_.fetch_add(1, std::memory_order_relaxed) % pipes_.size()]; }
+
+ private:
+  asio::io_context io_{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::vector<std::unique_ptr<Pipe>> pipes_;
+  std::atomic<size_t> next_{0};
+  std::thread thread_;
+};
+
+// One serving loop's way into the hub. It keeps its own reports in flight,
+// so that closing it fails those at once whatever the other loops' do; a
+// reply that comes after is dropped.
 class RedisServicesStore::Pipeline : public ScorePipeline {
  public:
-  Pipeline(RedisServicesStore& store, asio::io_context& io) {
-    for (size_t i = 0; i < kPipes; ++i) pipes_.push_back(std::make_unique<Pipe>(store, io));
-  }
+  explicit Pipeline(std::shared_ptr<Hub> hub) : hub_(std::move(hub)), inFlight_(std::make_shared<InFlight>()) {}
   void ReportScore(const std::string& board, const std::string& playerId, int64_t score, const std::string& date,
                    Done done) override {
+    uint64_t id = 0;
+    bool closed = false;
+    {
+      std::lock_guard lock(inFlight_->mutex);
+      closed = inFlight_->closed;
+      if (!closed) {
+        id = inFlight_->next++;
+        inFlight_->waiting.emplace(id, std::move(done));
+      }
+    }
+    if (closed) return done(std::make_exception_ptr(StoreError("redis: the server is stopping")), ScoreResult{});
     const std::string key = BoardKey(board), dates = key + ":date", points = std::to_string(score);
     std::string tail;
     for (std::string_view argument : {std::string_view("4"), std::string_view(key), std::string_view(dates),
                                       std::string_view(kBoards), std::string_view(kTokens),
                                       std::string_view(playerId), std::string_view(points), std::string_view(date)})
       AppendArgument(tail, argument);
-    Pipe& pipe = *pipes_[next_.fetch_add(1, std::memory_order_relaxed) % pipes_.size()];
-    pipe.Send(std::move(tail), 10, [done = std::move(done)](Reply reply, std::string fault) {
+    // Holds the reports, not the hub: the last pipeline, not a reply, ends the hub.
+    hub_->Next().Send(std::move(tail), 10, [inFlight = inFlight_, id](Reply reply, std::string fault) {
+      Done done = inFlight->Take(id);
+      if (!done) return;  // closed meanwhile: already failed
       ScoreResult result;
       std::exception_ptr error;
       try {
@@ -696,16 +740,41 @@ class RedisServicesStore::Pipeline : public ScorePipeline {
     });
   }
   void Close() override {
-    for (auto& pipe : pipes_) pipe->Close();
+    std::vector<Done> failed;
+    {
+      std::lock_guard lock(inFlight_->mutex);
+      inFlight_->closed = true;
+      for (auto& [id, done] : inFlight_->waiting) failed.push_back(std::move(done));
+      inFlight_->waiting.clear();
+    }
+    for (Done& done : failed) done(std::make_exception_ptr(StoreError("redis: the server is stopping")), ScoreResult{});
   }
 
  private:
-  std::vector<std::unique_ptr<Pipe>> pipes_;
-  std::atomic<size_t> next_{0};
+  struct InFlight {
+    Done Take(uint64_t id) {
+      std::lock_guard lock(mutex);
+      auto it = waiting.find(id);
+      if (it == waiting.end()) return nullptr;
+      Done done = std::move(it->second);
+      waiting.erase(it);
+      return done;
+    }
+    std::mutex mutex;
+    bool closed = false;
+    uint64_t next = 0;
+    std::unordered_map<uint64_t, Done> waiting;
+  };
+  std::shared_ptr<Hub> hub_;
+  std::shared_ptr<InFlight> inFlight_;
 };
 
 std::unique_ptr<ScorePipeline> RedisServicesStore::PipelineOn(boost::asio::io_context& io) {
-  return std::make_unique<Pipeline>(*this, io);
+  (void)io;  // the hub's loop carries the connections; replies reach each report's loop through its Done
+  std::lock_guard lock(hubMutex_);
+  std::shared_ptr<Hub> hub = hub_.lock();
+  if (!hub) hub_ = hub = std::make_shared<Hub>(*this);
+  return std::make_unique<Pipeline>(std::move(hub));
 }
 
 RedisServicesStore::RedisServicesStore(std::string host, int port, int connections, StoreLimits limits)

@@ -79,8 +79,8 @@ struct StoreLimits {
 };
 
 /// Score reports answered without holding a thread: the reports of the
-/// requests in flight share a few connections of their own, on the server's
-/// event loop. Any thread may report; made by ServicesStore::PipelineOn.
+/// requests in flight share a few connections of their own. Any thread may
+/// report; made by ServicesStore::PipelineOn.
 class ScorePipeline {
  public:
   /// Called once per report, on any thread: a StoreError in `fault`, or the result.
