@@ -47,6 +47,10 @@ constexpr size_t kPipes = 1;
 // how long a command may wait for its reply (as the pool's command timeout).
 constexpr auto kReplyCheck = std::chrono::milliseconds(250);
 constexpr auto kReplyTimeout = std::chrono::seconds(2);
+// Writes a pipeline's connection has out unanswered at most: what comes
+// meanwhile waits for the replies, then goes out in one write, so the busier
+// Redis is the more commands each of its reads finds.
+constexpr int kWritesInFlight = 2;
 
 std::string BoardKey(const std::string& board) { return kPrefix + "board:" + board; }
 
@@ -341,8 +345,9 @@ class RedisServicesStore::Pipe {
         if (state_ == State::Down) {
           state_ = State::Connecting;
           connect = true;
-        } else if (state_ == State::Up && !flushPosted_) {
-          // Written after the reports the loop has in hand now: they go out together.
+        } else if (state_ == State::Up && !flushPosted_ && !writing_ && writesUnanswered_ < kWritesInFlight) {
+          // Written after the reports the loop has in hand now: they go out
+          // together. (Otherwise the end of a write or a reply writes them.)
           flushPosted_ = true;
           asio::post(io_, [this, epoch = epoch_] {
             std::vector<Outcome> flushed;
@@ -389,6 +394,7 @@ class RedisServicesStore::Pipe {
     bool evalOnly = false;        // send the whole script (NOSCRIPT came back, or no SHA1)
     Reply reply;                  // a report read, until its batch is confirmed
     std::vector<Waiting> held;    // a WAIT's: the reports it confirms
+    bool endsWrite = false;       // the last command of its write
   };
   struct Outcome {
     Answered done;
@@ -469,13 +475,16 @@ class RedisServicesStore::Pipe {
   // writes what came meanwhile); what the socket does not take at once is
   // written when it can.
   void Flush() {
-    if (writing_ || out_.empty()) return;
+    if (writing_ || out_.empty() || writesUnanswered_ >= kWritesInFlight) return;
     if (confirmWrites_ && reportsSinceRole_) {
       // ROLE after a batch of reports: whether a WAIT must confirm them.
       out_ += Formatted({"ROLE"});
       queue_.push_back(Waiting{Waiting::Kind::Role});
       reportsSinceRole_ = false;
     }
+    // out_ holds the commands at the end of the queue: its last is this write's.
+    queue_.back().endsWrite = true;
+    ++writesUnanswered_;
     boost::system::error_code ec;
     size_t n = socket_->write_some(asio::buffer(out_), ec);
     if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
@@ -549,6 +558,10 @@ class RedisServicesStore::Pipe {
     if (queue_.empty()) return Break("redis: a reply to no command", finished);
     Waiting w = std::move(queue_.front());
     queue_.pop_front();
+    if (w.endsWrite) {
+      --writesUnanswered_;  // the caller writes what waited
+      w.endsWrite = false;
+    }
     switch (w.kind) {
       case Waiting::Kind::Report: {
         if (reply->type == REDIS_REPLY_ERROR) {
@@ -643,6 +656,7 @@ class RedisServicesStore::Pipe {
     queue_.clear();
     out_.clear();
     reportsSinceRole_ = false;
+    writesUnanswered_ = 0;
   }
 
   RedisServicesStore& store_;
@@ -660,6 +674,7 @@ class RedisServicesStore::Pipe {
   std::string out_;      // commands not yet written
   std::string written_;  // commands being written
   bool writing_ = false;
+  int writesUnanswered_ = 0;  // writes whose last reply has not come
   bool flushPosted_ = false;  // a Flush is on its way through the loop
   bool reportsSinceRole_ = false;
   std::deque<Waiting> queue_;        // one per command written or queued, in order
@@ -700,11 +715,13 @@ class RedisServicesStore::Hub {
 };
 
 // One serving loop's way into the hub. It keeps its own reports in flight,
-// so that closing it fails those at once whatever the other loops' do; a
-// reply that comes after is dropped.
+// so that closing it fails those at once whatever the other loops' do (a
+// reply that comes after is dropped), and answers them on its loop: the
+// replies the hub read together are handed over with one post, not one each.
 class RedisServicesStore::Pipeline : public ScorePipeline {
  public:
-  explicit Pipeline(std::shared_ptr<Hub> hub) : hub_(std::move(hub)), inFlight_(std::make_shared<InFlight>()) {}
+  Pipeline(std::shared_ptr<Hub> hub, asio::io_context& io)
+      : hub_(std::move(hub)), inFlight_(std::make_shared<InFlight>(io)) {}
   void ReportScore(const std::string& board, const std::string& playerId, int64_t score, const std::string& date,
                    Done done) override {
     uint64_t id = 0;
@@ -726,8 +743,6 @@ class RedisServicesStore::Pipeline : public ScorePipeline {
       AppendArgument(tail, argument);
     // Holds the reports, not the hub: the last pipeline, not a reply, ends the hub.
     hub_->Next().Send(std::move(tail), 10, [inFlight = inFlight_, id](Reply reply, std::string fault) {
-      Done done = inFlight->Take(id);
-      if (!done) return;  // closed meanwhile: already failed
       ScoreResult result;
       std::exception_ptr error;
       try {
@@ -736,7 +751,22 @@ class RedisServicesStore::Pipeline : public ScorePipeline {
       } catch (const StoreError&) {
         error = std::current_exception();
       }
-      done(error, result);
+      std::lock_guard lock(inFlight->mutex);
+      auto it = inFlight->waiting.find(id);
+      if (it == inFlight->waiting.end()) return;  // closed meanwhile: already failed
+      inFlight->ready.push_back({std::move(it->second), error, result});
+      inFlight->waiting.erase(it);
+      // Posted under the lock: once Close has it, nothing is posted to the loop.
+      if (!std::exchange(inFlight->answerPosted, true))
+        asio::post(inFlight->io, [inFlight] {
+          std::vector<Ready> ready;
+          {
+            std::lock_guard lock(inFlight->mutex);
+            ready.swap(inFlight->ready);
+            inFlight->answerPosted = false;
+          }
+          for (Ready& r : ready) r.done(r.fault, r.result);
+        });
     });
   }
   void Close() override {
@@ -751,30 +781,30 @@ class RedisServicesStore::Pipeline : public ScorePipeline {
   }
 
  private:
+  struct Ready {
+    Done done;
+    std::exception_ptr fault;
+    ScoreResult result;
+  };
   struct InFlight {
-    Done Take(uint64_t id) {
-      std::lock_guard lock(mutex);
-      auto it = waiting.find(id);
-      if (it == waiting.end()) return nullptr;
-      Done done = std::move(it->second);
-      waiting.erase(it);
-      return done;
-    }
+    explicit InFlight(asio::io_context& loop) : io(loop) {}
+    asio::io_context& io;  // the loop the answers are run on
     std::mutex mutex;
     bool closed = false;
     uint64_t next = 0;
-    std::unordered_map<uint64_t, Done> waiting;
+    std::unordered_map<uint64_t, Done> waiting;  // sent, not answered
+    std::vector<Ready> ready;                    // answered, not yet handed over
+    bool answerPosted = false;
   };
   std::shared_ptr<Hub> hub_;
   std::shared_ptr<InFlight> inFlight_;
 };
 
 std::unique_ptr<ScorePipeline> RedisServicesStore::PipelineOn(boost::asio::io_context& io) {
-  (void)io;  // the hub's loop carries the connections; replies reach each report's loop through its Done
   std::lock_guard lock(hubMutex_);
   std::shared_ptr<Hub> hub = hub_.lock();
   if (!hub) hub_ = hub = std::make_shared<Hub>(*this);
-  return std::make_unique<Pipeline>(std::move(hub));
+  return std::make_unique<Pipeline>(std::move(hub), io);
 }
 
 RedisServicesStore::RedisServicesStore(std::string host, int port, int connections, StoreLimits limits)
