@@ -83,7 +83,9 @@ struct StoreLimits {
 /// report; made by ServicesStore::PipelineOn.
 class ScorePipeline {
  public:
-  /// Called once per report, on any thread: a StoreError in `fault`, or the result.
+  /// Called once per report: a StoreError in `fault`, or the result. Redis's
+  /// pipeline calls it on the pipeline's loop, or on the reporting or closing
+  /// thread when the report fails at once.
   using Done = std::function<void(std::exception_ptr fault, ScoreResult result)>;
   virtual ~ScorePipeline() = default;
   /// As ServicesStore::ReportScore, answered through `done`.
