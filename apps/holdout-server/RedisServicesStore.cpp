@@ -302,8 +302,9 @@ class RedisServicesStore::Lease {
 
 // One connection of the pipelines, on the hub's event loop. Every report
 // sent while a write is under way, or while two writes wait for their
-// replies, joins the next write, so Redis reads many commands a call; replies come back in the order the commands went out and
-// are matched to them by a queue. Everything here is guarded by one mutex
+// replies, joins the next write, so Redis reads many commands a call;
+// replies come back in the order the commands went out and are matched to
+// them by a queue. Everything here is guarded by one mutex
 // (the socket, the reader, the queue); callers are answered after it is let go.
 class RedisServicesStore::Pipe {
  public:
