@@ -303,10 +303,16 @@ stop_servers() {
   SERVER_PIDS=()
 }
 
-# Processor time of PIDS so far, in clock ticks.
+# Processor time of PIDS so far, in clock ticks, each with its child
+# processes (nginx's workers; their times reach the master only when they end).
 cpu_ticks() {
-  local pid total=0
-  for pid in "$@"; do total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat"))); done
+  local pid child total=0
+  for pid in "$@"; do
+    total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+    for child in $(ps -o pid= --ppid "$pid"); do
+      total=$((total + $(awk '{print $14 + $15}' "/proc/$child/stat" 2>/dev/null || echo 0)))
+    done
+  done
   echo "$total"
 }
 
@@ -326,17 +332,23 @@ measure() {
     local load_pid=$!
     # The middle of the run: after the sign-ups and the idle connections.
     sleep 3
-    before=$(cpu_ticks ${pids//,/ })
-    local redis_before=$([ -n "${REDIS_PID:-}" ] && cpu_ticks "$REDIS_PID" || echo 0)
+    local pid each_before=() each_after=()
+    for pid in ${pids//,/ } ${REDIS_PID:-}; do each_before+=("$(cpu_ticks "$pid")"); done
     sleep 5
-    after=$(cpu_ticks ${pids//,/ })
-    local redis_after=$([ -n "${REDIS_PID:-}" ] && cpu_ticks "$REDIS_PID" || echo 0)
+    for pid in ${pids//,/ } ${REDIS_PID:-}; do each_after+=("$(cpu_ticks "$pid")"); done
     wait "$load_pid" || log "the load reported a fault (see the figures)"
     printf '  %s\n' "$(cat "$WORK/figures.txt")"
-    printf '  cores used over 5 s in the middle of the run: server%s %s, redis-server %s\n' \
-      "$([ "${pids//[0-9]/}" ] && echo "s and nginx")" \
-      "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / 5 }')" \
-      "$(awk -v t=$((redis_after - redis_before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / 5 }')"
+    # Each process with its children, in the order of PIDS (nginx last when
+    # it is measured), then redis-server.
+    local used=() i=0 names=()
+    for pid in ${pids//,/ } ${REDIS_PID:-}; do
+      names+=("$(ps -o comm= -p "$pid" 2>/dev/null || echo "$pid")")
+      used+=("$(awk -v t=$((each_after[i] - each_before[i])) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz / 5 }')")
+      i=$((i + 1))
+    done
+    printf '  cores used over 5 s in the middle of the run:'
+    for ((i = 0; i < ${#used[@]}; ++i)); do printf ' %s %s' "${names[i]}" "${used[i]}"; done
+    printf '\n'
     rate=$(sed -n 's/.*"reportsPerSecond":\([0-9.e+-]*\).*/\1/p' "$WORK/figures.txt")
     if [ -n "$rate" ] && awk -v a="$rate" -v b="$best" 'BEGIN { exit !(a > b) }'; then
       best=$rate

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <thread>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 #include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
 // As in ServicesServer.cpp: every file sees the same Asio configuration.
@@ -39,13 +40,17 @@ constexpr const char* kReplicaWaitMilliseconds = "1000";
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-// Connections a pipeline opens (one: a pipeline serves one event loop, and
-// Redis reads more commands a call the fewer connections carry them).
+// Connections the pipelines share (one: Redis reads more commands a call,
+// and writes more replies, the fewer connections carry them).
 constexpr size_t kPipes = 1;
 // How often a pipeline's connection looks whether Redis still answers, and
 // how long a command may wait for its reply (as the pool's command timeout).
 constexpr auto kReplyCheck = std::chrono::milliseconds(250);
 constexpr auto kReplyTimeout = std::chrono::seconds(2);
+// Writes a pipeline's connection has out unanswered at most: what comes
+// meanwhile waits for the replies, then goes out in one write, so the busier
+// Redis is the more commands each of its reads finds.
+constexpr int kWritesInFlight = 2;
 
 std::string BoardKey(const std::string& board) { return kPrefix + "board:" + board; }
 
@@ -295,10 +300,11 @@ class RedisServicesStore::Lease {
   std::unique_ptr<Connection> connection_;
 };
 
-// One connection of a pipeline, on the server's event loop. Every report
-// sent while a write is under way joins the next write, so Redis reads many
-// commands a call; replies come back in the order the commands went out and
-// are matched to them by a queue. Everything here is guarded by one mutex
+// One connection of the pipelines, on the hub's event loop. Every report
+// sent while a write is under way, or while two writes wait for their
+// replies, joins the next write, so Redis reads many commands a call;
+// replies come back in the order the commands went out and are matched to
+// them by a queue. Everything here is guarded by one mutex
 // (the socket, the reader, the queue); callers are answered after it is let go.
 class RedisServicesStore::Pipe {
  public:
@@ -340,8 +346,9 @@ class RedisServicesStore::Pipe {
         if (state_ == State::Down) {
           state_ = State::Connecting;
           connect = true;
-        } else if (state_ == State::Up && !flushPosted_) {
-          // Written after the reports the loop has in hand now: they go out together.
+        } else if (state_ == State::Up && !flushPosted_ && !writing_ && writesUnanswered_ < kWritesInFlight) {
+          // Written after the reports the loop has in hand now: they go out
+          // together. (Otherwise the end of a write or a reply writes them.)
           flushPosted_ = true;
           asio::post(io_, [this, epoch = epoch_] {
             std::vector<Outcome> flushed;
@@ -388,6 +395,7 @@ class RedisServicesStore::Pipe {
     bool evalOnly = false;        // send the whole script (NOSCRIPT came back, or no SHA1)
     Reply reply;                  // a report read, until its batch is confirmed
     std::vector<Waiting> held;    // a WAIT's: the reports it confirms
+    bool endsWrite = false;       // the last command of its write
   };
   struct Outcome {
     Answered done;
@@ -468,13 +476,16 @@ class RedisServicesStore::Pipe {
   // writes what came meanwhile); what the socket does not take at once is
   // written when it can.
   void Flush() {
-    if (writing_ || out_.empty()) return;
+    if (writing_ || out_.empty() || writesUnanswered_ >= kWritesInFlight) return;
     if (confirmWrites_ && reportsSinceRole_) {
       // ROLE after a batch of reports: whether a WAIT must confirm them.
       out_ += Formatted({"ROLE"});
       queue_.push_back(Waiting{Waiting::Kind::Role});
       reportsSinceRole_ = false;
     }
+    // out_ holds the commands at the end of the queue: its last is this write's.
+    queue_.back().endsWrite = true;
+    ++writesUnanswered_;
     boost::system::error_code ec;
     size_t n = socket_->write_some(asio::buffer(out_), ec);
     if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
@@ -548,6 +559,10 @@ class RedisServicesStore::Pipe {
     if (queue_.empty()) return Break("redis: a reply to no command", finished);
     Waiting w = std::move(queue_.front());
     queue_.pop_front();
+    if (w.endsWrite) {
+      --writesUnanswered_;  // the caller writes what waited
+      w.endsWrite = false;
+    }
     switch (w.kind) {
       case Waiting::Kind::Report: {
         if (reply->type == REDIS_REPLY_ERROR) {
@@ -642,6 +657,7 @@ class RedisServicesStore::Pipe {
     queue_.clear();
     out_.clear();
     reportsSinceRole_ = false;
+    writesUnanswered_ = 0;
   }
 
   RedisServicesStore& store_;
@@ -659,6 +675,7 @@ class RedisServicesStore::Pipe {
   std::string out_;      // commands not yet written
   std::string written_;  // commands being written
   bool writing_ = false;
+  int writesUnanswered_ = 0;  // writes whose last reply has not come
   bool flushPosted_ = false;  // a Flush is on its way through the loop
   bool reportsSinceRole_ = false;
   std::deque<Waiting> queue_;        // one per command written or queued, in order
@@ -669,21 +686,64 @@ class RedisServicesStore::Pipe {
   std::thread connector_;      // the last connection's opening
 };
 
+// The pipelines' connections, on an event loop and a thread of their own
+// shared by every pipeline of the store (one per serving loop): the reports
+// of all loops go out on the same few connections, so each write carries
+// many and Redis spends less a report. Gone with the last pipeline.
+class RedisServicesStore::Hub {
+ public:
+  explicit Hub(RedisServicesStore& store) : work_(asio::make_work_guard(io_)) {
+    for (size_t i = 0; i < kPipes; ++i) pipes_.push_back(std::make_unique<Pipe>(store, io_));
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~Hub() {
+    // Closed, the connections leave the loop no work, and its thread ends.
+    for (auto& pipe : pipes_) pipe->Close();
+    work_.reset();
+    thread_.join();
+    pipes_.clear();
+  }
+  Hub(const Hub&) = delete;
+  Hub& operator=(const Hub&) = delete;
+  Pipe& Next() { return *pipes_[next_.fetch_add(1, std::memory_order_relaxed) % pipes_.size()]; }
+
+ private:
+  asio::io_context io_{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::vector<std::unique_ptr<Pipe>> pipes_;
+  std::atomic<size_t> next_{0};
+  std::thread thread_;
+};
+
+// One serving loop's way into the hub. It keeps its own reports in flight,
+// so that closing it fails those at once whatever the other loops' do (a
+// reply that comes after is dropped), and answers them on its loop: the
+// replies the hub read together are handed over with one post, not one each.
 class RedisServicesStore::Pipeline : public ScorePipeline {
  public:
-  Pipeline(RedisServicesStore& store, asio::io_context& io) {
-    for (size_t i = 0; i < kPipes; ++i) pipes_.push_back(std::make_unique<Pipe>(store, io));
-  }
+  Pipeline(std::shared_ptr<Hub> hub, asio::io_context& io)
+      : hub_(std::move(hub)), inFlight_(std::make_shared<InFlight>(io)) {}
   void ReportScore(const std::string& board, const std::string& playerId, int64_t score, const std::string& date,
                    Done done) override {
+    uint64_t id = 0;
+    bool closed = false;
+    {
+      std::lock_guard lock(inFlight_->mutex);
+      closed = inFlight_->closed;
+      if (!closed) {
+        id = inFlight_->next++;
+        inFlight_->waiting.emplace(id, std::move(done));
+      }
+    }
+    if (closed) return done(std::make_exception_ptr(StoreError("redis: the server is stopping")), ScoreResult{});
     const std::string key = BoardKey(board), dates = key + ":date", points = std::to_string(score);
     std::string tail;
     for (std::string_view argument : {std::string_view("4"), std::string_view(key), std::string_view(dates),
                                       std::string_view(kBoards), std::string_view(kTokens),
                                       std::string_view(playerId), std::string_view(points), std::string_view(date)})
       AppendArgument(tail, argument);
-    Pipe& pipe = *pipes_[next_.fetch_add(1, std::memory_order_relaxed) % pipes_.size()];
-    pipe.Send(std::move(tail), 10, [done = std::move(done)](Reply reply, std::string fault) {
+    // Holds the reports, not the hub: the last pipeline, not a reply, ends the hub.
+    hub_->Next().Send(std::move(tail), 10, [inFlight = inFlight_, id](Reply reply, std::string fault) {
       ScoreResult result;
       std::exception_ptr error;
       try {
@@ -692,20 +752,60 @@ class RedisServicesStore::Pipeline : public ScorePipeline {
       } catch (const StoreError&) {
         error = std::current_exception();
       }
-      done(error, result);
+      std::lock_guard lock(inFlight->mutex);
+      auto it = inFlight->waiting.find(id);
+      if (it == inFlight->waiting.end()) return;  // closed meanwhile: already failed
+      inFlight->ready.push_back({std::move(it->second), error, result});
+      inFlight->waiting.erase(it);
+      // Posted under the lock: once Close has it, nothing is posted to the loop.
+      if (!std::exchange(inFlight->answerPosted, true))
+        asio::post(inFlight->io, [inFlight] {
+          std::vector<Ready> ready;
+          {
+            std::lock_guard lock(inFlight->mutex);
+            ready.swap(inFlight->ready);
+            inFlight->answerPosted = false;
+          }
+          for (Ready& r : ready) r.done(r.fault, r.result);
+        });
     });
   }
   void Close() override {
-    for (auto& pipe : pipes_) pipe->Close();
+    std::vector<Done> failed;
+    {
+      std::lock_guard lock(inFlight_->mutex);
+      inFlight_->closed = true;
+      for (auto& [id, done] : inFlight_->waiting) failed.push_back(std::move(done));
+      inFlight_->waiting.clear();
+    }
+    for (Done& done : failed) done(std::make_exception_ptr(StoreError("redis: the server is stopping")), ScoreResult{});
   }
 
  private:
-  std::vector<std::unique_ptr<Pipe>> pipes_;
-  std::atomic<size_t> next_{0};
+  struct Ready {
+    Done done;
+    std::exception_ptr fault;
+    ScoreResult result;
+  };
+  struct InFlight {
+    explicit InFlight(asio::io_context& loop) : io(loop) {}
+    asio::io_context& io;  // the loop the answers are run on
+    std::mutex mutex;
+    bool closed = false;
+    uint64_t next = 0;
+    std::unordered_map<uint64_t, Done> waiting;  // sent, not answered
+    std::vector<Ready> ready;                    // answered, not yet handed over
+    bool answerPosted = false;
+  };
+  std::shared_ptr<Hub> hub_;
+  std::shared_ptr<InFlight> inFlight_;
 };
 
 std::unique_ptr<ScorePipeline> RedisServicesStore::PipelineOn(boost::asio::io_context& io) {
-  return std::make_unique<Pipeline>(*this, io);
+  std::lock_guard lock(hubMutex_);
+  std::shared_ptr<Hub> hub = hub_.lock();
+  if (!hub) hub_ = hub = std::make_shared<Hub>(*this);
+  return std::make_unique<Pipeline>(std::move(hub), io);
 }
 
 RedisServicesStore::RedisServicesStore(std::string host, int port, int connections, StoreLimits limits)

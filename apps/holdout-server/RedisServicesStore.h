@@ -28,10 +28,12 @@
 // lost with the primary. A primary with none online (after a failover, until
 // the old primary is back as a replica) acknowledges on its own.
 //
-// Score reports can also go through a pipeline on one of the server's event
-// loops (PipelineOn): a connection of its own carrying the commands of every
-// report in flight on that loop, written together and answered in order, so
-// no thread waits on Redis. The report's script goes by its SHA1 (EVALSHA),
+// Score reports can also go through a pipeline (PipelineOn, one per event
+// loop of the server): every pipeline of the store shares one connection, on
+// an event loop and thread of the store's own, carrying the commands of every
+// report in flight on any loop, written together and answered in order, so
+// no thread waits on Redis and each write carries many reports. Answers go
+// to each report's own callback (the server's post it back to the report's loop). The report's script goes by its SHA1 (EVALSHA),
 // the whole script only when Redis answers NOSCRIPT. The guarantees above hold
 // there too: its connections are opened as the pool's are (the sentinels,
 // ROLE, the run id), a broken connection or READONLY fails every report in
@@ -105,6 +107,7 @@ class RedisServicesStore : public ServicesStore {
   class Connection;
   class Lease;
   class Pipe;
+  class Hub;
   class Pipeline;
   RedisServicesStore(RedisAddress fixed, RedisSentinels sentinels, int connections, StoreLimits limits);
   bool UsesSentinels() const { return !sentinels_.sentinels.empty(); }
@@ -136,6 +139,8 @@ class RedisServicesStore : public ServicesStore {
   std::string runId_;      // of the Redis the kept hashes came from
   RedisAddress primary_;   // the address last reached (guarded by runIdMutex_)
   std::string reportSha_;  // SCRIPT LOAD's answer for the report's script; empty: EVAL only
+  std::mutex hubMutex_;
+  std::weak_ptr<Hub> hub_;  // the pipelines' connections, while a pipeline is open
 };
 
 }  // namespace server

@@ -79,11 +79,13 @@ struct StoreLimits {
 };
 
 /// Score reports answered without holding a thread: the reports of the
-/// requests in flight share a few connections of their own, on the server's
-/// event loop. Any thread may report; made by ServicesStore::PipelineOn.
+/// requests in flight share a few connections of their own. Any thread may
+/// report; made by ServicesStore::PipelineOn.
 class ScorePipeline {
  public:
-  /// Called once per report, on any thread: a StoreError in `fault`, or the result.
+  /// Called once per report: a StoreError in `fault`, or the result. Redis's
+  /// pipeline calls it on the pipeline's loop, or on the reporting or closing
+  /// thread when the report fails at once.
   using Done = std::function<void(std::exception_ptr fault, ScoreResult result)>;
   virtual ~ScorePipeline() = default;
   /// As ServicesStore::ReportScore, answered through `done`.

@@ -1,11 +1,14 @@
 // Score reports without the router and, with Redis, through the store's
 // pipeline: the served route answers as the router does, pipelined replies
 // reach their own reports, a connection that breaks fails every report in
-// flight on it, and a Redis that lost the script is sent it whole.
+// flight on it, the loops' pipelines share one connection, and a Redis that
+// lost the script is sent it whole.
 #include <hiredis/hiredis.h>
 
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/io_context.hpp>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -122,6 +125,20 @@ std::string ErrorOf(const std::exception_ptr& fault) {
   return {};
 }
 
+redisReply* Ask(int port, std::vector<std::string> command) {
+  redisContext* c = redisConnect("127.0.0.1", port);
+  if (!c || c->err) {
+    if (c) redisFree(c);
+    return nullptr;
+  }
+  std::vector<const char*> argv;
+  std::vector<size_t> lengths;
+  for (const std::string& a : command) argv.push_back(a.data()), lengths.push_back(a.size());
+  void* reply = redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data());
+  redisFree(c);
+  return static_cast<redisReply*>(reply);
+}
+
 std::vector<std::string> AddPlayers(server::ServicesStore& store, int n) {
   std::vector<std::string> ids;
   for (int i = 0; i < n; ++i) {
@@ -171,6 +188,80 @@ TEST(ScorePipeline, RepliesReachTheirOwnReports) {
   }
 }
 
+size_t ClientsOf(int port) {
+  std::unique_ptr<redisReply, decltype(&freeReplyObject)> list(Ask(port, {"CLIENT", "LIST"}), freeReplyObject);
+  if (!list || list->type != REDIS_REPLY_STRING) return 0;
+  std::string text(list->str, list->len);
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Several event loops (as the server has), each with its pipeline and
+// threads reporting at once: every reply reaches its own report, and all the
+// loops' reports share one connection to Redis (so each write carries many).
+TEST(ScorePipeline, SeveralLoopsShareOneConnectionAndEachReplyReachesItsReport) {
+  RedisProcess redis;
+  if (!redis.Store()) GTEST_SKIP() << redis.Why();
+  constexpr int kLoops = 4, kPlayers = 24, kReports = 20;
+  std::vector<std::string> ids = AddPlayers(*redis.Store(), kPlayers);
+  const size_t before = ClientsOf(redis.Port());  // the pool's connections (and this question's)
+  std::vector<std::unique_ptr<Loop>> loops;
+  for (int l = 0; l < kLoops; ++l) loops.push_back(std::make_unique<Loop>(1, *redis.Store()));
+  Outcomes outcomes;
+  auto score = [](int player, int k) { return int64_t{player} * 1000 + k; };
+  // Each loop's reports are sent from its own thread, as a served request's are.
+  std::vector<std::thread> senders;
+  for (int l = 0; l < kLoops; ++l)
+    senders.emplace_back([&, l] {
+      for (int k = 0; k < kReports; ++k)
+        for (int p = l; p < kPlayers; p += kLoops)
+          boost::asio::post(loops[static_cast<size_t>(l)]->io, [&, l, p, k, done = outcomes.Expect(static_cast<size_t>(p * kReports + k))] {
+            loops[static_cast<size_t>(l)]->pipeline->ReportScore("loops", ids[static_cast<size_t>(p)], score(p, k),
+                                                                 "2026-01-01T00:00:00Z", done);
+          });
+    });
+  for (std::thread& t : senders) t.join();
+  ASSERT_TRUE(outcomes.AllOf(kPlayers * kReports));
+  for (int p = 0; p < kPlayers; ++p)
+    for (int k = 0; k < kReports; ++k) {
+      const Outcomes::One& one = outcomes.got[static_cast<size_t>(p * kReports + k)];
+      SCOPED_TRACE("player " + std::to_string(p) + ", report " + std::to_string(k));
+      ASSERT_EQ(ErrorOf(one.fault), "");
+      EXPECT_EQ(one.result.best / 1000, p) << one.result.best;
+      EXPECT_GE(one.result.best, score(p, k));
+    }
+  EXPECT_EQ(ClientsOf(redis.Port()), before + 1);
+}
+
+// Closing one loop's pipeline (the server stopping) fails its reports in
+// flight at once and later ones too; another loop's still go through.
+TEST(ScorePipeline, ClosingOneLoopsPipelineLeavesTheOthersWorking) {
+  RedisProcess redis;
+  if (!redis.Store()) GTEST_SKIP() << redis.Why();
+  std::vector<std::string> ids = AddPlayers(*redis.Store(), 1);
+  Loop first(1, *redis.Store()), second(1, *redis.Store());
+  Outcomes opened;
+  first.pipeline->ReportScore("kills", ids[0], 1, "2026-01-01T00:00:00Z", opened.Expect(0));
+  ASSERT_TRUE(opened.AllOf(1));
+  ASSERT_EQ(ErrorOf(opened.got[0].fault), "");
+
+  redis.Freeze(true);  // what is written now stays unanswered until the thaw
+  Outcomes stuck;
+  for (size_t i = 0; i < 5; ++i)
+    first.pipeline->ReportScore("kills", ids[0], static_cast<int64_t>(i + 2), "2026-01-01T00:00:00Z", stuck.Expect(i));
+  first.pipeline->Close();
+  ASSERT_TRUE(stuck.AllOf(5));
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(ErrorOf(stuck.got[i].fault), "redis: the server is stopping") << i;
+  redis.Freeze(false);
+
+  Outcomes later;
+  first.pipeline->ReportScore("kills", ids[0], 50, "2026-01-01T00:00:00Z", later.Expect(0));
+  second.pipeline->ReportScore("kills", ids[0], 40, "2026-01-01T00:00:00Z", later.Expect(1));
+  ASSERT_TRUE(later.AllOf(2));
+  EXPECT_EQ(ErrorOf(later.got[0].fault), "redis: the server is stopping");
+  ASSERT_EQ(ErrorOf(later.got[1].fault), "");
+  EXPECT_EQ(later.got[1].result.best, 40);  // the closed loop's reports were sent before the close
+}
+
 // Reports written to a Redis that then dies unanswered all fail; none hangs.
 TEST(ScorePipeline, ABrokenConnectionFailsEveryReportInFlight) {
   RedisProcess redis;
@@ -199,20 +290,6 @@ TEST(ScorePipeline, ABrokenConnectionFailsEveryReportInFlight) {
   pipeline->ReportScore("kills", ids[0], 99, "2026-01-01T00:00:00Z", afterClose.Expect(0));
   ASSERT_TRUE(afterClose.AllOf(1));
   EXPECT_NE(ErrorOf(afterClose.got[0].fault), "");
-}
-
-redisReply* Ask(int port, std::vector<std::string> command) {
-  redisContext* c = redisConnect("127.0.0.1", port);
-  if (!c || c->err) {
-    if (c) redisFree(c);
-    return nullptr;
-  }
-  std::vector<const char*> argv;
-  std::vector<size_t> lengths;
-  for (const std::string& a : command) argv.push_back(a.data()), lengths.push_back(a.size());
-  void* reply = redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lengths.data());
-  redisFree(c);
-  return static_cast<redisReply*>(reply);
 }
 
 // Served: a Redis whose scripts were flushed (as after a restart or a
