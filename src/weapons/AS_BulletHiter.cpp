@@ -25,7 +25,9 @@ void AS_BulletHiter::AddAudio(Vec3 point) {
   Object* copy = Engine().Spawn(*holder, point, eng::Identity());
   copy->Get<AS_SoundOnHit>()->Sounds = Sounds;
   Engine().Destroy(copy, 3.0f);
-  if (GameLogic* logic = gameLogic.Get()) logic->numKills = logic->numKills + 1;
+  // A bullet still in flight when the player died kills no more for the
+  // count: the game over already showed and reported it.
+  if (GameLogic* logic = gameLogic.Get(); logic && logic->isAlive) logic->numKills = logic->numKills + 1;
 }
 
 namespace {

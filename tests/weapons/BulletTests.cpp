@@ -61,6 +61,19 @@ class Bullets : public testing_support::GameFixture {
   std::vector<std::pair<int, Vec3>> scores;
 };
 
+// A bullet still in flight when the player dies kills its zombie, but the
+// kill is not counted: the game over's count (on the panel and the board) is final.
+TEST_F(Bullets, AKillLandingAfterThePlayersDeathIsNotCounted) {
+  Ref<Object> zombie = ZombieOnTheLine(10);
+  const int kills = logic->numKills;
+  handle->Shoot();
+  ASSERT_EQ(gun->gunState, 1) << "the shot fired";
+  logic->OnDeadPlayer();
+  Step();
+  EXPECT_FALSE(zombie) << "the zombie died into a ragdoll";
+  EXPECT_EQ(logic->numKills, kills);
+}
+
 TEST_F(Bullets, ShotAtAZombieTenUnitsAheadKillsItInTheBulletsFirstStep) {
   Object* z = ZombieOnTheLine(10);
   Ref<Object> zombie = z;
