@@ -125,6 +125,21 @@ std::string ErrorOf(const std::exception_ptr& fault) {
   return {};
 }
 
+// Report k of player p scored p * 1000 + k: every answer is its own report's
+// (the player's best, at least this report's score) and none failed.
+int64_t PlayerScore(int player, int k) { return int64_t{player} * 1000 + k; }
+void ExpectEachAnswerIsItsReports(const Outcomes& outcomes, int players, int reports) {
+  for (int p = 0; p < players; ++p)
+    for (int k = 0; k < reports; ++k) {
+      const Outcomes::One& one = outcomes.got[static_cast<size_t>(p * reports + k)];
+      SCOPED_TRACE("player " + std::to_string(p) + ", report " + std::to_string(k));
+      ASSERT_EQ(ErrorOf(one.fault), "");
+      EXPECT_EQ(one.result.best / 1000, p) << one.result.best;
+      EXPECT_GE(one.result.best, PlayerScore(p, k));
+      EXPECT_GE(one.result.rank, 1);
+    }
+}
+
 redisReply* Ask(int port, std::vector<std::string> command) {
   redisContext* c = redisConnect("127.0.0.1", port);
   if (!c || c->err) {
@@ -160,30 +175,21 @@ TEST(ScorePipeline, RepliesReachTheirOwnReports) {
   constexpr int kPlayers = 40, kReports = 25, kSenders = 4;
   std::vector<std::string> ids = AddPlayers(*redis.Store(), kPlayers);
   Outcomes outcomes;
-  auto score = [](int player, int k) { return int64_t{player} * 1000 + k; };
   std::vector<std::thread> senders;
   for (int s = 0; s < kSenders; ++s)
     senders.emplace_back([&, s] {
       for (int k = 0; k < kReports; ++k)
         for (int p = s; p < kPlayers; p += kSenders)
-          pipeline->ReportScore("mixed", ids[p], score(p, k), "2026-01-01T00:00:00Z",
+          pipeline->ReportScore("mixed", ids[p], PlayerScore(p, k), "2026-01-01T00:00:00Z",
                                 outcomes.Expect(static_cast<size_t>(p * kReports + k)));
     });
   for (std::thread& t : senders) t.join();
   ASSERT_TRUE(outcomes.AllOf(kPlayers * kReports));
-  for (int p = 0; p < kPlayers; ++p)
-    for (int k = 0; k < kReports; ++k) {
-      const Outcomes::One& one = outcomes.got[static_cast<size_t>(p * kReports + k)];
-      SCOPED_TRACE("player " + std::to_string(p) + ", report " + std::to_string(k));
-      ASSERT_EQ(ErrorOf(one.fault), "");
-      EXPECT_EQ(one.result.best / 1000, p) << one.result.best;
-      EXPECT_GE(one.result.best, score(p, k));
-      EXPECT_GE(one.result.rank, 1);
-    }
+  ExpectEachAnswerIsItsReports(outcomes, kPlayers, kReports);
   for (int p = 0; p < kPlayers; ++p) {
     std::optional<server::BoardEntry> rank = redis.Store()->Rank("mixed", ids[p]);
     ASSERT_TRUE(rank);
-    EXPECT_EQ(rank->score, score(p, kReports - 1));
+    EXPECT_EQ(rank->score, PlayerScore(p, kReports - 1));
     EXPECT_EQ(rank->rank, kPlayers - p);
   }
 }
@@ -207,7 +213,6 @@ TEST(ScorePipeline, SeveralLoopsShareOneConnectionAndEachReplyReachesItsReport) 
   std::vector<std::unique_ptr<Loop>> loops;
   for (int l = 0; l < kLoops; ++l) loops.push_back(std::make_unique<Loop>(1, *redis.Store()));
   Outcomes outcomes;
-  auto score = [](int player, int k) { return int64_t{player} * 1000 + k; };
   // Each loop's reports are sent from its own thread, as a served request's are.
   std::vector<std::thread> senders;
   for (int l = 0; l < kLoops; ++l)
@@ -215,20 +220,13 @@ TEST(ScorePipeline, SeveralLoopsShareOneConnectionAndEachReplyReachesItsReport) 
       for (int k = 0; k < kReports; ++k)
         for (int p = l; p < kPlayers; p += kLoops)
           boost::asio::post(loops[static_cast<size_t>(l)]->io, [&, l, p, k, done = outcomes.Expect(static_cast<size_t>(p * kReports + k))] {
-            loops[static_cast<size_t>(l)]->pipeline->ReportScore("loops", ids[static_cast<size_t>(p)], score(p, k),
+            loops[static_cast<size_t>(l)]->pipeline->ReportScore("loops", ids[static_cast<size_t>(p)], PlayerScore(p, k),
                                                                  "2026-01-01T00:00:00Z", done);
           });
     });
   for (std::thread& t : senders) t.join();
   ASSERT_TRUE(outcomes.AllOf(kPlayers * kReports));
-  for (int p = 0; p < kPlayers; ++p)
-    for (int k = 0; k < kReports; ++k) {
-      const Outcomes::One& one = outcomes.got[static_cast<size_t>(p * kReports + k)];
-      SCOPED_TRACE("player " + std::to_string(p) + ", report " + std::to_string(k));
-      ASSERT_EQ(ErrorOf(one.fault), "");
-      EXPECT_EQ(one.result.best / 1000, p) << one.result.best;
-      EXPECT_GE(one.result.best, score(p, k));
-    }
+  ExpectEachAnswerIsItsReports(outcomes, kPlayers, kReports);
   EXPECT_EQ(ClientsOf(redis.Port()), before + 1);
 }
 
