@@ -70,13 +70,16 @@ double PeakResidentMB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, double maxFrameMicros) {
+// `wallMicros` and `maxFrameMicros` are of the frames after the first
+// `warmUp` (none by default) of all `frames`.
+nlohmann::json Summary(eng::World& world, long long frames, double wallMicros, double maxFrameMicros,
+                       long long warmUp = 0) {
   nlohmann::json s;
   s["scene"] = world.CurrentScene();
   s["frames"] = frames;
   s["gameTime"] = world.GetClock().time;
   s["timeScale"] = world.TimeScale();
-  s["usPerFrame"] = frames > 0 ? wallMicros / static_cast<double>(frames) : 0.0;
+  s["usPerFrame"] = frames > warmUp ? wallMicros / static_cast<double>(frames - warmUp) : 0.0;
   s["maxFrameUs"] = maxFrameMicros;
   s["residentMB"] = ResidentMB();
   s["peakResidentMB"] = PeakResidentMB();
@@ -148,9 +151,8 @@ int RunHeadless(eng::World& world, const app::Options& o, app::InputSession& inp
   }
   input.Finish(world);
   const long long warmUp = std::min<long long>(frames, o.benchWarmUpFrames);
-  nlohmann::json summary = Summary(world, frames, wallMicros, maxFrameMicros);
+  nlohmann::json summary = Summary(world, frames, wallMicros, maxFrameMicros, warmUp);
   if (o.benchWarmUpFrames > 0) {
-    summary["usPerFrame"] = frames > warmUp ? wallMicros / static_cast<double>(frames - warmUp) : 0.0;
     summary["warmUpFrames"] = warmUp;
     summary["warmUpUs"] = warmUpMicros;
   }
