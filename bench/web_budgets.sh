@@ -11,7 +11,7 @@
 # Environment: CORES (default 0,1), RUNS (frame-time runs of each side,
 # alternating, default 3), STARTS (page loads timed, default 5),
 # MEMORY_MINUTES (default 10; 0 skips the memory run), PARTS (the measures to
-# run, default "startup frames crowd memory").
+# run, default "startup frames auto crowd memory").
 # Exit status 1 when a budget fails, 2 when a measurement cannot run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -21,7 +21,7 @@ CORES=${CORES:-0,1}
 RUNS=${RUNS:-3}
 STARTS=${STARTS:-5}
 MEMORY_MINUTES=${MEMORY_MINUTES:-10}
-PARTS=" ${PARTS:-startup frames crowd memory} "
+PARTS=" ${PARTS:-startup frames auto crowd memory} "
 export HOLDOUT_NODE_MODULES=${HOLDOUT_NODE_MODULES:-$PWD/build/web-node/node_modules}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -39,16 +39,23 @@ verdict() {
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a + 0 <= b + 0) ? 1 : 0 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# Both sides step the game by the same fixed time a frame, so that each frame
+# shows the same moment of the same game on both: with real time the slower
+# side would cover more of the game in its frames (the crowd nearer, the
+# player perhaps dead).
+FRAME_DT=0.016667
 # The desktop game's frame times (--bench-frames: median and p99 of the
-# frames' own time, vsync off) under an X server of its own. Both sides draw
-# at graphics quality high, the whole 1280x720 picture: the automatic quality
-# lowers both on a software rasteriser.
-native_frames() {  # crowd size -> JSON line
+# frames' own time, vsync off) under an X server of its own. The budget's rows
+# draw both sides at graphics quality high, the same whole 1280x720 picture
+# (the automatic quality may choose differently on each side).
+native_frames() {  # crowd size [quality [warm-up frames]] -> JSON line
   tests/e2e/xvfb.sh -s "-screen 0 1280x720x24 -nolisten tcp" taskset -c "$CORES" "$BINARY" --scene 2 --crowd "$1" \
-    --seed 7 --size 1280x720 --accept-consent --quality high --bench-frames 600 --data-dir "$(mktemp -d -p "$WORK")" 2>/dev/null | tail -n 1
+    --seed 7 --size 1280x720 --accept-consent --quality "${2:-high}" --dt "$FRAME_DT" --bench-frames 600 --bench-warm-up "${3:-0}" \
+    --data-dir "$(mktemp -d -p "$WORK")" 2>/dev/null | tail -n 1
 }
-web_frames() {  # crowd size, backend -> JSON line
-  page frames --query "scene=2&crowd=$1&seed=7&size=1280x720&accept-consent&quality=high" --frames 600 --backend "$2"
+web_frames() {  # crowd size, backend [quality [warm-up frames]] -> JSON line
+  page frames --query "scene=2&crowd=$1&seed=7&size=1280x720&accept-consent&quality=${3:-high}&dt=$FRAME_DT" --frames 600 \
+    --skip "${4:-0}" --backend "$2"
 }
 # The WebGL backends of the frame-time rows (web/test/harness.mjs) and the
 # device each must report, lest a fallback be measured under its name.
@@ -119,6 +126,36 @@ for crowd in $crowds; do
   done
   unset webs
 done
+
+# The same at the game's own setting, the automatic quality, once it has
+# settled (600 frames left out on both sides): what a player gets. No budget:
+# the two sides may draw different pictures, and the last step says which.
+if [[ $PARTS == *" auto "* ]]; then
+  log "frame times at the automatic quality, 120 zombies: $RUNS runs of each side and backend, alternating"
+  natives=()
+  declare -A webs=()
+  for ((r = 0; r < RUNS; ++r)); do
+    n=$(native_frames 120 auto 600)
+    [ -n "$n" ] || { log "a frame-time run printed nothing"; exit 2; }
+    echo "  native: $n" >&2
+    natives+=("$n")
+    for b in "${BACKENDS[@]}"; do
+      w=$(web_frames 120 "$b" auto 600)
+      [ -n "$w" ] || { log "a frame-time run printed nothing"; exit 2; }
+      echo "  page ($b): $w" >&2
+      webs[$b]+="$w"$'\n'
+    done
+  done
+  printf '120 zombies, automatic quality: native median %.1f ms, p99 %.1f ms (3D view at %s of the screen)\n' \
+    "$(median_of medianMs "${natives[@]}")" "$(median_of p99Ms "${natives[@]}")" "$(field "${natives[-1]}" sceneScale)"
+  for b in "${BACKENDS[@]}"; do
+    mapfile -t lines < <(printf '%s' "${webs[$b]}")
+    step=$(node -e 'console.log(JSON.parse(process.argv[1]).lastQualityStep || "no step: the whole view")' "${lines[-1]}")
+    printf '120 zombies, automatic quality, page on %s: median %.1f ms, p99 %.1f ms (last run: %s)\n' \
+      "${BACKEND_NAME[$b]}" "$(median_of medianMs "${lines[@]}")" "$(median_of p99Ms "${lines[@]}")" "$step"
+  done
+  unset webs
+fi
 
 # The crowd scenario of the benchmarks (headless, 200 zombies, 19 game
 # seconds, seed 7): the simulation's time per frame in the page and natively.

@@ -15,6 +15,8 @@
 //                                    fast as the GPU process lets it, one frame in flight as in a
 //                                    double-buffered swap chain) and the callback's own work,
 //                                    with the device WebGL drew on
+//            [--skip N]              after N frames left out (a warm-up: the automatic quality settling)
+//            [--paced 1]             at the headless display's 60 Hz instead of unthrottled
 //            [--profile K]           and the page's K functions of most own time over those frames
 //                                    (wasm functions by index unless the build keeps their names)
 //   sim      [--profile K]           a headless run in the page (the query needs headless): its
@@ -26,7 +28,8 @@
 //                                    game's summary
 // puppeteer-core comes from build/web-node (./holdout.sh web-test installs it) or HOLDOUT_NODE_MODULES;
 // CHROMIUM names the browser (default: chromium on PATH).
-import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -44,6 +47,8 @@ const options = parseOptions(
     query: "",
     runs: "5",
     frames: "600",
+    skip: "0",
+    paced: "0",
     minutes: "10",
     width: "1280",
     height: "720",
@@ -65,10 +70,13 @@ if (!["startup", "frames", "sim", "memory"].includes(mode) || !(options.backend 
 // Module hooks emscripten calls around each callback. The page assigns
 // window.Module itself, so the hooks go in as it does.
 function instrument(recordFrames) {
-  const probe = (window.__bench = { firstFrame: {}, barShown: -1, frameCount: 0, frames: [], work: [] });
+  const probe = (window.__bench = { firstFrame: {}, barShown: -1, frameCount: 0, frames: [], work: [], quality: "" });
   const note = (text) => {
     const m = /first frame of scene (\d+) on screen/.exec(String(text));
     if (m && !(m[1] in probe.firstFrame)) probe.firstFrame[m[1]] = performance.now();
+    // The automatic quality's last step, with the frame it was at.
+    const q = /renderer: (3D view at .*)/.exec(String(text));
+    if (q) probe.quality = `${q[1]}, at frame ${probe.frameCount}`;
   };
   for (const name of ["warn", "log", "error"]) {
     const original = console[name].bind(console);
@@ -172,6 +180,69 @@ const median = (values) => percentile(values, 0.5);
 const round = (x, digits = 2) => Number(x.toFixed(digits));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The cores as a set of numbers ("0-2,5" -> 0,1,2,5).
+function coreSet(list) {
+  const cores = new Set();
+  for (const part of String(list).split(",")) {
+    const [from, to = from] = part.split("-").map(Number);
+    for (let c = from; c <= to; ++c) cores.add(c);
+  }
+  return cores;
+}
+
+// Keeps every thread of the browser's processes on CORES. taskset's pinning
+// is inherited, but a thread may pin itself: SwiftShader starts a worker per
+// core of the machine and pins them to the first cores, whatever the
+// process's own cores are, so without this its drawing runs on cores the
+// measurement does not own. Returns { stop() } giving the threads moved back.
+function keepOnCores(rootPid) {
+  const wanted = coreSet(options.cores);
+  const moved = new Set();
+  const children = () => {
+    const parentOf = new Map();
+    for (const name of readdirSync("/proc")) {
+      if (!/^\d+$/.test(name)) continue;
+      try {
+        const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+        parentOf.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+      } catch {}
+    }
+    const tree = new Set([rootPid]);
+    for (let grew = true; grew; ) {
+      grew = false;
+      for (const [pid, parent] of parentOf) if (tree.has(parent) && !tree.has(pid)) (tree.add(pid), (grew = true));
+    }
+    return tree;
+  };
+  const sweep = () => {
+    for (const pid of children()) {
+      let tids = [];
+      try {
+        tids = readdirSync(`/proc/${pid}/task`);
+      } catch {
+        continue;
+      }
+      for (const tid of tids) {
+        try {
+          const status = readFileSync(`/proc/${pid}/task/${tid}/status`, "utf8");
+          const allowed = coreSet(/Cpus_allowed_list:\s*(\S+)/.exec(status)[1]);
+          if (allowed.size === wanted.size && [...allowed].every((c) => wanted.has(c))) continue;
+          execFileSync("taskset", ["-p", "-c", options.cores, tid], { stdio: "ignore" });
+          moved.add(`${pid}/${tid}`);
+        } catch {}
+      }
+    }
+  };
+  sweep();
+  const timer = setInterval(sweep, 500);
+  return {
+    stop() {
+      clearInterval(timer);
+      return moved.size;
+    },
+  };
+}
+
 async function withBrowser(extraArgs, body) {
   const chromium = findChromium();
   if (!chromium) throw new Error("no chromium found (install Debian's chromium or set CHROMIUM)");
@@ -197,9 +268,12 @@ async function withBrowser(extraArgs, body) {
     defaultViewport: { width: Number(options.width), height: Number(options.height), deviceScaleFactor: 1 },
     protocolTimeout: Number(options.timeout) * 1000,
   });
+  const pinning = keepOnCores(browser.process().pid);
   try {
     return await body(browser);
   } finally {
+    const moved = pinning.stop();
+    if (moved) console.error(`web-bench: ${moved} of the browser's threads had pinned themselves off cores ${options.cores}; moved back`);
     await browser.close();
     rmSync(profile, { recursive: true, force: true });
   }
@@ -275,8 +349,11 @@ async function startup(origin, problems) {
 }
 
 async function frames(origin, problems) {
-  // Unthrottled: animation frames as fast as the page and the GPU process make them.
-  return withBrowser(["--disable-gpu-vsync", "--disable-frame-rate-limit"], async (browser) => {
+  // Unthrottled unless --paced: animation frames as fast as the page and the GPU process make
+  // them. The price: the browser's display compositor then runs frame after frame on a core of
+  // its own (about a third of two cores with SwiftShader), which a display's refresh would pace.
+  const unthrottled = options.paced === "1" ? [] : ["--disable-gpu-vsync", "--disable-frame-rate-limit"];
+  return withBrowser(unthrottled, async (browser) => {
     const page = await openPage(browser, true, problems);
     const profiled = Number(options.profile);
     const client = profiled > 0 ? await page.createCDPSession() : null;
@@ -285,7 +362,8 @@ async function frames(origin, problems) {
       await client.send("Profiler.setSamplingInterval", { interval: 200 });
     }
     await page.goto(`${origin}/?${options.query}`, { waitUntil: "load" });
-    const wanted = Number(options.frames) + 1;
+    const skipped = Number(options.skip);
+    const wanted = skipped + Number(options.frames) + 1;
     if (client) {
       await waitFor(page, () => window.__bench.frames.length >= 1);
       await client.send("Profiler.start");
@@ -297,16 +375,19 @@ async function frames(origin, problems) {
       work: window.__bench.work.slice(),
       drawingBuffer: [document.getElementById("canvas").width, document.getElementById("canvas").height],
       device: window.__bench.device(),
+      quality: window.__bench.quality,
     }));
-    const times = probe.frames.slice(0, wanted);
+    const times = probe.frames.slice(skipped, wanted);
     const intervals = times.slice(1).map((t, i) => t - times[i]);
-    const work = probe.work.slice(1, wanted);
+    const work = probe.work.slice(skipped + 1, wanted);
     return {
       mode: "frames",
       query: options.query,
       backend: options.backend,
       device: probe.device,
       frames: intervals.length,
+      ...(skipped ? { skipped } : {}),
+      ...(probe.quality ? { lastQualityStep: probe.quality } : {}),
       drawingBuffer: probe.drawingBuffer,
       medianMs: round(median(intervals)),
       p99Ms: round(percentile(intervals, 0.99)),
