@@ -6,7 +6,10 @@
 // when far over), a run of fast windows steps back up. Frames just after a
 // change are left out, as the change itself may cost one. A rung that proved
 // too slow right after being tried is tried again only after twice the wait,
-// so the quality does not flap between two rungs. Pure logic; main thread.
+// so the quality does not flap between two rungs. Steps down that do not make
+// the frame faster (a frame bound by the processor, or a rasteriser whose
+// cost is not in the pixels) are taken back: the picture is not given up for
+// nothing. Pure logic; main thread.
 //
 // Where the GPU draws after the frame's work has returned (the browser's
 // WebGL), that work says nothing of the drawing: FeedShown takes instead the
@@ -49,6 +52,15 @@ class QualityController {
     double shownKeepsUpBelow = 1.1;
     /// FeedShown: longer intervals (a hidden or stopped page) are left out, ms.
     double shownLongestMs = 250;
+    /// A descent (steps down from one rung) must lower the median frame time of two windows
+    /// running by this fraction of the median of the window that began it, within
+    /// descentRungs rungs or by the lowest rung; else it is taken back (the frame is bound by
+    /// something the view's size and detail do not change).
+    double leastGain = 0.1;
+    int descentRungs = 4;
+    /// After a descent was taken back, no step goes below its rung until a window's median
+    /// there is this many times the one that began it (the load has changed: try again).
+    double retryAbove = 1.25;
     /// Best first. Empty: the default ladder.
     std::vector<Rung> rungs;
   };
@@ -85,7 +97,7 @@ class QualityController {
   void MoveTo(int rung);
   // A frame's time and work; `shown`: the time is an interval between frames shown.
   bool Take(double frameMs, double workMs, bool shown);
-  bool Decide(double p95, double workP95, bool shown);
+  bool Decide(double p95, double median, double workP95, bool shown);
 
   Settings settings_;
   int rung_ = 0;
@@ -97,6 +109,11 @@ class QualityController {
   bool onTrial_ = false;  // the current rung was reached by stepping up and has not yet held
   int windowsHeld_ = 0;   // windows since stepping up without stepping down
   double lastP95_ = 0;
+  int descentFrom_ = -1;  // the rung the steps down under way began at (-1: none)
+  double descentMedian_ = 0;  // the median of the window that began them
+  int descentGains_ = 0;      // windows in a row faster than that at this rung
+  int floor_ = -1;        // a rung whose descent was taken back (-1: none)
+  double floorMedian_ = 0;  // the median of the window that began that descent
 };
 
 }  // namespace eng

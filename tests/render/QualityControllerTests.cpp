@@ -1,6 +1,7 @@
 // The automatic quality's decisions on frame times fed to it: slow windows
 // step down, fast ones step back up, the ladder's ends hold, a lone hitch
-// changes nothing, and a rung that is too slow is not tried again and again.
+// changes nothing, a rung that is too slow is not tried again and again, and
+// steps down that make nothing faster are taken back.
 // Fed the intervals between frames shown (the browser's), a display keeping
 // up at its refresh rate holds, a slow GPU steps down, and a hidden page's
 // gaps count for nothing.
@@ -53,7 +54,20 @@ const DecisionCase kDecisions[] = {
     {"WithinTheBandNothingMoves", 3, 3000, [](int, int) { return 12.0; }, 3, 0},
     {"ASlowWindowStepsDownOne", 0, 75, [](int, int) { return 15.0; }, 1, 1},
     {"AFarTooSlowWindowStepsDownTwo", 0, 75, [](int, int) { return 30.0; }, 2, 1},
-    {"SlowFramesKeepSteppingDownToTheLowestRungAndStayThere", 0, 3000, [](int, int) { return 40.0; }, 6, 4},
+    // Slow at every rung alike: the steps down give nothing, so they are taken
+    // back (after four rungs) and not tried again while the load stays the same.
+    {"WhenNoRungIsFasterItGoesBackToTheTopAndStaysThere", 0, 3000, [](int, int) { return 40.0; }, 0, 3},
+    {"SlightlySlowAtEveryRungGoesBackToTheTopAndStaysThere", 0, 3000, [](int, int) { return 14.5; }, 0, 5},
+    // The desktop game on Mesa's llvmpipe with a crowd: 8 ms frames with a
+    // hitch every twelfth, at every rung (the offscreen target costs what its
+    // pixels save).
+    {"HitchesAtEveryRungGoBackToTheTop", 0, 3000, [](int, int f) { return f % 12 == 0 ? 15.0 : 8.0; }, 0, 5},
+    {"SlowFramesThatFallWithTheRungStepDownToTheLowestAndStayThere", 0, 3000,
+     [](int rung, int) { return 60.0 - 6.0 * rung; }, 6, 3},
+    // The load changes: once the top rung is well over what began the
+    // descent that was taken back, and the pixels now cost, it steps down again.
+    {"ANewLoadTriesTheLowerRungsAgain", 0, 3000,
+     [](int rung, int f) { return f < 1500 ? 15.0 : 30.0 - 4.0 * rung; }, 4, 7},
     {"OneFastWindowIsNotEnoughToStepUp", 4, 75, [](int, int) { return 8.0; }, 4, 0},
     {"TwoFastWindowsStepUpOne", 4, 135, [](int, int) { return 8.0; }, 3, 1},
     {"FastFramesClimbBackToTheTopRungAndStayThere", 6, 3000, [](int, int) { return 5.0; }, 0, 6},
@@ -189,6 +203,9 @@ const ShownCase kShown[] = {
     // windows: about 15 tries in 400 windows).
     {"ADisplayKeepingUpAtALowerRungSettlesThere", 0, 60 * 400,
      [](int rung, int f) { return Shown{rung < 2 ? Quantised(60, 20) : Refresh(60, f), 3}; }, 2, 32, 0.9},
+    // SwiftShader as measured: about 38 ms at every rung (its cost is not in
+    // the pixels). The steps down are taken back and the top rung kept.
+    {"AGpuNoRungSpeedsUpKeepsTheTopRung", 0, 3000, [](int, int f) { return Shown{38.0 + (f % 5), 2.5}; }, 0, 3, 1},
     // The main thread's work has no room for a higher rung: keeping up is not enough to step up.
     {"KeepingUpWithBusyWorkDoesNotStepUp", 3, 3000, [](int, int f) { return Shown{Refresh(60, f), 12}; }, 3, 0, 1},
     {"KeepingUpWithLightWorkClimbsToTheTop", 4, 3000, [](int, int f) { return Shown{Refresh(60, f), 3}; }, 0, 4, 1},

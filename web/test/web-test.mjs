@@ -296,7 +296,9 @@ const cases = [
     device: DESKTOP,
     // A browser of its own on two cores, as the benchmarks run it: there SwiftShader
     // draws 1280x720 with 120 zombies in 30-40 ms, the page's own work in 2-3,
-    // and only the interval between the frames shown says so.
+    // and only the interval between the frames shown says so. (SwiftShader is
+    // about as slow at every rung, so the steps may then be taken back: the
+    // game may end at high again.)
     cores: "0,1",
     async run(s) {
       const page = await s.newPage();
@@ -310,7 +312,7 @@ const cases = [
       for (const step of steps) console.log(`  ${step}`);
       check(quality && quality.auto === true, `the game did not run at automatic quality: ${JSON.stringify(quality)}`);
       check(steps.length > 0, "the automatic quality never stepped down from high");
-      check(quality.scale < 1 || quality.sceneryDetail > 0, `the game ended drawing at high quality: ${JSON.stringify(quality)}`);
+      check(!/3D view at 100% of the screen, scenery detail 0/.test(steps[0]), `its first step was not down: ${steps[0]}`);
     },
   },
   {
