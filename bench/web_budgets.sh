@@ -90,41 +90,51 @@ verdict "first menu frame (median of $STARTS)" "$(ratio "$menu" 1000)" s 3 "$(at
 verdict "progress bar shown (median of $STARTS)" "$(ratio "$bar" 1000)" s 0.5 "$(at_most "$bar" 500)"
 fi
 
-# Frame times at 1280x720: the desktop game and the page on each backend in turn.
-[[ $PARTS == *" frames "* ]] && crowds="120 200" || crowds=""
-for crowd in $crowds; do
-  log "frame times with $crowd zombies: $RUNS runs of each side and backend, alternating"
-  natives=()
-  declare -A webs=()
+# RUNS alternating runs of the desktop game and of the page on each backend,
+# at 1280x720: NATIVES (JSON lines) and WEBS[backend] (JSON lines, one a
+# line). The page must draw on the backend's own device.
+declare -A WEBS=()
+run_sides() {  # crowd size, quality, warm-up frames
+  local r b n w device
+  NATIVES=()
+  WEBS=()
   for ((r = 0; r < RUNS; ++r)); do
-    n=$(native_frames "$crowd")
+    n=$(native_frames "$1" "$2" "$3")
     [ -n "$n" ] || { log "a frame-time run printed nothing"; exit 2; }
     echo "  native: $n" >&2
-    natives+=("$n")
+    NATIVES+=("$n")
     for b in "${BACKENDS[@]}"; do
-      w=$(web_frames "$crowd" "$b")
+      w=$(web_frames "$1" "$b" "$2" "$3")
       [ -n "$w" ] || { log "a frame-time run printed nothing"; exit 2; }
       echo "  page ($b): $w" >&2
       device=$(field "$w" device)
       [[ $device == *"${BACKEND_DEVICE[$b]}"* ]] || { log "the $b backend drew on '$device'"; exit 2; }
-      webs[$b]+="$w"$'\n'
+      WEBS[$b]+="$w"$'\n'
     done
   done
-  nm=$(median_of medianMs "${natives[@]}")
-  np=$(median_of p99Ms "${natives[@]}")
+}
+# The page's runs on BACKEND into LINES.
+web_lines() { mapfile -t LINES < <(printf '%s' "${WEBS[$1]}"); }
+
+# Frame times at 1280x720: the desktop game and the page on each backend in turn.
+[[ $PARTS == *" frames "* ]] && crowds="120 200" || crowds=""
+for crowd in $crowds; do
+  log "frame times with $crowd zombies: $RUNS runs of each side and backend, alternating"
+  run_sides "$crowd" high 0
+  nm=$(median_of medianMs "${NATIVES[@]}")
+  np=$(median_of p99Ms "${NATIVES[@]}")
   printf '%s zombies: native median %.1f ms, p99 %.1f ms\n' "$crowd" "$nm" "$np"
   for b in "${BACKENDS[@]}"; do
-    mapfile -t lines < <(printf '%s' "${webs[$b]}")
-    wm=$(median_of medianMs "${lines[@]}")
-    wp=$(median_of p99Ms "${lines[@]}")
-    wwork=$(median_of workMedianMs "${lines[@]}")
+    web_lines "$b"
+    wm=$(median_of medianMs "${LINES[@]}")
+    wp=$(median_of p99Ms "${LINES[@]}")
+    wwork=$(median_of workMedianMs "${LINES[@]}")
     label=${BACKEND_NAME[$b]}
     printf '%s zombies, page on %s: median %.1f ms, p99 %.1f ms (the frame callback itself %.1f ms)\n' \
       "$crowd" "$label" "$wm" "$wp" "$wwork"
     verdict "$crowd zombies, $label/native median" "$(ratio "$wm" "$nm")" x 2 "$(at_most "$(ratio "$wm" "$nm")" 2)"
     verdict "$crowd zombies, $label/native p99" "$(ratio "$wp" "$np")" x 2 "$(at_most "$(ratio "$wp" "$np")" 2)"
   done
-  unset webs
 done
 
 # The same at the game's own setting, the automatic quality, once it has
@@ -132,29 +142,15 @@ done
 # the two sides may draw different pictures, and the last step says which.
 if [[ $PARTS == *" auto "* ]]; then
   log "frame times at the automatic quality, 120 zombies: $RUNS runs of each side and backend, alternating"
-  natives=()
-  declare -A webs=()
-  for ((r = 0; r < RUNS; ++r)); do
-    n=$(native_frames 120 auto 600)
-    [ -n "$n" ] || { log "a frame-time run printed nothing"; exit 2; }
-    echo "  native: $n" >&2
-    natives+=("$n")
-    for b in "${BACKENDS[@]}"; do
-      w=$(web_frames 120 "$b" auto 600)
-      [ -n "$w" ] || { log "a frame-time run printed nothing"; exit 2; }
-      echo "  page ($b): $w" >&2
-      webs[$b]+="$w"$'\n'
-    done
-  done
+  run_sides 120 auto 600
   printf '120 zombies, automatic quality: native median %.1f ms, p99 %.1f ms (3D view at %s of the screen)\n' \
-    "$(median_of medianMs "${natives[@]}")" "$(median_of p99Ms "${natives[@]}")" "$(field "${natives[-1]}" sceneScale)"
+    "$(median_of medianMs "${NATIVES[@]}")" "$(median_of p99Ms "${NATIVES[@]}")" "$(field "${NATIVES[-1]}" sceneScale)"
   for b in "${BACKENDS[@]}"; do
-    mapfile -t lines < <(printf '%s' "${webs[$b]}")
-    step=$(node -e 'console.log(JSON.parse(process.argv[1]).lastQualityStep || "no step: the whole view")' "${lines[-1]}")
+    web_lines "$b"
+    step=$(node -e 'console.log(JSON.parse(process.argv[1]).lastQualityStep || "no step: the whole view")' "${LINES[-1]}")
     printf '120 zombies, automatic quality, page on %s: median %.1f ms, p99 %.1f ms (last run: %s)\n' \
-      "${BACKEND_NAME[$b]}" "$(median_of medianMs "${lines[@]}")" "$(median_of p99Ms "${lines[@]}")" "$step"
+      "${BACKEND_NAME[$b]}" "$(median_of medianMs "${LINES[@]}")" "$(median_of p99Ms "${LINES[@]}")" "$step"
   done
-  unset webs
 fi
 
 # The crowd scenario of the benchmarks (headless, 200 zombies, 19 game

@@ -13,6 +13,7 @@ namespace http = beast::http;
 
 const char* StatusText(int status) {
   switch (status) {
+    case 200: return "OK";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -96,12 +97,15 @@ std::string RouterRequest(const http::request<http::string_body>& request) {
   return wire;
 }
 
-std::string RefusalAnswer(int status, const std::string& reason, bool close, const std::string& extraHeaders) {
-  std::string body = nlohmann::json{{"error", reason}}.dump();
+std::string JsonAnswer(int status, const std::string& body, bool close, const std::string& extraHeaders) {
   std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
                        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   if (close) answer += "Connection: close\r\n";
   return answer + extraHeaders + "\r\n" + body;
+}
+
+std::string RefusalAnswer(int status, const std::string& reason, bool close, const std::string& extraHeaders) {
+  return JsonAnswer(status, nlohmann::json{{"error", reason}}.dump(), close, extraHeaders);
 }
 
 }  // namespace server

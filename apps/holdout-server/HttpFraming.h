@@ -33,6 +33,10 @@ bool WantsContinue(const boost::beast::http::request_header<>& header);
 /// Content-Length, without the headers that only concern the connection.
 std::string RouterRequest(const boost::beast::http::request<boost::beast::http::string_body>& request);
 
+/// The bytes of an answer with the JSON `body`: the status, "Connection:
+/// close" when `close`, and `extraHeaders` (whole lines).
+std::string JsonAnswer(int status, const std::string& body, bool close, const std::string& extraHeaders = "");
+
 /// The bytes of a refusal answer: the status, the one-line JSON body
 /// {"error": reason}, "Connection: close" when `close`, and `extraHeaders`
 /// (whole lines).

@@ -409,10 +409,7 @@ asio::awaitable<std::string> ServicesServer::Transport::AnswerScoreReport(const 
       } else {
         result = owner_.api_.store.ReportScore(report.board, report.playerId, report.score, UtcNow());
       }
-      std::string content = ScoreAnswer(result);
-      answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-               std::to_string(content.size()) + "\r\n" + (keepAlive ? "" : "Connection: close\r\n") + "\r\n" +
-               content;
+      answer = JsonAnswer(200, ScoreAnswer(result), !keepAlive);
     }
   } catch (const StoreError& e) {
     std::fprintf(stderr, "holdout-server: POST %s: %s\n", path.c_str(), e.what());

@@ -224,21 +224,15 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   if (o.dtGiven) w.fixedDt = o.dt;
   std::optional<WindowRun> local;
   WindowRun& run = ForTheRun(local);
-  std::optional<app::Autoplayer>& autoplayer = run.autoplayer;
-  if (o.autoplay) autoplayer.emplace(o.seed);
-  long long& frames = run.frames;
-  double& wallMicros = run.wallMicros;
-  double& maxFrameMicros = run.maxFrameMicros;
-  eng::Gamepads& pads = run.pads;
+  if (o.autoplay) run.autoplayer.emplace(o.seed);
   eng::WindowHooks hooks;
   hooks.onInput = [&](const eng::InputEvent& e) { input.Raw(world, e); };
   hooks.onMute = [&](bool muted) { eng::AudioSystem::Of(world).SetMuted(muted); };
   hooks.capturePointer = [&] { return input.Controls().WantsPointer(world); };
-  int& shownScene = run.shownScene;
   hooks.framePresented = [&](eng::World&, int scene) {
     // Start-up figures (bench/start_up.sh): the wall clock when each scene's first frame reached the display.
-    if (scene == shownScene) return;
-    shownScene = scene;
+    if (scene == run.shownScene) return;
+    run.shownScene = scene;
     char line[96];
     std::snprintf(line, sizeof line, "first frame of scene %d on screen at %.6f", scene,
                   std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -246,17 +240,18 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
   };
   hooks.beforeFrame = [&](eng::World& w) {
     // The first scene was built before the window's renderer existed.
-    if (frames == 0) holdout::PlayerSettings::ApplyQuality();
-    if (frames > 0) wallMicros += w.LastFrameMicros(), maxFrameMicros = std::max(maxFrameMicros, w.LastFrameMicros());
-    ++frames;
+    if (run.frames == 0) holdout::PlayerSettings::ApplyQuality();
+    if (run.frames > 0)
+      run.wallMicros += w.LastFrameMicros(), run.maxFrameMicros = std::max(run.maxFrameMicros, w.LastFrameMicros());
+    ++run.frames;
     input.BeforeFrame(w);
-    if (!autoplayer) input.Pad(w, pads.Poll());
-    if (autoplayer) autoplayer->BeforeFrame(w);
+    if (!run.autoplayer) input.Pad(w, run.pads.Poll());
+    if (run.autoplayer) run.autoplayer->BeforeFrame(w);
   };
   auto finish = [&](int status) {
     input.Finish(world);
     if (status == 0 && o.benchFrames == 0 && (o.seconds || o.frames)) {
-      const std::string summary = Summary(world, frames, wallMicros, maxFrameMicros).dump();
+      const std::string summary = Summary(world, run.frames, run.wallMicros, run.maxFrameMicros).dump();
       std::cout << summary << std::endl;
 #ifdef __EMSCRIPTEN__
       // The page shows it too (web/index.html), where tests read it.
@@ -267,7 +262,7 @@ int RunWindow(eng::World& world, const app::Options& o, const std::filesystem::p
     return status;
   };
   // The browser's loop reports the end through the hook.
-  hooks.finished = [finish](int status) mutable { finish(status); };
+  hooks.finished = finish;
   const int status = eng::RunWindowed(world, w, hooks);
   return status == eng::kLoopInPage ? status : finish(status);
 }

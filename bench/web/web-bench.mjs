@@ -29,11 +29,11 @@
 // puppeteer-core comes from build/web-node (./holdout.sh web-test installs it) or HOLDOUT_NODE_MODULES;
 // CHROMIUM names the browser (default: chromium on PATH).
 import { execFileSync } from "node:child_process";
-import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromiumArgs, findChromium, parseOptions, puppeteer, startServer, webglBackends } from "../../web/test/harness.mjs";
+import { chromiumArgs, findChromium, parseOptions, pinnedChromium, puppeteer, startServer, webglBackends } from "../../web/test/harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, "..", "..");
@@ -247,10 +247,7 @@ async function withBrowser(extraArgs, body) {
   const chromium = findChromium();
   if (!chromium) throw new Error("no chromium found (install Debian's chromium or set CHROMIUM)");
   const profile = mkdtempSync(path.join(tmpdir(), "holdout-bench-chromium-"));
-  // Every Chromium process (browser, renderer, GPU) inherits the pinning.
-  const wrapper = path.join(profile, "chromium-pinned.sh");
-  writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c '${options.cores}' '${chromium}' "$@"\n`);
-  chmodSync(wrapper, 0o755);
+  const wrapper = pinnedChromium(profile, chromium, options.cores);
   const args = chromiumArgs(
     [
       "--enable-precise-memory-info",

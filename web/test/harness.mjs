@@ -2,7 +2,7 @@
 // free loopback port, Debian's Chromium launched headless with software
 // WebGL, and a page watched for errors.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
@@ -72,6 +72,15 @@ export function findChromium() {
     }
   }
   return "";
+}
+
+/// A script in `folder` that starts `chromium` pinned to `cores` (taskset);
+/// every process of the browser inherits the pinning. Returns its path.
+export function pinnedChromium(folder, chromium, cores) {
+  const script = path.join(folder, "chromium-pinned.sh");
+  writeFileSync(script, `#!/bin/sh\nexec taskset -c '${cores}' '${chromium}' "$@"\n`);
+  chmodSync(script, 0o755);
+  return script;
 }
 
 /// The command line's `--NAME VALUE` pairs over `defaults` (every name must

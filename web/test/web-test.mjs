@@ -9,10 +9,10 @@
 // only the cases whose names hold TEXT.
 // Exit status 0 when the checks pass, 1 when one fails, 2 when it cannot run.
 // CHROMIUM names the browser (default: chromium on PATH).
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { chromiumArgs, findChromium, parseOptions, puppeteer, startServer } from "./harness.mjs";
+import { chromiumArgs, findChromium, parseOptions, pinnedChromium, puppeteer, startServer } from "./harness.mjs";
 
 const options = parseOptions(process.argv.slice(2), { web: "build/web", screenshots: "", cases: "", timeout: "240" }, "web-test");
 
@@ -384,14 +384,8 @@ async function main() {
     if (browsers.has(cores)) return browsers.get(cores);
     const profile = mkdtempSync(path.join(tmpdir(), "holdout-chromium-"));
     folders.push(profile);
-    let binary = executablePath;
-    if (cores) {
-      binary = path.join(profile, "chromium-pinned");
-      writeFileSync(binary, `#!/bin/sh\nexec taskset -c '${cores}' '${executablePath}' "$@"\n`);
-      chmodSync(binary, 0o755);
-    }
     const browser = await puppeteer.launch({
-      executablePath: binary,
+      executablePath: cores ? pinnedChromium(profile, executablePath, cores) : executablePath,
       headless: true,
       args,
       userDataDir: path.join(profile, "profile"),
